@@ -1,0 +1,37 @@
+#pragma once
+// Commands: their definition and arguments.
+#include "sdk/scene/base.h"
+
+namespace XSI {
+
+// One declared argument of a command.
+class Argument : public SIObject {
+ public:
+  Argument() = default;
+  Argument(const CRef& ref) : SIObject(ref) {}  // NOLINT
+};
+
+// The declared arguments of a command, in declaration order.
+class ArgumentArray : public CBase {
+ public:
+  ArgumentArray() = default;
+  explicit ArgumentArray(const CRef& command) : CBase(command) {}
+
+  // Declares the next argument with its name and its default value.
+  Argument Add(const CString& name, const CValue& defaultValue);
+  int GetCount() const;
+};
+
+// A command being declared (the context source of `<command>_Init`).
+class Command : public SIObject {
+ public:
+  Command() = default;
+  Command(const CRef& ref) : SIObject(ref) {}  // NOLINT
+
+  CStatus PutDescription(const CString& description);
+  // Sets or clears one of the host's command flags (a bit value).
+  CStatus SetFlag(int flag, bool on);
+  ArgumentArray GetArguments() const { return ArgumentArray(ref_); }
+};
+
+}  // namespace XSI

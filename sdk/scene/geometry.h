@@ -1,0 +1,52 @@
+#pragma once
+// Geometry of curve objects: primitives, curve lists, NURBS curves.
+#include "sdk/math/vector3.h"
+#include "sdk/scene/base.h"
+
+namespace XSI {
+
+// A NURBS curve of a curve list. Percentages measure arc length from the curve's start (0) to
+// its end (100).
+class NurbsCurve : public SIObject {
+ public:
+  NurbsCurve() = default;
+  NurbsCurve(const CRef& ref) : SIObject(ref) {}  // NOLINT
+
+  // Stores the curve's arc length in scene units in `length`.
+  CStatus GetLength(double& length) const;
+  // Evaluates the curve at `percentage` of its length (clamped to 0..100): the position, the unit
+  // tangent, the normal and the binormal, all in the curve object's own space.
+  CStatus EvaluatePositionFromPercentage(double percentage, MATH::CVector3& position,
+                                         MATH::CVector3& tangent, MATH::CVector3& normal,
+                                         MATH::CVector3& binormal) const;
+};
+
+// The curves of a curve object's primitive, in their order.
+class NurbsCurveList : public CBase {
+ public:
+  NurbsCurveList() = default;
+  NurbsCurveList(const CRef& ref) : CBase(ref) {}  // NOLINT
+
+  CRefArray GetCurves() const;
+};
+
+// A primitive's geometry at one time; convertible to the list of curves it holds.
+class Geometry : public CBase {
+ public:
+  Geometry() = default;
+  Geometry(const CRef& ref) : CBase(ref) {}  // NOLINT
+
+  operator NurbsCurveList() const { return NurbsCurveList(ref_); }  // NOLINT
+};
+
+// The primitive of a scene object (for a curve object, "<object>.crvlist").
+class Primitive : public ProjectItem {
+ public:
+  Primitive() = default;
+  Primitive(const CRef& ref) : ProjectItem(ref) {}  // NOLINT
+
+  // The geometry at `time` (the largest double means the current frame).
+  Geometry GetGeometry(double time) const;
+};
+
+}  // namespace XSI

@@ -1,0 +1,18 @@
+#pragma once
+// An object's global kinematic state ("<object>.kine.global").
+#include "sdk/math/transformation.h"
+#include "sdk/scene/base.h"
+
+namespace XSI {
+
+class KinematicState : public ProjectItem {
+ public:
+  KinematicState() = default;
+  KinematicState(const CRef& ref) : ProjectItem(ref) {}  // NOLINT
+
+  // The object's global transformation at `time` (the largest double means the current frame).
+  MATH::CTransformation GetTransform(double time) const;
+  CStatus PutTransform(const MATH::CTransformation& transform, double time);
+};
+
+}  // namespace XSI

@@ -1,0 +1,55 @@
+#pragma once
+// References to scene items, resolved from the host's dotted object names.
+#include <vector>
+
+#include "sdk/scene/status.h"
+#include "sdk/scene/string.h"
+
+namespace host {
+class Item;
+}
+
+namespace XSI {
+
+// A reference to one item of the current scene (object, kinematic state, primitive, property,
+// blob, operator, context, ...). It does not own the item. A reference that resolved nothing is
+// "unresolved": valid to copy and to pass around, and every call through it fails cleanly.
+class CRef {
+ public:
+  CRef() = default;
+  explicit CRef(host::Item* item) : item_(item) {}
+
+  // Resolves a dotted object name ("spine.crvlist", "base.kine.global", "rig.SplineBlob") in the
+  // current scene. An unknown name leaves the reference unresolved and returns a failure; the
+  // text is kept so that the host can report what was asked for.
+  CStatus Set(const CString& path);
+
+  bool IsValid() const { return item_ != nullptr; }
+  // The object name the reference was set from, or the item's full name once resolved.
+  CString GetAsText() const;
+
+  host::Item* GetItem() const { return item_; }
+  bool operator==(const CRef& other) const { return item_ == other.item_; }
+  bool operator!=(const CRef& other) const { return item_ != other.item_; }
+
+ private:
+  host::Item* item_ = nullptr;
+  CString path_;
+};
+
+// An ordered list of references.
+class CRefArray {
+ public:
+  CRefArray() = default;
+  explicit CRefArray(std::vector<CRef> refs) : refs_(std::move(refs)) {}
+
+  int GetCount() const { return static_cast<int>(refs_.size()); }
+  // Out-of-range indices give an unresolved reference, never a read outside the array.
+  CRef operator[](int index) const;
+  void Add(const CRef& ref) { refs_.push_back(ref); }
+
+ private:
+  std::vector<CRef> refs_;
+};
+
+}  // namespace XSI

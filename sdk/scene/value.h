@@ -1,0 +1,78 @@
+#pragma once
+// The host's variant value: what parameters, attributes, ports and arguments carry.
+#include <variant>
+#include <vector>
+
+#include "sdk/scene/ref.h"
+#include "sdk/scene/string.h"
+
+namespace XSI {
+
+class CValueArray;
+
+// A value of one of the host's types. Numeric values convert into each other; text, references
+// and arrays convert only to themselves (any other conversion gives the type's zero value).
+class CValue {
+ public:
+  // Type codes. Callers that hand a code to the host (parameter definitions) write the number.
+  enum DataType {
+    siEmpty = 0,
+    siInt2 = 2,
+    siInt4 = 3,
+    siFloat = 4,
+    siDouble = 5,
+    siString = 8,
+    siBool = 11,
+    siRef = 13,
+    siArray = 8204,
+  };
+
+  CValue() = default;
+  CValue(bool value);                // NOLINT: the host's values convert implicitly.
+  CValue(int value);                 // NOLINT
+  CValue(float value);               // NOLINT
+  CValue(double value);              // NOLINT
+  CValue(const char* value);         // NOLINT
+  CValue(const CString& value);      // NOLINT
+  CValue(const CRef& value);         // NOLINT
+  CValue(const CValueArray& value);  // NOLINT
+
+  DataType GetType() const;
+  bool IsEmpty() const { return GetType() == siEmpty; }
+
+  operator bool() const;    // NOLINT
+  operator int() const;     // NOLINT
+  operator float() const;   // NOLINT
+  operator double() const;  // NOLINT
+  operator CRef() const;    // NOLINT
+  // Text of the value: numbers in their shortest round-trip decimal form ("64", "0.1"), booleans
+  // as "true"/"false", a reference as its object name.
+  CString GetAsText() const;
+  operator CString() const { return GetAsText(); }  // NOLINT
+  const CValueArray& GetArray() const;              // an empty array unless the value is one
+
+  bool operator==(const CValue& other) const;
+  bool operator!=(const CValue& other) const { return !(*this == other); }
+
+ private:
+  // The array alternative is held as a plain vector: CValueArray is incomplete here.
+  std::variant<std::monostate, bool, int, float, double, CString, CRef, std::vector<CValue>> value_;
+};
+
+// An ordered list of values, as commands receive their "Arguments".
+class CValueArray {
+ public:
+  CValueArray() = default;
+  explicit CValueArray(std::vector<CValue> values) : values_(std::move(values)) {}
+
+  int GetCount() const { return static_cast<int>(values_.size()); }
+  // Out-of-range indices give an empty value, never a read outside the array.
+  const CValue& operator[](int index) const;
+  void Add(const CValue& value) { values_.push_back(value); }
+  const std::vector<CValue>& Values() const { return values_; }
+
+ private:
+  std::vector<CValue> values_;
+};
+
+}  // namespace XSI
