@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sdk/math/matrix3.h"
+#include "sdk/math/quaternion.h"
+#include "sdk/math/vector3.h"
+
+// Conventions of the math types: sdk/math/math.h.
+
+namespace XSI {
+namespace MATH {
+
+// A rotation, held as a quaternion. Conversions to and from an axis and angle, Euler angles and
+// a rotation matrix.
+class CRotation {
+ public:
+  // The identity.
+  CRotation() = default;
+  explicit CRotation(const CQuaternion& quaternion) : quaternion_(quaternion) {}
+
+  // Right-handed rotation by `angle` radians about `axis`, the quaternion
+  // (u sin(angle/2), cos(angle/2)) with u = axis / |axis|. The axis need not be of unit length; a
+  // zero axis (or one so short that its squared length underflows) gives the identity.
+  CRotation& SetFromAxisAngle(const CVector3& axis, double angle);
+
+  // The quaternion of this rotation, exactly as it was set.
+  CQuaternion GetQuaternion() const { return quaternion_; }
+  // Keeps `quaternion` as it is; it should be of unit length.
+  CRotation& SetFromQuaternion(const CQuaternion& quaternion);
+
+  // Euler angles (x, y, z) in radians, X applied first, then Y, then Z; the split is that of
+  // CQuaternion::GetXYZAnglesValues.
+  CVector3 GetXYZAngles() const;
+  // The rotation about X by angles.x, then about Y by angles.y, then about Z by angles.z (radians).
+  CRotation& SetFromXYZAngles(const CVector3& angles);
+
+  // The rotation matrix in row-vector form: row r is the image of axis r.
+  CMatrix3 GetMatrix() const;
+
+  // Exact comparison of the quaternions.
+  bool operator==(const CRotation& other) const { return quaternion_ == other.quaternion_; }
+  bool operator!=(const CRotation& other) const { return !(*this == other); }
+
+ private:
+  CQuaternion quaternion_;
+};
+
+}  // namespace MATH
+}  // namespace XSI

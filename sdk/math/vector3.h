@@ -1,0 +1,57 @@
+#pragma once
+
+#include <type_traits>
+
+// Conventions of the math types: sdk/math/math.h.
+
+namespace XSI {
+namespace MATH {
+
+// A 3D vector of three doubles x, y, z, stored in this order with no other data, so that an array
+// of them has the byte layout of an array of doubles.
+class CVector3 {
+ public:
+  // The zero vector.
+  CVector3() = default;
+  CVector3(double x, double y, double z) : x_(x), y_(y), z_(z) {}
+
+  double GetX() const { return x_; }
+  double GetY() const { return y_; }
+  double GetZ() const { return z_; }
+  void PutX(double x) { x_ = x; }
+  void PutY(double y) { y_ = y; }
+  void PutZ(double z) { z_ = z; }
+  CVector3& Set(double x, double y, double z);
+  void Get(double& x, double& y, double& z) const;
+
+  // Euclidean length.
+  double GetLength() const;
+  // Sum of the squared components; no square root.
+  double GetLengthSquared() const;
+
+  // Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
+  // accurate near 0 and near pi where acos of the normalised dot product loses half its digits.
+  // Either vector of zero length gives 0.
+  double GetAngle(const CVector3& other) const;
+
+  // Dot product with `other`.
+  double Dot(const CVector3& other) const;
+  // Cross product this x other (right-handed).
+  CVector3 Cross(const CVector3& other) const;
+
+  // Exact, component-wise comparison.
+  bool operator==(const CVector3& other) const;
+  bool operator!=(const CVector3& other) const { return !(*this == other); }
+
+ private:
+  double x_ = 0.0;
+  double y_ = 0.0;
+  double z_ = 0.0;
+};
+
+static_assert(sizeof(CVector3) == 24, "CVector3 is exactly three doubles");
+static_assert(std::is_standard_layout<CVector3>::value, "CVector3 keeps a plain layout");
+static_assert(std::is_trivially_copyable<CVector3>::value, "CVector3 copies as bytes");
+
+}  // namespace MATH
+}  // namespace XSI
