@@ -1,0 +1,26 @@
+#include "sdk/math/matrix3.h"
+
+namespace XSI {
+namespace MATH {
+
+CMatrix3::CMatrix3(double m0, double m1, double m2, double m3, double m4, double m5, double m6,
+                   double m7, double m8)
+    : m_{m0, m1, m2, m3, m4, m5, m6, m7, m8} {}
+
+CMatrix3& CMatrix3::Set(double m0, double m1, double m2, double m3, double m4, double m5, double m6,
+                        double m7, double m8) {
+  *this = CMatrix3(m0, m1, m2, m3, m4, m5, m6, m7, m8);
+  return *this;
+}
+
+bool CMatrix3::operator==(const CMatrix3& other) const {
+  for (int i = 0; i < 9; ++i) {
+    if (m_[i] != other.m_[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace MATH
+}  // namespace XSI

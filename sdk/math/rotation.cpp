@@ -1,0 +1,51 @@
+#include "sdk/math/rotation.h"
+
+#include <cmath>
+
+namespace XSI {
+namespace MATH {
+
+CRotation& CRotation::SetFromAxisAngle(const CVector3& axis, double angle) {
+  const double lengthSquared = axis.GetLengthSquared();
+  if (lengthSquared == 0.0) {
+    quaternion_ = CQuaternion();
+    return *this;
+  }
+  const double halfAngle = 0.5 * angle;
+  const double scale = std::sin(halfAngle) / std::sqrt(lengthSquared);
+  quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale,
+                  std::cos(halfAngle));
+  return *this;
+}
+
+CRotation& CRotation::SetFromQuaternion(const CQuaternion& quaternion) {
+  quaternion_ = quaternion;
+  return *this;
+}
+
+CVector3 CRotation::GetXYZAngles() const {
+  double x, y, z;
+  quaternion_.GetXYZAnglesValues(x, y, z);
+  return CVector3(x, y, z);
+}
+
+CRotation& CRotation::SetFromXYZAngles(const CVector3& angles) {
+  // The product Rz * Ry * Rx of the three half-angle quaternions, written out.
+  const double sx = std::sin(0.5 * angles.GetX()), cx = std::cos(0.5 * angles.GetX());
+  const double sy = std::sin(0.5 * angles.GetY()), cy = std::cos(0.5 * angles.GetY());
+  const double sz = std::sin(0.5 * angles.GetZ()), cz = std::cos(0.5 * angles.GetZ());
+  quaternion_.Set(sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+                  cx * cy * sz - sx * sy * cz, cx * cy * cz + sx * sy * sz);
+  return *this;
+}
+
+CMatrix3 CRotation::GetMatrix() const {
+  const double x = quaternion_.GetX(), y = quaternion_.GetY();
+  const double z = quaternion_.GetZ(), w = quaternion_.GetW();
+  return CMatrix3(1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y + w * z), 2.0 * (x * z - w * y),
+                  2.0 * (x * y - w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z + w * x),
+                  2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y));
+}
+
+}  // namespace MATH
+}  // namespace XSI
