@@ -1,5 +1,6 @@
 #pragma once
 // References to scene items, resolved from the host's dotted object names.
+#include <cstdint>
 #include <vector>
 
 #include "sdk/scene/status.h"
@@ -17,23 +18,29 @@ namespace XSI {
 class CRef {
  public:
   CRef() = default;
-  explicit CRef(host::Item* item) : item_(item) {}
+  explicit CRef(host::Item* item);
 
   // Resolves a dotted object name ("spine.crvlist", "base.kine.global", "rig.SplineBlob") in the
   // current scene. An unknown name leaves the reference unresolved and returns a failure; the
   // text is kept so that the host can report what was asked for.
   CStatus Set(const CString& path);
 
-  bool IsValid() const { return item_ != nullptr; }
+  // Whether the reference names a living item (false once its item was destroyed).
+  bool IsValid() const;
   // The object name the reference was set from, or the item's full name once resolved.
   CString GetAsText() const;
 
-  host::Item* GetItem() const { return item_; }
-  bool operator==(const CRef& other) const { return item_ == other.item_; }
-  bool operator!=(const CRef& other) const { return item_ != other.item_; }
+  // The item, or null when unresolved or when the item was destroyed since.
+  host::Item* GetItem() const;
+  bool operator==(const CRef& other) const {
+    return item_ == other.item_ && serial_ == other.serial_;
+  }
+  bool operator!=(const CRef& other) const { return !(*this == other); }
 
  private:
   host::Item* item_ = nullptr;
+  // The item's serial when the reference was made, so that a destroyed item is never followed.
+  std::uint64_t serial_ = 0;
   CString path_;
 };
 

@@ -1,0 +1,161 @@
+#pragma once
+// The stand-in host application. It owns one scene, the log, the loaded plug-ins and what they
+// registered (operator types and commands), runs commands, evaluates the scene graph, and keeps
+// the observations tests read. While a Host is alive the SDK facade reaches it through
+// CurrentHost(); a plug-in has no other way to it.
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/callback_context.h"
+#include "host/command.h"
+#include "host/log.h"
+#include "host/observation.h"
+#include "host/operator.h"
+#include "host/registrar.h"
+#include "host/scene.h"
+#include "host/shared_library.h"
+#include "sdk/scene/status.h"
+#include "sdk/scene/value.h"
+
+namespace host {
+
+// The time argument that means "the current frame".
+inline constexpr double kCurrentTime = std::numeric_limits<double>::max();
+
+struct HostOptions {
+  // Where the log is printed as it grows; null prints nothing.
+  std::ostream* echoLog = nullptr;
+  // Whether blob and transform writes are kept in the observations (benchmarks switch it off).
+  bool recordWrites = true;
+};
+
+// The outcome of LoadPlugin. On failure `error` says what went wrong, naming the library's path
+// and, for a library that would not open, the loader's own text.
+struct LoadResult {
+  bool ok = false;
+  int pluginId = 0;
+  std::string error;
+  // Expected callbacks the library does not export ("ZelvarSpline_Term"), in binding order.
+  std::vector<std::string> missingCallbacks;
+};
+
+// The outcome of RunCommand: the Execute callback's status (a failure when the command is not
+// registered or has no Execute callback) and the context's "ReturnValue" after the call.
+struct CommandResult {
+  XSI::CStatus status{XSI::CStatus::Fail};
+  XSI::CValue returnValue;
+  bool ran = false;  // whether the Execute callback was called
+};
+
+// The outcome of one Evaluate.
+struct EvaluationReport {
+  int evaluated = 0;  // Update callbacks called
+  int failed = 0;     // of those, how many returned a failure status
+  // Operators left out because they lie on or behind a cycle of ports, by name.
+  std::vector<std::string> cyclic;
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  // Terms every initialised operator and unloads every plug-in (newest first), then destroys
+  // the scene.
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  Scene& GetScene() { return scene_; }
+  const Scene& GetScene() const { return scene_; }
+  Log& GetLog() { return log_; }
+  const Log& GetLog() const { return log_; }
+  const Observation& Observed() const { return observation_; }
+  Observation& Observed() { return observation_; }
+
+  // Fault injection by the SDK method's qualified name, e.g. Refuse("UserDataBlob::PutValue").
+  void Refuse(const std::string& call) { faults_.Refuse(call); }
+  void Allow(const std::string& call) { faults_.Allow(call); }
+  void AllowAll() { faults_.AllowAll(); }
+
+  // Plug-ins. LoadPlugin opens the library, calls XSILoadPlugin with a registrar, binds each
+  // registered item's callbacks by their exported names (logging a warning for each missing
+  // one) and calls each command's Init. A failure leaves the host as it was.
+  LoadResult LoadPlugin(const std::string& path);
+  // Terms and removes the plug-in's operators, forgets its types and commands, calls
+  // XSIUnloadPlugin and closes the library. False for an unknown id.
+  bool UnloadPlugin(int pluginId);
+  // The registrar of a loaded plug-in, or null.
+  const Registrar* FindPlugin(int pluginId) const;
+  std::vector<int> LoadedPlugins() const;
+
+  // What loaded plug-ins registered.
+  bool HasOperatorType(const std::string& type) const;
+  CommandDefinition* FindCommand(const std::string& name) const;
+
+  // The factory: creates a connected-to-nothing operator of a registered type and calls its
+  // Define callback with the operator as the context's source. Null for an unknown type.
+  Operator* CreateOperator(const std::string& type);
+  // Keeps a parameter definition for the plug-in to attach; also recorded in the observations.
+  ParamDef& CreateParamDef(ParameterDefinition definition);
+  // Calls Term (when Init ran) and destroys the operator; references to it become stale.
+  void RemoveOperator(Operator& op);
+  Operator* FindOperator(const std::string& name) const;
+
+  // Runs a registered command with `arguments` in "Arguments"; see CommandResult.
+  CommandResult RunCommand(const std::string& name, const XSI::CValueArray& arguments);
+
+  // Evaluates every connected operator once at the current frame, each after the operators that
+  // write what it reads.
+  EvaluationReport Evaluate();
+
+  double CurrentFrame() const { return currentFrame_; }
+  void SetCurrentFrame(double frame) { currentFrame_ = frame; }
+  // The frame a time argument means: kCurrentTime means the current frame, any other value is
+  // itself a frame.
+  double FrameOf(double time) const { return time == kCurrentTime ? currentFrame_ : time; }
+
+  // For the SDK facade. Refused() answers whether `call` is refused, and records it if so.
+  bool Refused(std::string_view call);
+  void RecordBlobWrite(const Blob& blob);
+  void RecordTransformWrite(const KinematicState& state, double frame);
+  void AppendLog(std::string message, int severity) { log_.Append(std::move(message), severity); }
+
+ private:
+  struct LoadedPlugin;
+  struct OperatorType {
+    int pluginId = 0;
+    OperatorCallbacks callbacks;
+  };
+
+  XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
+  void Initialize(Operator& op);
+  void Terminate(Operator& op);
+  const std::vector<Operator*>& EvaluationOrder();
+
+  HostOptions options_;
+  Host* previous_ = nullptr;
+  // Declared before the scene and the plug-ins so that it outlives them.
+  Log log_;
+  Observation observation_;
+  FaultInjection faults_;
+  std::vector<std::unique_ptr<ParamDef>> parameterDefinitions_;
+  Scene scene_;
+  std::map<std::string, OperatorType> operatorTypes_;
+  std::map<std::string, std::unique_ptr<CommandDefinition>> commands_;
+  std::vector<std::unique_ptr<LoadedPlugin>> plugins_;
+  int nextPluginId_ = 1;
+  std::map<std::string, int> operatorCounters_;
+  std::vector<Operator*> order_;
+  std::uint64_t orderVersion_ = ~std::uint64_t{0};
+  double currentFrame_ = 1.0;
+};
+
+// The host that is alive now (the most recently constructed one still alive), or null.
+Host* CurrentHost();
+
+}  // namespace host

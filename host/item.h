@@ -1,0 +1,78 @@
+#pragma once
+// The base of every item the host hands out through a reference: scene objects and their parts,
+// operators and ports, parameter definitions, commands, registrars and callback contexts.
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// What an item is; facades check it before they treat an item as a given kind.
+enum class ItemKind {
+  kObject,          // a 3D object (also a curve object)
+  kKinematicState,  // "<object>.kine.global"
+  kPrimitive,       // "<object>.crvlist", the curve list of a curve object
+  kCurve,           // one NURBS curve of a curve list
+  kPropertySet,     // "<object>.<PropertySetName>"
+  kParameter,       // a parameter of a property set or of an operator
+  kFCurve,          // the function curve of a function-curve parameter
+  kBlob,            // "<object>.<BlobName>", a user-data blob
+  kOperator,        // an operator of the scene graph
+  kPort,            // an input or output port of an operator
+  kParamDef,        // a parameter definition made by the factory
+  kCommand,         // a command definition
+  kArgument,        // one declared argument of a command
+  kRegistrar,       // the registrar handed to XSILoadPlugin and XSIUnloadPlugin
+  kPluginItem,      // an operator or command as a plug-in registered it
+  kContext,         // the context of one callback invocation
+};
+
+// A named item with an owner. Items are not copied or moved: references point at them. Every
+// living item is known by a serial number, so that a reference kept past its item's life is
+// recognised as stale instead of being followed. Items are created, destroyed and checked on the
+// host's thread only.
+class Item {
+ public:
+  Item(ItemKind kind, std::string name, Item* parent = nullptr);
+  virtual ~Item();
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
+
+  ItemKind Kind() const { return kind_; }
+  const std::string& Name() const { return name_; }
+  void Rename(std::string name) { name_ = std::move(name); }
+  // The item that owns this one (an object owns its kinematic state), or null.
+  Item* Parent() const { return parent_; }
+  // The dotted name: the parent's full name, a dot and this item's name ("spine.kine.global").
+  std::string FullName() const;
+  // Unique over the process's life; never reused, unlike an address.
+  std::uint64_t Serial() const { return serial_; }
+
+ private:
+  ItemKind kind_;
+  std::string name_;
+  Item* parent_;
+  std::uint64_t serial_;
+};
+
+// Whether `item` is a living item of serial `serial` (false for null or for a destroyed item,
+// even when a new item took its address).
+bool IsLive(const Item* item, std::uint64_t serial);
+
+// A reference to an item that does not keep it alive and knows when it died.
+class ItemHandle {
+ public:
+  ItemHandle() = default;
+  explicit ItemHandle(Item* item) : item_(item), serial_(item ? item->Serial() : 0) {}
+
+  // The item, or null when there is none or it was destroyed.
+  Item* Get() const { return IsLive(item_, serial_) ? item_ : nullptr; }
+  bool operator==(const ItemHandle& other) const {
+    return item_ == other.item_ && serial_ == other.serial_;
+  }
+
+ private:
+  Item* item_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
+
+}  // namespace host
