@@ -151,6 +151,7 @@ class Host {
   int nextPluginId_ = 1;
   std::map<std::string, int> operatorCounters_;
   std::vector<Operator*> order_;
+  std::vector<std::string> cyclic_;
   std::uint64_t orderVersion_ = ~std::uint64_t{0};
   double currentFrame_ = 1.0;
 };

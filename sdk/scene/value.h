@@ -1,5 +1,6 @@
 #pragma once
 // The host's variant value: what parameters, attributes, ports and arguments carry.
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -55,8 +56,11 @@ class CValue {
   bool operator!=(const CValue& other) const { return !(*this == other); }
 
  private:
-  // The array alternative is held as a plain vector: CValueArray is incomplete here.
-  std::variant<std::monostate, bool, int, float, double, CString, CRef, std::vector<CValue>> value_;
+  // The array alternative is shared and never changed once made: CValueArray is incomplete here,
+  // and copies of a value stay cheap.
+  std::variant<std::monostate, bool, int, float, double, CString, CRef,
+               std::shared_ptr<const CValueArray>>
+      value_;
 };
 
 // An ordered list of values, as commands receive their "Arguments".

@@ -1,0 +1,192 @@
+#include "host/host.h"
+
+#include <algorithm>
+
+#include "host/plugin_record.h"
+
+namespace host {
+namespace {
+
+Host* currentHost = nullptr;
+
+std::string FailureText(const XSI::CStatus& status) {
+  return "returned failure code " + std::to_string(status.GetCode());
+}
+
+}  // namespace
+
+Host* CurrentHost() {
+  return currentHost;
+}
+
+Host::Host(HostOptions options) : options_(options), previous_(currentHost) {
+  log_.SetEcho(options_.echoLog);
+  observation_.recordWrites = options_.recordWrites;
+  currentHost = this;
+}
+
+Host::~Host() {
+  // The scene goes away: every operator that was started is ended, while its library is loaded.
+  for (const auto& op : scene_.Operators()) {
+    Terminate(*op);
+  }
+  while (!plugins_.empty()) {
+    UnloadPlugin(plugins_.back()->id);
+  }
+  currentHost = previous_;
+}
+
+XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
+  XSI::CRef reference(&context);
+  return callback(reference);
+}
+
+const Registrar* Host::FindPlugin(int pluginId) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->id == pluginId) {
+      return plugin->registrar.get();
+    }
+  }
+  return nullptr;
+}
+
+std::vector<int> Host::LoadedPlugins() const {
+  std::vector<int> ids;
+  for (const auto& plugin : plugins_) {
+    ids.push_back(plugin->id);
+  }
+  return ids;
+}
+
+bool Host::HasOperatorType(const std::string& type) const {
+  return operatorTypes_.find(type) != operatorTypes_.end();
+}
+
+CommandDefinition* Host::FindCommand(const std::string& name) const {
+  const auto found = commands_.find(name);
+  return found == commands_.end() ? nullptr : found->second.get();
+}
+
+Operator* Host::CreateOperator(const std::string& type) {
+  const auto found = operatorTypes_.find(type);
+  if (found == operatorTypes_.end()) {
+    AppendLog("Cannot create an operator of unregistered type " + type, kSeverityError);
+    return nullptr;
+  }
+  const OperatorType& registered = found->second;
+  const std::string name = type + std::to_string(++operatorCounters_[type]);
+  Operator& op = scene_.AdoptOperator(
+      std::make_unique<Operator>(name, type, registered.pluginId, registered.callbacks));
+  if (registered.callbacks.define != nullptr) {
+    CallbackContext context(&op, nullptr);
+    const XSI::CStatus status = Call(registered.callbacks.define, context);
+    if (!status.Succeeded()) {
+      AppendLog(type + "_Define " + FailureText(status) + " for " + name, kSeverityWarning);
+    }
+  }
+  return &op;
+}
+
+ParamDef& Host::CreateParamDef(ParameterDefinition definition) {
+  observation_.parameterDefinitions.push_back(definition);
+  parameterDefinitions_.push_back(std::make_unique<ParamDef>(std::move(definition)));
+  return *parameterDefinitions_.back();
+}
+
+void Host::Initialize(Operator& op) {
+  if (op.IsInitialized()) {
+    return;
+  }
+  op.MarkInitialized(true);
+  if (op.Callbacks().init != nullptr) {
+    CallbackContext context(&op, &op);
+    const XSI::CStatus status = Call(op.Callbacks().init, context);
+    if (!status.Succeeded()) {
+      AppendLog(op.Type() + "_Init " + FailureText(status) + " for " + op.Name(), kSeverityWarning);
+    }
+  }
+}
+
+// Term is owed only to an operator whose Init ran, so that each start has exactly one end.
+void Host::Terminate(Operator& op) {
+  if (!op.IsInitialized()) {
+    return;
+  }
+  op.MarkInitialized(false);
+  if (op.Callbacks().term != nullptr) {
+    CallbackContext context(&op, &op);
+    const XSI::CStatus status = Call(op.Callbacks().term, context);
+    if (!status.Succeeded()) {
+      AppendLog(op.Type() + "_Term " + FailureText(status) + " for " + op.Name(), kSeverityWarning);
+    }
+  }
+}
+
+void Host::RemoveOperator(Operator& op) {
+  Terminate(op);
+  scene_.DestroyOperator(op);
+}
+
+Operator* Host::FindOperator(const std::string& name) const {
+  for (const auto& op : scene_.Operators()) {
+    if (op->Name() == name) {
+      return op.get();
+    }
+  }
+  return nullptr;
+}
+
+CommandResult Host::RunCommand(const std::string& name, const XSI::CValueArray& arguments) {
+  CommandResult result;
+  CommandDefinition* command = FindCommand(name);
+  if (command == nullptr) {
+    AppendLog("Unknown command: " + name, kSeverityError);
+    return result;
+  }
+  if (command->Callbacks().execute == nullptr) {
+    AppendLog("Command " + name + " cannot run: its library has no " + name + "_Execute",
+              kSeverityError);
+    return result;
+  }
+  // Missing trailing arguments take their declared defaults, as a script call that leaves them
+  // out would; arguments beyond the declared ones are passed on as given.
+  XSI::CValueArray filled = arguments;
+  const auto& declared = command->Arguments();
+  for (std::size_t i = static_cast<std::size_t>(arguments.GetCount()); i < declared.size(); ++i) {
+    filled.Add(declared[i]->DefaultValue());
+  }
+  CallbackContext context(command, nullptr);
+  context.PutAttribute("Arguments", XSI::CValue(filled));
+  context.PutAttribute("ReturnValue", XSI::CValue());
+  result.status = Call(command->Callbacks().execute, context);
+  result.ran = true;
+  if (const XSI::CValue* returned = context.Attribute("ReturnValue")) {
+    result.returnValue = *returned;
+  }
+  if (!result.status.Succeeded()) {
+    AppendLog("Command " + name + " " + FailureText(result.status), kSeverityWarning);
+  }
+  return result;
+}
+
+bool Host::Refused(std::string_view call) {
+  if (!faults_.IsRefused(call)) {
+    return false;
+  }
+  observation_.refusedCalls.emplace_back(call);
+  return true;
+}
+
+void Host::RecordBlobWrite(const Blob& blob) {
+  if (observation_.recordWrites) {
+    observation_.blobWrites.push_back({blob.FullName(), blob.Bytes()});
+  }
+}
+
+void Host::RecordTransformWrite(const KinematicState& state, double frame) {
+  if (observation_.recordWrites) {
+    observation_.transformWrites.push_back({state.FullName(), state.Transform(), frame});
+  }
+}
+
+}  // namespace host

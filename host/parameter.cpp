@@ -1,0 +1,71 @@
+#include "host/fcurve.h"
+#include "host/scene.h"
+
+namespace host {
+
+FCurveItem::FCurveItem(Item* parameter, FCurve curve)
+    : Item(ItemKind::kFCurve, "fcurve", parameter),
+      curve_(std::make_unique<FCurve>(std::move(curve))) {}
+
+FCurveItem::~FCurveItem() = default;
+
+Parameter::Parameter(Item* owner, std::string name, XSI::CValue value)
+    : Item(ItemKind::kParameter, std::move(name), owner), value_(std::move(value)) {}
+
+Parameter::Parameter(Item* owner, std::string name, FCurve curve)
+    : Item(ItemKind::kParameter, std::move(name), owner),
+      fcurve_(std::make_unique<FCurveItem>(this, std::move(curve))) {}
+
+Parameter::~Parameter() = default;
+
+XSI::CValue Parameter::Value() const {
+  if (fcurve_) {
+    return XSI::CValue(XSI::CRef(fcurve_.get()));
+  }
+  return value_;
+}
+
+void Parameter::SetValue(const XSI::CValue& value) {
+  if (!fcurve_) {
+    value_ = value;
+  }
+}
+
+FCurve* Parameter::Curve() const {
+  return fcurve_ ? &fcurve_->Curve() : nullptr;
+}
+
+ParameterList::ParameterList() = default;
+ParameterList::~ParameterList() = default;
+ParameterList::ParameterList(ParameterList&&) noexcept = default;
+ParameterList& ParameterList::operator=(ParameterList&&) noexcept = default;
+
+Parameter& ParameterList::Add(Item* owner, const std::string& name, XSI::CValue value) {
+  return Put(std::make_unique<Parameter>(owner, name, std::move(value)));
+}
+
+Parameter& ParameterList::AddFCurve(Item* owner, const std::string& name, FCurve curve) {
+  return Put(std::make_unique<Parameter>(owner, name, std::move(curve)));
+}
+
+Parameter* ParameterList::Find(const std::string& name) const {
+  for (const auto& parameter : parameters_) {
+    if (parameter->Name() == name) {
+      return parameter.get();
+    }
+  }
+  return nullptr;
+}
+
+Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
+  for (auto& existing : parameters_) {
+    if (existing->Name() == parameter->Name()) {
+      existing = std::move(parameter);
+      return *existing;
+    }
+  }
+  parameters_.push_back(std::move(parameter));
+  return *parameters_.back();
+}
+
+}  // namespace host

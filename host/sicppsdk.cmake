@@ -1,0 +1,36 @@
+# The SDK stand-in library that plug-ins and the rig runner link against: the scene facade over
+# the host, the math objects and the host itself, one shared library so that all see one scene.
+add_library(sicppsdk SHARED
+  ${PROJECT_SOURCE_DIR}/sdk/scene/application.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/base.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/command.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/context.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/custom_operator.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/fcurve.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/geometry.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/kinematic_state.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/plugin_registrar.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/ref.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/user_data_blob.cpp
+  ${PROJECT_SOURCE_DIR}/sdk/scene/value.cpp
+  $<TARGET_OBJECTS:sdk_math>
+  item.cpp
+  log.cpp
+  callback_context.cpp
+  command.cpp
+  registrar.cpp
+  shared_library.cpp
+  parameter.cpp
+  scene.cpp
+  operator.cpp
+  observation.cpp
+  host.cpp
+  plugin_loading.cpp
+  evaluation.cpp
+)
+# The whole of host_geometry goes in, so that users of sicppsdk build curves with it too.
+target_link_libraries(sicppsdk
+  PUBLIC sdk_headers
+  PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,host_geometry>" ${CMAKE_DL_LIBS})
+zelvar_strict(sicppsdk)
+add_library(zelvar::sicppsdk ALIAS sicppsdk)

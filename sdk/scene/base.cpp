@@ -1,0 +1,63 @@
+#include "sdk/scene/base.h"
+
+#include "host/operator.h"
+#include "host/registrar.h"
+#include "host/scene.h"
+#include "host/sdk_access.h"
+
+namespace XSI {
+
+CString SIObject::GetName() const {
+  if (host::IsRefused("SIObject::GetName")) {
+    return CString();
+  }
+  host::Item* item = ref_.GetItem();
+  return item != nullptr ? CString(item->Name()) : CString();
+}
+
+CStatus SIObject::PutName(const CString& name) {
+  if (host::IsRefused("SIObject::PutName")) {
+    return CStatus::Fail;
+  }
+  host::Item* item = ref_.GetItem();
+  if (item == nullptr) {
+    return CStatus::Fail;
+  }
+  // Only a registrar is renamed: scene items keep the names their references resolve by.
+  auto* registrar = host::ItemAs<host::Registrar>(ref_, host::ItemKind::kRegistrar);
+  if (registrar == nullptr) {
+    return CStatus::AccessDenied;
+  }
+  registrar->Rename(name.Str());
+  registrar->Record().name = name.Str();
+  registrar->Record().calls.push_back("PutName");
+  return CStatus::OK;
+}
+
+// Parameters hold one value for every frame, so the time argument selects nothing.
+CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) const {
+  if (host::IsRefused("ProjectItem::GetParameterValue")) {
+    return CValue();
+  }
+  host::Item* item = ref_.GetItem();
+  if (item == nullptr) {
+    return CValue();
+  }
+  const host::Parameter* parameter = nullptr;
+  if (item->Kind() == host::ItemKind::kPropertySet) {
+    parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.Str());
+  } else if (item->Kind() == host::ItemKind::kOperator) {
+    parameter = static_cast<host::Operator*>(item)->FindParameter(name.Str());
+  }
+  return parameter != nullptr ? parameter->Value() : CValue();
+}
+
+CValue Parameter::GetValue(double /*time*/) const {
+  if (host::IsRefused("Parameter::GetValue")) {
+    return CValue();
+  }
+  const auto* parameter = host::ItemAs<host::Parameter>(ref_, host::ItemKind::kParameter);
+  return parameter != nullptr ? parameter->Value() : CValue();
+}
+
+}  // namespace XSI

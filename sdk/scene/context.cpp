@@ -1,0 +1,80 @@
+#include "sdk/scene/context.h"
+
+#include "host/callback_context.h"
+#include "host/operator.h"
+#include "host/sdk_access.h"
+
+namespace XSI {
+namespace {
+
+host::CallbackContext* ContextOf(const CRef& ref) {
+  return host::ItemAs<host::CallbackContext>(ref, host::ItemKind::kContext);
+}
+
+host::Operator* OperatorOf(const CRef& ref) {
+  host::CallbackContext* context = ContextOf(ref);
+  return context != nullptr ? context->GetOperator() : nullptr;
+}
+
+}  // namespace
+
+CRef Context::GetSource() const {
+  if (host::IsRefused("Context::GetSource")) {
+    return CRef();
+  }
+  host::CallbackContext* context = ContextOf(ref_);
+  return context != nullptr ? CRef(context->Source()) : CRef();
+}
+
+CValue Context::GetAttribute(const CString& name) const {
+  if (host::IsRefused("Context::GetAttribute")) {
+    return CValue();
+  }
+  host::CallbackContext* context = ContextOf(ref_);
+  const CValue* value = context != nullptr ? context->Attribute(name.Str()) : nullptr;
+  return value != nullptr ? *value : CValue();
+}
+
+CStatus Context::PutAttribute(const CString& name, const CValue& value) {
+  host::CallbackContext* context = ContextOf(ref_);
+  if (context == nullptr || host::IsRefused("Context::PutAttribute")) {
+    return CStatus::Fail;
+  }
+  context->PutAttribute(name.Str(), value);
+  return CStatus::OK;
+}
+
+// Every input belongs to one group: the index counts all inputs in the order they were added,
+// whatever group and instance the caller names (ports are added with group -1, read with 0).
+CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/) const {
+  if (host::IsRefused("OperatorContext::GetInputValue")) {
+    return CValue();
+  }
+  host::Operator* op = OperatorOf(ref_);
+  if (op == nullptr || index < 0 || index >= static_cast<int>(op->InputPorts().size())) {
+    return CValue();
+  }
+  return CValue(CRef(op->InputTarget(index)));
+}
+
+CValue OperatorContext::GetParameterValue(const CString& name) const {
+  if (host::IsRefused("OperatorContext::GetParameterValue")) {
+    return CValue();
+  }
+  host::Operator* op = OperatorOf(ref_);
+  const host::Parameter* parameter = op != nullptr ? op->FindParameter(name.Str()) : nullptr;
+  return parameter != nullptr ? parameter->Value() : CValue();
+}
+
+CValue OperatorContext::GetOutputTarget() const {
+  if (host::IsRefused("OperatorContext::GetOutputTarget")) {
+    return CValue();
+  }
+  host::Operator* op = OperatorOf(ref_);
+  if (op == nullptr || op->OutputPort() == nullptr) {
+    return CValue();
+  }
+  return CValue(CRef(op->OutputTarget()));
+}
+
+}  // namespace XSI

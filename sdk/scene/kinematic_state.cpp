@@ -1,0 +1,28 @@
+#include "sdk/scene/kinematic_state.h"
+
+#include "host/scene.h"
+#include "host/sdk_access.h"
+
+namespace XSI {
+
+// One transformation for every frame: the time argument selects nothing when reading.
+MATH::CTransformation KinematicState::GetTransform(double /*time*/) const {
+  const auto* state = host::ItemAs<host::KinematicState>(ref_, host::ItemKind::kKinematicState);
+  if (state == nullptr || host::IsRefused("KinematicState::GetTransform")) {
+    return MATH::CTransformation();
+  }
+  return state->Transform();
+}
+
+CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, double time) {
+  auto* state = host::ItemAs<host::KinematicState>(ref_, host::ItemKind::kKinematicState);
+  host::Host* current = host::CurrentHost();
+  if (state == nullptr || current == nullptr || current->Refused("KinematicState::PutTransform")) {
+    return CStatus::Fail;
+  }
+  state->SetTransform(transform);
+  current->RecordTransformWrite(*state, current->FrameOf(time));
+  return CStatus::OK;
+}
+
+}  // namespace XSI
