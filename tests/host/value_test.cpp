@@ -1,0 +1,140 @@
+// CValue: conversions between the host's types, and the text of numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include "host/host.h"
+#include "sdk/scene/value.h"
+
+namespace {
+
+using XSI::CValue;
+
+TEST(ValueTest, NumericTypesConvertIntoEachOther) {
+  constexpr int kIntMax = std::numeric_limits<int>::max();
+  constexpr int kIntMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* label;
+    CValue value;
+    CValue::DataType type;
+    bool asBool;
+    int asInt;
+    float asFloat;
+    double asDouble;
+  };
+  const Row rows[] = {
+      {"true", CValue(true), CValue::siBool, true, 1, 1.0f, 1.0},
+      {"false", CValue(false), CValue::siBool, false, 0, 0.0f, 0.0},
+      {"int 5", CValue(5), CValue::siInt4, true, 5, 5.0f, 5.0},
+      {"int 0", CValue(0), CValue::siInt4, false, 0, 0.0f, 0.0},
+      {"double 2.75", CValue(2.75), CValue::siDouble, true, 2, 2.75f, 2.75},
+      {"double -2.75 truncates", CValue(-2.75), CValue::siDouble, true, -2, -2.75f, -2.75},
+      {"float 0.1 widens exactly", CValue(0.1f), CValue::siFloat, true, 0, 0.1f,
+       static_cast<double>(0.1f)},
+      {"double 0.1 narrows", CValue(0.1), CValue::siDouble, true, 0, 0.1f, 0.1},
+      {"int beyond float", CValue(16777217), CValue::siInt4, true, 16777217, 16777216.0f,
+       16777217.0},
+      {"huge double saturates", CValue(1e300), CValue::siDouble, true, kIntMax,
+       std::numeric_limits<float>::infinity(), 1e300},
+      {"huge negative saturates", CValue(-1e300), CValue::siDouble, true, kIntMin,
+       -std::numeric_limits<float>::infinity(), -1e300},
+      {"text does not convert", CValue("12"), CValue::siString, false, 0, 0.0f, 0.0},
+      {"empty", CValue(), CValue::siEmpty, false, 0, 0.0f, 0.0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.value.GetType(), row.type) << row.label;
+    EXPECT_EQ(static_cast<bool>(row.value), row.asBool) << row.label;
+    EXPECT_EQ(static_cast<int>(row.value), row.asInt) << row.label;
+    EXPECT_EQ(static_cast<float>(row.value), row.asFloat) << row.label;
+    EXPECT_EQ(static_cast<double>(row.value), row.asDouble) << row.label;
+  }
+  const CValue notANumber(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(static_cast<int>(notANumber), 0);
+  EXPECT_TRUE(std::isnan(static_cast<double>(notANumber)));
+}
+
+TEST(ValueTest, TextOfNumbersIsTheShortestThatReadsBack) {
+  struct Row {
+    CValue value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {CValue(0.1), "0.1"},
+      {CValue(64.0), "64"},
+      {CValue(-0.0), "-0"},
+      {CValue(1.0 / 3.0), "0.3333333333333333"},
+      {CValue(std::numeric_limits<double>::max()), "1.7976931348623157e+308"},
+      {CValue(5e-324), "5e-324"},
+      {CValue(0.1f), "0.1"},
+      {CValue(5), "5"},
+      {CValue(-2147483647 - 1), "-2147483648"},
+      {CValue(true), "true"},
+      {CValue(false), "false"},
+      {CValue("spine.crvlist"), "spine.crvlist"},
+      {CValue(), ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.value.GetAsText().Str(), row.text) << row.text;
+    EXPECT_EQ(static_cast<XSI::CString>(row.value).Str(), row.text) << row.text;
+  }
+
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+  for (int i = 0; i < 1000; ++i) {
+    const double number = std::pow(10.0, exponent(random)) * (i % 2 == 0 ? 1.0 : -1.0);
+    const std::string text = CValue(number).GetAsText().Str();
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), number) << text;
+  }
+}
+
+TEST(ValueTest, AReferenceReadsAsItsObjectName) {
+  host::Host host;
+  host.GetScene().AddObject("base");
+  XSI::CRef ref;
+  ref.Set("base.kine");
+  EXPECT_EQ(CValue(ref).GetAsText().Str(), "base.kine.global");
+  EXPECT_EQ(static_cast<XSI::CRef>(CValue(ref)), ref);
+  EXPECT_FALSE(static_cast<XSI::CRef>(CValue(1)).IsValid());
+}
+
+TEST(ValueTest, EqualityKeepsTypesApart) {
+  EXPECT_EQ(CValue(5), CValue(5));
+  EXPECT_NE(CValue(5), CValue(5.0));
+  EXPECT_NE(CValue(5.0), CValue(5.0f));
+  EXPECT_NE(CValue(1), CValue(true));
+  EXPECT_NE(CValue("5"), CValue(5));
+  EXPECT_EQ(CValue(), CValue());
+
+  XSI::CValueArray array;
+  array.Add(CValue(1));
+  array.Add(CValue("a"));
+  const CValue held(array);
+  XSI::CValueArray same;
+  same.Add(CValue(1));
+  same.Add(CValue("a"));
+  EXPECT_EQ(held, CValue(same));
+  array.Add(CValue(2));  // the value holds its own copy
+  EXPECT_EQ(held.GetArray().GetCount(), 2);
+  EXPECT_NE(held, CValue(array));
+}
+
+TEST(ValueTest, ArraysAreReadWithinTheirBounds) {
+  XSI::CValueArray array(std::vector<CValue>{CValue(1), CValue(2.5)});
+  const CValue held(array);
+  EXPECT_EQ(held.GetType(), CValue::siArray);
+  ASSERT_EQ(held.GetArray().GetCount(), 2);
+  EXPECT_EQ(held.GetArray()[1], CValue(2.5));
+  EXPECT_TRUE(held.GetArray()[2].IsEmpty());
+  EXPECT_TRUE(held.GetArray()[-1].IsEmpty());
+  EXPECT_EQ(CValue(3).GetArray().GetCount(), 0);
+  EXPECT_EQ(held.GetAsText().Str(), "");
+
+  XSI::CRefArray refs;
+  EXPECT_FALSE(refs[0].IsValid());
+  EXPECT_FALSE(refs[-1].IsValid());
+}
+
+}  // namespace
