@@ -1,0 +1,65 @@
+#pragma once
+// What one run of a rig produced, frame by frame: plain records that the table, JSON and SVG
+// writers and the spine checks read. Positions are world space in scene units; vectors are
+// x, y, z and quaternions x, y, z, w (the scalar last).
+#include <array>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+using Vector3 = std::array<double, 3>;
+using Quaternion = std::array<double, 4>;
+
+// One vertebra's global transform as its operator wrote it.
+struct VertebraPose {
+  std::string name;
+  // Where it sits along the curve, 0 (start) to 100 (end): the curve percentage of the curve
+  // point nearest to its position.
+  double percentage = 0.0;
+  Vector3 position{};
+  Quaternion rotation{0.0, 0.0, 0.0, 1.0};
+  Vector3 rotationDegrees{};  // X, Y, Z Euler angles (X applied first)
+  Vector3 scaling{1.0, 1.0, 1.0};
+  bool written = false;  // whether the operator wrote the transform in this frame
+};
+
+// A labelled frame of axes drawn in the picture (the base, the target).
+struct MarkedFrame {
+  std::string label;
+  Vector3 position{};
+  // The images of the X, Y and Z axes (rows of the rotation matrix), scaled by the scaling.
+  std::array<Vector3, 3> axes{};
+};
+
+struct LogLine {
+  int severity = 16;
+  std::string message;
+};
+
+// One evaluated frame.
+struct FrameReport {
+  int frame = 1;
+  std::vector<VertebraPose> vertebrae;  // in the order of their commands
+  std::vector<MarkedFrame> marks;       // base and target
+  std::vector<Vector3> curvePoints;     // the spline curve sampled in world space, start to end
+  std::vector<LogLine> log;             // what the host logged while evaluating this frame
+};
+
+// A warning of the spine checks or of the scene building, naming what and where.
+struct RigWarning {
+  std::string message;
+};
+
+struct RigReport {
+  std::string sceneName;   // the scene file, as given on the command line
+  std::string pluginName;  // as the plug-in registered itself
+  std::string pluginVersion;
+  std::string pluginFile;         // the library's file name, without its folder
+  std::vector<LogLine> setupLog;  // loading the plug-in and running the commands
+  std::vector<FrameReport> frames;
+  std::vector<LogLine> teardownLog;  // unloading
+  std::vector<RigWarning> warnings;
+};
+
+}  // namespace runner
