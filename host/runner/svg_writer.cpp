@@ -216,7 +216,7 @@ class Picture {
     if (!spacings.empty()) {
       std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
       const double median = spacings[spacings.size() / 2];
-      return extent > 0.0 ? std::min(0.6 * median, 0.12 * extent) : 0.6 * median;
+      return extent > 0.0 ? std::min(0.7 * median, 0.12 * extent) : 0.7 * median;
     }
     return extent > 0.0 ? extent / 20.0 : 1.0;
   }
@@ -253,22 +253,27 @@ class Picture {
         }
       }
     }
-    double scale = std::numeric_limits<double>::infinity();
+    std::array<double, 3> fit{};
+    double common = std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i) {
       if (bounds[i].Empty()) {
         bounds[i].Add(0.0, 0.0);
       }
       const double extent =
           std::max({bounds[i].maxU - bounds[i].minU, bounds[i].maxV - bounds[i].minV, 1e-9});
-      scale = std::min(scale, (kPanel - 2 * kPanelPadding) / extent);
+      fit[i] = (kPanel - 2 * kPanelPadding) / extent;
+      common = std::min(common, fit[i]);
       mappings_[i].view = &kViews[i];
       mappings_[i].centreU = 0.5 * (bounds[i].minU + bounds[i].maxU);
       mappings_[i].centreV = 0.5 * (bounds[i].minV + bounds[i].maxV);
     }
-    for (PanelMapping& mapping : mappings_) {
-      mapping.scale = scale;
+    // One scale for all views keeps lengths comparable, but leaves a flat view a sliver; such a
+    // view may zoom in up to kMaxZoom times, and its grid says by how much.
+    constexpr double kMaxZoom = 3.0;
+    for (int i = 0; i < 3; ++i) {
+      mappings_[i].scale = std::min(fit[i], kMaxZoom * common);
+      gridSteps_[i] = GridStep((kPanel - 2 * kPanelPadding) / mappings_[i].scale);
     }
-    gridStep_ = GridStep((kPanel - 2 * kPanelPadding) / scale);
   }
 
   double MarkLength() const { return 1.7 * axisLength_; }
@@ -306,15 +311,16 @@ class Picture {
   }
 
   void DrawGrid(const PanelMapping& m) {
+    const double gridStep = gridSteps_[static_cast<std::size_t>(m.view - kViews)];
     out_ << "<rect x=\"" << Number(m.left) << "\" y=\"" << Number(m.top) << "\" width=\"" << kPanel
          << "\" height=\"" << kPanel << "\" fill=\"#ffffff\" stroke=\"#c8c8c0\"/>\n";
     const double halfWorld = kPanel / 2 / m.scale;
     std::ostringstream lines;
     for (int axis = 0; axis < 2; ++axis) {
       const double centre = axis == 0 ? m.centreU : m.centreV;
-      const double first = std::ceil((centre - halfWorld) / gridStep_) * gridStep_;
-      for (double at = first; at <= centre + halfWorld; at += gridStep_) {
-        const bool origin = std::fabs(at) < gridStep_ * 1e-6;
+      const double first = std::ceil((centre - halfWorld) / gridStep) * gridStep;
+      for (double at = first; at <= centre + halfWorld; at += gridStep) {
+        const bool origin = std::fabs(at) < gridStep * 1e-6;
         const char* colour = origin ? "#c4c4bc" : "#ecece6";
         if (axis == 0) {
           lines << "<line x1=\"" << Number(m.X(at)) << "\" y1=\"" << Number(m.top) << "\" x2=\""
@@ -334,7 +340,7 @@ class Picture {
     out_ << "<text x=\"" << Number(m.left + 52) << "\" y=\"" << Number(m.top + 18)
          << "\" font-size=\"12\" fill=\"#777\">" << m.view->axes << "</text>\n";
     out_ << "<text x=\"" << Number(m.left + kPanel - 8) << "\" y=\"" << Number(m.top + kPanel - 8)
-         << "\" font-size=\"10.5\" fill=\"#999\" text-anchor=\"end\">grid " << Number(gridStep_)
+         << "\" font-size=\"10.5\" fill=\"#999\" text-anchor=\"end\">grid " << Number(gridStep)
          << "</text>\n";
   }
 
@@ -400,10 +406,13 @@ class Picture {
       }
     }
     for (const MarkedFrame& mark : frame.marks) {
-      out_ << "<text x=\"" << Number(m.X(m.U(mark.position)) + 7) << "\" y=\""
-           << Number(m.Y(m.V(mark.position)) + 15)
-           << "\" font-size=\"12.5\" font-weight=\"bold\" fill=\"" << kMarkColour << "\">"
-           << Escaped(mark.label) << "</text>\n";
+      // Near the panel's right edge the name goes to the left of its point, so that it stays in.
+      const double x = m.X(m.U(mark.position));
+      const bool leftOf = x + 8.0 * mark.label.size() + 10 > m.left + kPanel;
+      out_ << "<text x=\"" << Number(leftOf ? x - 7 : x + 7) << "\" y=\""
+           << Number(m.Y(m.V(mark.position)) + 15) << "\" text-anchor=\""
+           << (leftOf ? "end" : "start") << "\" font-size=\"12.5\" font-weight=\"bold\" fill=\""
+           << kMarkColour << "\">" << Escaped(mark.label) << "</text>\n";
     }
     out_ << "</g>\n";
   }
@@ -450,7 +459,7 @@ class Picture {
   const PictureOptions& options_;
   std::vector<std::size_t> chosen_;
   double axisLength_ = 1.0;
-  double gridStep_ = 1.0;
+  std::array<double, 3> gridSteps_{1.0, 1.0, 1.0};
   std::array<PanelMapping, 3> mappings_;
   std::ostringstream out_;
 };
