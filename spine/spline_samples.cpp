@@ -32,19 +32,11 @@ StretchFactors StretchAt(double percentage, double ratio, const SplineInputs& in
   return {(1.0 / ratio) * kY + (1.0 - kY), kXZ * ratio + (1.0 - kXZ)};
 }
 
-// The smallest turn carrying `from` onto the direction of `to`, as a quaternion for the left of
-// `frame`, the running rotation whose Y axis lies along `from`.
-CQuaternion TurnBetween(const CVector3& from, const CVector3& to, const CQuaternion& frame) {
-  CVector3 axis = CrossProduct(from, to);
-  const double angle = from.GetAngle(to);
-  // Exactly opposite directions leave no axis: turn half a turn about the frame's own X axis,
-  // which is perpendicular to `from`, so the frame follows the curve back instead of staying put.
-  if (IsZeroVector(axis) && DotProduct(from, to) < 0.0) {
-    axis = RotateVector(frame, CVector3(1.0, 0.0, 0.0));
-  }
-  CRotation turn;
-  turn.SetFromAxisAngle(axis, angle);
-  return turn.GetQuaternion();
+// The rotation by `angle` radians about `axis`, as the host converts it.
+CQuaternion AxisAngleRotation(const CVector3& axis, double angle) {
+  CRotation rotation;
+  rotation.SetFromAxisAngle(axis, angle);
+  return rotation.GetQuaternion();
 }
 
 double TwistStep(const SplineInputs& inputs, const CQuaternion& lastSample, Release release,
@@ -70,35 +62,57 @@ double TwistStep(const SplineInputs& inputs, const CQuaternion& lastSample, Rele
 
 SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator tangentAt,
                                    Profile ScaleY, Profile ScaleXZ, Release release) {
+  // The work is done in passes that keep the samples independent of each other wherever the
+  // arithmetic allows, so that the processor overlaps the trigonometry of neighbouring samples;
+  // only the products that carry the frame along run in sequence. The evaluators are pure, so
+  // the results are those of one sample at a time.
   SplineSamples result;
   SplineSampleTable& table = result.table;
 
-  // A curve of length 0 has no stretch to measure: ratio 1 leaves the spine at its rest length.
-  const double ratio = inputs.curveLength == 0.0 ? 1.0 : inputs.InitLength / inputs.curveLength;
-
+  // World directions: sample 0 is the base's Y axis (row 1 of its matrix).
   const XSI::MATH::CMatrix3& base = inputs.baseMatrix;
   CVector3 directions[kSampleCount];
   directions[0] = CVector3(base.GetValue(1, 0), base.GetValue(1, 1), base.GetValue(1, 2));
-  CQuaternion frame = inputs.baseRotation;
-  table.rotations[0] = frame;
-  StretchFactors stretch = StretchAt(0.0, ratio, inputs, ScaleY, ScaleXZ);
-  table.scales[0] = CVector3(stretch.acrossXZ, stretch.alongY, stretch.acrossXZ);
-
-  const CVector3& s = inputs.curveScaling;
   for (int i = 1; i < kSampleCount; ++i) {
-    const double percentage = i * kSampleSpacing;
-    const CVector3& previous = directions[i - 1];
-    CVector3 direction = MultiplyVectorByMatrix(tangentAt(percentage), inputs.curveRotation);
+    const CVector3 direction =
+        MultiplyVectorByMatrix(tangentAt(i * kSampleSpacing), inputs.curveRotation);
     // A zero tangent has no direction: keep the previous one for the frame and the twist axis.
-    if (IsZeroVector(direction)) {
-      direction = previous;
-    }
-    frame = HamiltonProduct(TurnBetween(previous, direction, frame), frame);
-    table.rotations[i] = frame;
-    directions[i] = direction;
+    directions[i] = IsZeroVector(direction) ? directions[i - 1] : direction;
+  }
 
-    stretch = StretchAt(percentage, ratio, inputs, ScaleY, ScaleXZ);
-    table.scales[i] = release == Release::V1_5
+  // The smallest turn carrying each direction onto the next: about their cross product, by their
+  // angle. Parallel directions give a zero axis and so the identity.
+  CQuaternion turns[kSampleCount];
+  bool opposite[kSampleCount] = {};
+  for (int i = 1; i < kSampleCount; ++i) {
+    const CVector3& from = directions[i - 1];
+    const CVector3& to = directions[i];
+    const CVector3 axis = CrossProduct(from, to);
+    opposite[i] = IsZeroVector(axis) && DotProduct(from, to) < 0.0;
+    turns[i] = AxisAngleRotation(axis, from.GetAngle(to));
+  }
+
+  // The frame, carried from the base's rotation by each turn in order.
+  table.rotations[0] = inputs.baseRotation;
+  for (int i = 1; i < kSampleCount; ++i) {
+    const CQuaternion& frame = table.rotations[i - 1];
+    // Exactly opposite directions leave no axis: take the half turn about the frame's own X axis,
+    // which is perpendicular to the direction, so the frame follows the curve back instead of
+    // keeping its old orientation.
+    if (opposite[i]) {
+      turns[i] = AxisAngleRotation(RotateVector(frame, CVector3(1.0, 0.0, 0.0)),
+                                   directions[i - 1].GetAngle(directions[i]));
+    }
+    table.rotations[i] = HamiltonProduct(turns[i], frame);
+  }
+
+  // A curve of length 0 has no stretch to measure: ratio 1 leaves the spine at its rest length.
+  const double ratio = inputs.curveLength == 0.0 ? 1.0 : inputs.InitLength / inputs.curveLength;
+  const CVector3& s = inputs.curveScaling;
+  for (int i = 0; i < kSampleCount; ++i) {
+    const StretchFactors stretch = StretchAt(i * kSampleSpacing, ratio, inputs, ScaleY, ScaleXZ);
+    // Sample 0 and every sample of 1.5 leave the curve's scaling out.
+    table.scales[i] = i == 0 || release == Release::V1_5
                           ? CVector3(stretch.acrossXZ, stretch.alongY, stretch.acrossXZ)
                           : CVector3(stretch.acrossXZ * s.GetX(), stretch.alongY * s.GetY(),
                                      stretch.acrossXZ * s.GetZ());
@@ -107,9 +121,8 @@ SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator 
   const double step =
       TwistStep(inputs, table.rotations[kSampleCount - 1], release, result.automaticTwistDegrees);
   for (int j = 0; j < kSampleCount; ++j) {
-    CRotation twist;
-    twist.SetFromAxisAngle(directions[j], j * step);
-    table.rotations[j] = HamiltonProduct(twist.GetQuaternion(), table.rotations[j]);
+    table.rotations[j] =
+        HamiltonProduct(AxisAngleRotation(directions[j], j * step), table.rotations[j]);
   }
   return result;
 }

@@ -22,10 +22,6 @@ double CVector3::GetLength() const {
   return std::sqrt(GetLengthSquared());
 }
 
-double CVector3::GetLengthSquared() const {
-  return x_ * x_ + y_ * y_ + z_ * z_;
-}
-
 double CVector3::GetAngle(const CVector3& other) const {
   return std::atan2(Cross(other).GetLength(), Dot(other));
 }

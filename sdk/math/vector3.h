@@ -27,7 +27,7 @@ class CVector3 {
   // Euclidean length.
   double GetLength() const;
   // Sum of the squared components; no square root.
-  double GetLengthSquared() const;
+  double GetLengthSquared() const { return x_ * x_ + y_ * y_ + z_ * z_; }
 
   // Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
   // accurate near 0 and near pi where acos of the normalised dot product loses half its digits.

@@ -182,21 +182,23 @@ TEST(ComputeSplineSamples, ScalesStretchAlongYAndSquashAcross) {
   }
 }
 
-// The tangent at samples 1 to 31 and, with Scale on, ScaleY then ScaleXZ at every sample's own
-// percentage, 0 first; sample 31 at exactly 100. Each sample's factors use its own profile values.
+// The tangent at samples 1 to 31 in order and, with Scale on, ScaleY then ScaleXZ at every
+// sample's own percentage, 0 first; sample 31 at exactly 100. Each sample's factors use its own
+// profile values. (The evaluators are pure, so how the two sequences interleave is free.)
 TEST(ComputeSplineSamples, EvaluatesTheCurveAndProfilesAtTheSamplePercentages) {
   for (bool scale : {true, false}) {
-    std::vector<std::pair<char, double>> calls;
+    std::vector<double> tangentCalls;
+    std::vector<std::pair<char, double>> profileCalls;
     auto tangent = [&](double p) {
-      calls.emplace_back('T', p);
+      tangentCalls.push_back(p);
       return CVector3(0, 1, 0);
     };
     auto scaleY = [&](double p) {
-      calls.emplace_back('Y', p);
+      profileCalls.emplace_back('Y', p);
       return p / 100.0;
     };
     auto scaleXZ = [&](double p) {
-      calls.emplace_back('X', p);
+      profileCalls.emplace_back('X', p);
       return 0.0;
     };
     SplineInputs inputs;
@@ -206,20 +208,21 @@ TEST(ComputeSplineSamples, EvaluatesTheCurveAndProfilesAtTheSamplePercentages) {
     const SplineSampleTable table =
         ComputeSplineSamples(inputs, tangent, scaleY, scaleXZ, Release::V1_7).table;
 
-    std::vector<std::pair<char, double>> expected;
-    if (scale) {
-      expected = {{'Y', 0.0}, {'X', 0.0}};
-    }
-    for (int i = 1; i < 32; ++i) {
+    std::vector<double> expectedTangentCalls;
+    std::vector<std::pair<char, double>> expectedProfileCalls;
+    for (int i = 0; i < 32; ++i) {
       const double p = i * (100.0 / 31.0);
-      expected.emplace_back('T', p);
+      if (i > 0) {
+        expectedTangentCalls.push_back(p);
+      }
       if (scale) {
-        expected.emplace_back('Y', p);
-        expected.emplace_back('X', p);
+        expectedProfileCalls.emplace_back('Y', p);
+        expectedProfileCalls.emplace_back('X', p);
       }
     }
-    EXPECT_EQ(calls, expected) << scale;
-    EXPECT_EQ(calls.back().second, 100.0);
+    EXPECT_EQ(tangentCalls, expectedTangentCalls) << scale;
+    EXPECT_EQ(tangentCalls.back(), 100.0);
+    EXPECT_EQ(profileCalls, expectedProfileCalls) << scale;
     // ScaleY is p / 100 with weight 1 and ratio 0.5: fY = 2k + (1 - k), from 1 at the start to 2.
     EXPECT_EQ(table.scales[0].GetY(), 1.0);
     EXPECT_EQ(table.scales[31].GetY(), scale ? 2.0 : 1.0);
