@@ -98,7 +98,9 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
 // Every connected operator is updated on each evaluation; the host keeps no dirty state.
 EvaluationReport Host::Evaluate() {
   EvaluationReport report;
-  const std::vector<Operator*> order = EvaluationOrder();
+  // Callbacks cannot remove operators, so the order stays valid while it is walked; an operator
+  // created by a callback joins from the next evaluation.
+  const std::vector<Operator*>& order = EvaluationOrder();
   report.cyclic = cyclic_;
   for (Operator* op : order) {
     // Init runs on an operator's first evaluation, not when it is connected.

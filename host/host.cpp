@@ -169,7 +169,7 @@ CommandResult Host::RunCommand(const std::string& name, const XSI::CValueArray& 
   return result;
 }
 
-bool Host::Refused(std::string_view call) {
+bool Host::RecordRefusal(std::string_view call) {
   if (!faults_.IsRefused(call)) {
     return false;
   }

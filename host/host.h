@@ -120,7 +120,7 @@ class Host {
   double FrameOf(double time) const { return time == kCurrentTime ? currentFrame_ : time; }
 
   // For the SDK facade. Refused() answers whether `call` is refused, and records it if so.
-  bool Refused(std::string_view call);
+  bool Refused(std::string_view call) { return faults_.Any() && RecordRefusal(call); }
   void RecordBlobWrite(const Blob& blob);
   void RecordTransformWrite(const KinematicState& state, double frame);
   void AppendLog(std::string message, int severity) { log_.Append(std::move(message), severity); }
@@ -132,6 +132,7 @@ class Host {
     OperatorCallbacks callbacks;
   };
 
+  bool RecordRefusal(std::string_view call);
   XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
   void Initialize(Operator& op);
   void Terminate(Operator& op);

@@ -44,7 +44,8 @@ class Item {
   Item* Parent() const { return parent_; }
   // The dotted name: the parent's full name, a dot and this item's name ("spine.kine.global").
   std::string FullName() const;
-  // Unique over the process's life; never reused, unlike an address.
+  // Identifies this item among all items of the process's life, unlike its address, which a
+  // later item may take. Checking it (IsLive) is one array read.
   std::uint64_t Serial() const { return serial_; }
 
  private:

@@ -127,6 +127,7 @@ class FaultInjection {
   void Refuse(const std::string& call) { refused_.insert(call); }
   void Allow(const std::string& call) { refused_.erase(call); }
   void AllowAll() { refused_.clear(); }
+  bool Any() const { return !refused_.empty(); }
   bool IsRefused(std::string_view call) const {
     return !refused_.empty() && refused_.find(call) != refused_.end();
   }

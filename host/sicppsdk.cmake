@@ -32,5 +32,7 @@ add_library(sicppsdk SHARED
 target_link_libraries(sicppsdk
   PUBLIC sdk_headers
   PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,host_geometry>" ${CMAKE_DL_LIBS})
+# Calls inside the library need not go through its symbol table: nothing interposes them.
+target_compile_options(sicppsdk PRIVATE -fno-semantic-interposition)
 zelvar_strict(sicppsdk)
 add_library(zelvar::sicppsdk ALIAS sicppsdk)
