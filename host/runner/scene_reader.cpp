@@ -790,6 +790,15 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   } catch (const json::parse_error& error) {
     result.error = origin + ":" + DescribeParseError(error, text);
     return result;
+  } catch (const json::exception& error) {
+    // Other parser failures (a number beyond the double range) carry no position.
+    std::string what = error.what();
+    const std::size_t tag = what.find("] ");
+    result.error =
+        origin + ": malformed JSON: " +
+        (what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
+                                                                            : what);
+    return result;
   } catch (const std::exception& error) {
     result.error = origin + ": malformed JSON: " + error.what();
     return result;

@@ -1,0 +1,300 @@
+// The built zelvar-rig run end to end, through the built plug-in libraries.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/runner/table_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RigRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+fs::path TemporaryFolder() {
+  const fs::path folder =
+      fs::temp_directory_path() / ("zelvar_rig_test_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Runs zelvar-rig with `arguments` (already quoted for the shell) from the repository root, so
+// that the examples are named as the README names them.
+RigRun RunRig(const std::string& arguments) {
+  const fs::path folder = TemporaryFolder();
+  const std::string command = "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments +
+                              " > '" + (folder / "out").string() + "' 2> '" +
+                              (folder / "err").string() + "'";
+  const int status = std::system(command.c_str());
+  RigRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadText(folder / "out");
+  run.err = ReadText(folder / "err");
+  return run;
+}
+
+// The plug-in libraries of this build, by target name.
+std::map<std::string, std::string> Plugins() {
+  std::map<std::string, std::string> plugins;
+  std::stringstream list(ZELVAR_RIG_PLUGINS);
+  std::string entry;
+  while (std::getline(list, entry, ',')) {
+    const std::size_t equals = entry.find('=');
+    plugins[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  return plugins;
+}
+
+std::vector<std::string> Examples() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(ZELVAR_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() == ".json") {
+      names.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each example, with each plug-in library of this build, prints exactly its stored table and
+// warns of nothing (no flip, no NaN).
+TEST(ZelvarRig, ExamplesMatchTheirExpectedResults) {
+  ASSERT_FALSE(Plugins().empty());
+  ASSERT_GE(Examples().size(), 3u);
+  for (const auto& [library, path] : Plugins()) {
+    for (const std::string& example : Examples()) {
+      const RigRun run = RunRig("examples/" + example + ".json --plugin '" + path + "'");
+      const fs::path expected = fs::path(RUNNER_EXPECTED_DIR) / library / (example + ".txt");
+      ASSERT_TRUE(fs::exists(expected))
+          << expected << " is missing: build the target regenerate-runner-expected";
+      EXPECT_EQ(run.exitCode, 0) << library << " " << example << ": " << run.err;
+      EXPECT_EQ(run.err, "") << library << " " << example;
+      EXPECT_EQ(run.out, ReadText(expected)) << library << " " << example;
+    }
+  }
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream stream(line);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The JSON report holds, at full precision, the numbers the table prints rounded.
+TEST(ZelvarRig, TableAndJsonCarryTheSameNumbers) {
+  const fs::path json = TemporaryFolder() / "tail.json";
+  const RigRun run = RunRig("examples/tail_by_index.json --json '" + json.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Table rows by frame and vertebra: the ten numbers after the name.
+  std::map<std::pair<int, std::string>, std::vector<std::string>> rows;
+  std::istringstream table(run.out);
+  int frame = 0;
+  for (std::string line; std::getline(table, line);) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() == 2 && words[0] == "frame") {
+      frame = std::stoi(words[1]);
+    } else if (frame != 0 && words.size() == 11 && words[0] != "vertebra") {
+      rows[{frame, words[0]}] = {words.begin() + 1, words.end()};
+    }
+  }
+  const nlohmann::json report = nlohmann::json::parse(ReadText(json));
+  ASSERT_EQ(report["frames"].size(), 48u);
+  std::size_t compared = 0;
+  for (const auto& frameReport : report["frames"]) {
+    for (const auto& vertebra : frameReport["vertebrae"]) {
+      const auto row = rows.find({frameReport["frame"].get<int>(), vertebra["name"]});
+      ASSERT_NE(row, rows.end()) << vertebra["name"] << " in frame " << frameReport["frame"];
+      std::vector<std::string> fromJson = {runner::TableNumber(vertebra["percentage"])};
+      for (const char* key : {"position", "rotationDegrees", "scaling"}) {
+        for (const auto& component : vertebra[key]) {
+          fromJson.push_back(runner::TableNumber(component));
+        }
+      }
+      EXPECT_EQ(fromJson, row->second) << vertebra["name"] << " in frame " << frameReport["frame"];
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, rows.size());
+  EXPECT_EQ(compared, 48u * 11u);
+}
+
+// A small rig that runs; each bad-input case breaks one thing in it.
+constexpr const char* kRig = R"({
+  "objects": [{"name": "rig"}, {"name": "base"}, {"name": "target"}],
+  "curves": [{"name": "spine", "points": [[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]]}],
+  "properties": [{"owner": "rig", "name": "SpineProperties", "parameters": {
+    "Scale": false, "Y_Weight": 1.0, "XZ_Weight": 1.0, "ScaleY": {"fcurve": [[0, 1]]},
+    "ScaleXZ": {"fcurve": [[0, 1]]}, "AutomaticTwist": false, "ManualTwist": 0.0,
+    "IDControled": false, "DoScaleAlongCurve": false, "VertebraScale": 1.0,
+    "VertebraCount": 2, "ScaleAlongCurve": {"fcurve": [[0, 1]]}}}],
+  "blobs": [{"owner": "rig", "name": "SplineBlob"}],
+  "commands": [{"command": "ApplyZelvarSpline",
+                "arguments": ["rig.SplineBlob", "spine.crvlist", "spine.kine.global",
+                              "base.kine.global", "target.kine.global", "rig.SpineProperties"]}],
+  "vertebrae": {"count": 2, "curve": "spine", "blob": "rig.SplineBlob",
+                "properties": "rig.SpineProperties", "placement": "percentage"}
+})";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Writes `text` as a scene file and returns its path.
+std::string SceneFile(const std::string& name, const std::string& text) {
+  const fs::path path = TemporaryFolder() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+// Every class of bad input: its exit code and a message that says what and where, never a crash.
+TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  };
+  const std::string bad = SceneFile("bad.json", "{\n  \"objects\": [\n    {\"name\": }\n");
+  const Case cases[] = {
+      {"malformed JSON", "'" + bad + "'", 2, bad + ":3:14: malformed JSON: syntax error"},
+      {"unknown key",
+       "'" +
+           SceneFile("key.json", Replace(kRig, R"({"name": "base"})",
+                                         R"({"name": "base", "rotaton": [0, 0, 0]})")) +
+           "'",
+       2, "objects[1]: unknown key \"rotaton\""},
+      {"wrong type",
+       "'" + SceneFile("type.json", Replace(kRig, R"("count": 2)", R"("count": "2")")) + "'", 2,
+       "vertebrae.count: expected an integer from 1 to 1000, got a string"},
+      {"curve the host cannot build",
+       "'" +
+           SceneFile("knots.json", Replace(kRig, R"("points")",
+                                           R"("knots": [0, 0, 0, 0, 1, 1, 1, 0.5], "points")")) +
+           "'",
+       2, "curves[0]: the curve cannot be built: "},
+      {"operator parameter the operator lacks",
+       "'" +
+           SceneFile("parameter.json",
+                     Replace(kRig, R"("rig.SpineProperties"]})",
+                             R"("rig.SpineProperties"], "parameters": {"InitLenght": 5}})")) +
+           "'",
+       2,
+       "commands[0].parameters.InitLenght: the operator ZelvarSpline has no parameter "
+       "\"InitLenght\" (its parameters: InitLength)"},
+      {"command the plug-in did not register",
+       "'" +
+           SceneFile("command.json",
+                     Replace(kRig, R"("ApplyZelvarSpline")", R"("ApplyZelvarSpine")")) +
+           "'",
+       4,
+       "commands[0]: the plug-in ZelvarPlugin did not register a command \"ApplyZelvarSpine\" "
+       "(it registered: ApplyZelvarVertebra, ApplyZelvarSpline)"},
+      {"plug-in that does not exist",
+       "'" + SceneFile("rig.json", kRig) + "' --plugin /nonexistent/libNoSuch.so", 3,
+       "/nonexistent/libNoSuch.so"},
+      {"plug-in that is not a library",
+       "'" + SceneFile("rig.json", kRig) + "' --plugin '" + bad + "'", 3, bad},
+      {"scene file that does not exist", "/nonexistent/rig.json", 2,
+       "/nonexistent/rig.json: cannot open the scene file"},
+      {"frame range backwards", "'" + SceneFile("rig.json", kRig) + "' --frames 5:1", 1,
+       "--frames takes \"A:B\" with A <= B"},
+      {"unknown option", "'" + SceneFile("rig.json", kRig) + "' --colour", 1, "--colour"},
+  };
+  for (const Case& c : cases) {
+    const RigRun run = RunRig(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos)
+        << c.name << "\n  got:      " << run.err << "\n  expected: " << c.message;
+  }
+}
+
+// An argument that names nothing is passed on as the host would pass it: the rig still runs,
+// with a warning naming the command and the argument.
+TEST(ZelvarRig, ArgumentThatNamesNoObjectIsPassedOnWithAWarning) {
+  const std::string scene = SceneFile(
+      "unresolved.json", Replace(kRig, R"("target.kine.global")", R"("targt.kine.global")"));
+  const RigRun run = RunRig("'" + scene + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: commands[0] ApplyZelvarSpline: argument 4 "
+                         "\"targt.kine.global\" names no object of the scene; passed on as given"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("vertebra1"), std::string::npos);
+  EXPECT_EQ(RunRig("'" + scene + "' --warnings-as-errors").exitCode, 6);
+}
+
+// A vertebra operator reading an empty blob (no spline operator fills it) writes nothing: the
+// table says so and the log holds the operator's message each frame.
+TEST(ZelvarRig, UnfilledBlobLeavesVertebraeUnwritten) {
+  std::string text = kRig;
+  const std::size_t start = text.find(R"("commands")");
+  const std::size_t end = text.find(R"("vertebrae")");
+  text.erase(start, end - start);
+  const RigRun run = RunRig("'" + SceneFile("unlinked.json", text) + "' --frames 1:2");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("(not written)"), std::string::npos) << run.out;
+  std::size_t count = 0;
+  for (std::size_t at = run.out.find("NOT LINKED!"); at != std::string::npos;
+       at = run.out.find("NOT LINKED!", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 4u);  // two vertebrae, two frames
+}
+
+// The rig built to flip: the target turns on by only 20 degrees between two frames, but its
+// quaternion comes out with the other sign, and the automatic twist swings the other way round.
+TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
+  const RigRun run = RunRig("'" RUNNER_FIXTURES_DIR "/flipping_target.json'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" degrees since frame 1"), std::string::npos) << run.err;
+  // The first vertebra carries no twist and so does not flip.
+  EXPECT_EQ(run.err.find("vertebra vertebra0,"), std::string::npos) << run.err;
+}
+
+// The picture and the JSON report are written where asked; a folder that does not exist is a
+// clear failure.
+TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
+  const fs::path svg = TemporaryFolder() / "tail.svg";
+  const RigRun run =
+      RunRig("examples/tail_by_index.json --quiet --svg-rows 3 --svg '" + svg.string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const std::string picture = ReadText(svg);
+  EXPECT_EQ(picture.rfind("<svg ", 0), 0u);
+  for (const char* row : {">frame 1<", ">frame 25<", ">frame 48<"}) {
+    EXPECT_NE(picture.find(row), std::string::npos) << row;
+  }
+  const RigRun failed = RunRig("examples/tail_by_index.json --quiet --svg /nonexistent/tail.svg");
+  EXPECT_EQ(failed.exitCode, 5);
+  EXPECT_NE(failed.err.find("cannot write the picture to /nonexistent/tail.svg"),
+            std::string::npos);
+}
+
+}  // namespace
