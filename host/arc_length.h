@@ -1,0 +1,56 @@
+#pragma once
+// Arc length of a curve: adaptive Gauss-Legendre integration of its speed, and the table that
+// turns an arc length back into a curve parameter.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+class NurbsCurve;
+
+// The arc length between parameters u0 and u1 (u0 <= u1, both in the curve's range), by adaptive
+// Gauss-Legendre integration of the speed to about 1e-13 of the result. Exact only within one
+// knot span; across knots use CurveLength or the table.
+double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1);
+
+// The whole curve's arc length, integrated knot span by knot span, to about 1e-13 of itself.
+double CurveLength(const NurbsCurve& curve);
+
+// The inverse of the arc length s(u) over the whole curve, built once from the curve: segments
+// in which u(s) is the quintic Hermite interpolant of the end parameters and of du/ds and
+// d2u/ds2 there. Segments are halved until the interpolant is within 1e-12 of the length at its
+// quarter points and rises throughout, so a lookup needs no correction. Lookups are O(1): an even
+// grid in s points at the segment that holds each grid line.
+class ArcLengthTable {
+ public:
+  explicit ArcLengthTable(const NurbsCurve& curve);
+
+  // The total arc length in scene units.
+  double Length() const { return length_; }
+  // The parameter at arc length s from the start; s is clamped to [0, Length()], not a number
+  // gives the start parameter.
+  double ParameterAt(double s) const;
+  // Number of Hermite segments, for measuring the table.
+  std::size_t SegmentCount() const { return nodes_.size() - 1; }
+
+ private:
+  // Segment i runs from nodes_[i] to nodes_[i + 1]; the last node only closes the last segment.
+  // u(s) = parameter + c[0] t + ... + c[4] t^5 with t = (s - arcLength) × inverseLength.
+  struct Node {
+    double arcLength;
+    double parameter;
+    double inverseLength;
+    double c[5];
+  };
+  static double Interpolate(const Node& start, double endParameter, double s);
+  friend class ArcLengthTableBuilder;
+
+  std::vector<Node> nodes_;
+  // bucket k holds the segment that contains arc length k / bucketsPerLength_.
+  std::vector<std::uint32_t> buckets_;
+  double bucketsPerLength_ = 0.0;
+  double length_ = 0.0;
+};
+
+}  // namespace host
