@@ -1,5 +1,7 @@
 #include "sdk/math/matrix3.h"
 
+#include <algorithm>
+
 namespace XSI {
 namespace MATH {
 
@@ -14,12 +16,7 @@ CMatrix3& CMatrix3::Set(double m0, double m1, double m2, double m3, double m4, d
 }
 
 bool CMatrix3::operator==(const CMatrix3& other) const {
-  for (int i = 0; i < 9; ++i) {
-    if (m_[i] != other.m_[i]) {
-      return false;
-    }
-  }
-  return true;
+  return std::equal(m_, m_ + 9, other.m_);
 }
 
 }  // namespace MATH

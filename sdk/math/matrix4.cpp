@@ -1,5 +1,7 @@
 #include "sdk/math/matrix4.h"
 
+#include <algorithm>
+
 namespace XSI {
 namespace MATH {
 
@@ -16,12 +18,7 @@ CMatrix4& CMatrix4::Set(double m0, double m1, double m2, double m3, double m4, d
 }
 
 bool CMatrix4::operator==(const CMatrix4& other) const {
-  for (int i = 0; i < 16; ++i) {
-    if (m_[i] != other.m_[i]) {
-      return false;
-    }
-  }
-  return true;
+  return std::equal(m_, m_ + 16, other.m_);
 }
 
 }  // namespace MATH
