@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "sdk/scene/scene.h"
@@ -57,23 +58,29 @@ void BM_ResolveName(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveName);
 
-void BM_ReadPropertyParameter(benchmark::State& state) {
+// Nine parameters read by name in the order they were added, as an operator reads its settings.
+void BM_ReadPropertyParameters(benchmark::State& state) {
   host::Host host({nullptr, false});
   host::PropertySet* properties =
       host.GetScene().AddObject("rig")->AddPropertySet("SpineProperties");
-  for (const char* name : {"Scale", "Y_Weight", "XZ_Weight", "AutomaticTwist", "ManualTwist",
-                           "IDControled", "DoScaleAlongCurve", "VertebraScale", "VertebraCount"}) {
-    properties->AddParameter(name, XSI::CValue(1.0));
+  const std::vector<XSI::CString> names = {
+      "Scale",       "Y_Weight",          "XZ_Weight",     "AutomaticTwist", "ManualTwist",
+      "IDControled", "DoScaleAlongCurve", "VertebraScale", "VertebraCount"};
+  for (const XSI::CString& name : names) {
+    properties->AddParameter(name.Str(), XSI::CValue(1.0));
   }
   XSI::CRef ref;
   ref.Set("rig.SpineProperties");
   const XSI::CustomProperty property(ref);
-  const XSI::CString last("VertebraCount");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        static_cast<double>(property.GetParameterValue(last, host::kCurrentTime)));
+    double sum = 0.0;
+    for (const XSI::CString& name : names) {
+      sum += static_cast<double>(property.GetParameterValue(name, host::kCurrentTime));
+    }
+    benchmark::DoNotOptimize(sum);
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
-BENCHMARK(BM_ReadPropertyParameter);
+BENCHMARK(BM_ReadPropertyParameters);
 
 }  // namespace

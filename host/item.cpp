@@ -3,18 +3,14 @@
 #include <vector>
 
 namespace host {
+namespace detail {
+ItemSlots itemSlots = {nullptr, 0};
+}  // namespace detail
+
 namespace {
 
-// Every item has a slot while it lives. A serial is the slot's index in its low 32 bits and the
-// slot's use count in its high 32 bits, so that liveness is one indexed read and a reused slot
-// gives a new serial.
-struct Slot {
-  const Item* item = nullptr;
-  std::uint64_t serial = 0;
-};
-
 struct SlotTable {
-  std::vector<Slot> slots;
+  std::vector<detail::ItemSlot> slots;
   std::vector<std::uint32_t> free;
 };
 
@@ -24,8 +20,6 @@ SlotTable& Slots() {
   return table;
 }
 
-constexpr std::uint64_t kIndexMask = 0xffffffffu;
-
 }  // namespace
 
 Item::Item(ItemKind kind, std::string name, Item* parent)
@@ -34,12 +28,13 @@ Item::Item(ItemKind kind, std::string name, Item* parent)
   std::uint32_t index;
   if (table.free.empty()) {
     index = static_cast<std::uint32_t>(table.slots.size());
-    table.slots.emplace_back();
+    table.slots.push_back({nullptr, 0});
+    detail::itemSlots = {table.slots.data(), table.slots.size()};
   } else {
     index = table.free.back();
     table.free.pop_back();
   }
-  Slot& slot = table.slots[index];
+  detail::ItemSlot& slot = table.slots[index];
   const std::uint64_t uses = (slot.serial >> 32) + 1;
   serial_ = (uses << 32) | index;
   slot = {this, serial_};
@@ -47,7 +42,7 @@ Item::Item(ItemKind kind, std::string name, Item* parent)
 
 Item::~Item() {
   SlotTable& table = Slots();
-  const auto index = static_cast<std::uint32_t>(serial_ & kIndexMask);
+  const auto index = static_cast<std::uint32_t>(serial_ & 0xffffffffu);
   table.slots[index].item = nullptr;  // the serial stays, so that the next use counts on
   table.free.push_back(index);
 }
@@ -57,16 +52,6 @@ std::string Item::FullName() const {
     return name_;
   }
   return parent_->FullName() + "." + name_;
-}
-
-bool IsLive(const Item* item, std::uint64_t serial) {
-  if (item == nullptr) {
-    return false;
-  }
-  const SlotTable& table = Slots();
-  const std::size_t index = static_cast<std::size_t>(serial & kIndexMask);
-  return index < table.slots.size() && table.slots[index].item == item &&
-         table.slots[index].serial == serial;
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every item the host hands out through a reference: scene objects and their parts,
 // operators and ports, parameter definitions, commands, registrars and callback contexts.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,9 +56,29 @@ class Item {
   std::uint64_t serial_;
 };
 
+namespace detail {
+// One slot per item while it lives: the serial's low 32 bits are the slot's index, its high 32
+// bits count the slot's uses. Kept by item.cpp; plain data, constant-initialised, so that it can
+// be read at any time, also during static initialisation.
+struct ItemSlot {
+  const Item* item;
+  std::uint64_t serial;
+};
+struct ItemSlots {
+  const ItemSlot* slots;
+  std::size_t count;
+};
+extern ItemSlots itemSlots;
+}  // namespace detail
+
 // Whether `item` is a living item of serial `serial` (false for null or for a destroyed item,
-// even when a new item took its address).
-bool IsLive(const Item* item, std::uint64_t serial);
+// even when a new item took its address). One indexed read: it runs on every SDK call.
+inline bool IsLive(const Item* item, std::uint64_t serial) {
+  const std::size_t index = static_cast<std::size_t>(serial & 0xffffffffu);
+  return item != nullptr && index < detail::itemSlots.count &&
+         detail::itemSlots.slots[index].item == item &&
+         detail::itemSlots.slots[index].serial == serial;
+}
 
 // A reference to an item that does not keep it alive and knows when it died.
 class ItemHandle {

@@ -49,9 +49,22 @@ Parameter& ParameterList::AddFCurve(Item* owner, const std::string& name, FCurve
 }
 
 Parameter* ParameterList::Find(const std::string& name) const {
-  for (const auto& parameter : parameters_) {
-    if (parameter->Name() == name) {
-      return parameter.get();
+  const std::size_t count = parameters_.size();
+  auto matches = [&](std::size_t index) {
+    if (parameters_[index]->Name() != name) {
+      return false;
+    }
+    searchStart_ = index + 1;
+    return true;
+  };
+  for (std::size_t index = searchStart_; index < count; ++index) {
+    if (matches(index)) {
+      return parameters_[index].get();
+    }
+  }
+  for (std::size_t index = 0; index < searchStart_ && index < count; ++index) {
+    if (matches(index)) {
+      return parameters_[index].get();
     }
   }
   return nullptr;

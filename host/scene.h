@@ -119,6 +119,9 @@ class ParameterList {
  private:
   Parameter& Put(std::unique_ptr<Parameter> parameter);
   std::vector<std::unique_ptr<Parameter>> parameters_;
+  // Where the next search starts: callers read parameters in the same order every evaluation, so
+  // the one after the last found is usually the one asked for next.
+  mutable std::size_t searchStart_ = 0;
 };
 
 // A property set of typed parameters attached to an object ("rig.SpineProperties").

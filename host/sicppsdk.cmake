@@ -34,5 +34,6 @@ target_link_libraries(sicppsdk
   PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,host_geometry>" ${CMAKE_DL_LIBS})
 # Calls inside the library need not go through its symbol table: nothing interposes them.
 target_compile_options(sicppsdk PRIVATE -fno-semantic-interposition)
+target_link_options(sicppsdk PRIVATE -Wl,-Bsymbolic-functions)
 zelvar_strict(sicppsdk)
 add_library(zelvar::sicppsdk ALIAS sicppsdk)
