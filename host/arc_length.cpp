@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
+#include "host/nurbs_basis.h"
 #include "host/nurbs_curve.h"
 
 namespace host {
@@ -28,20 +30,50 @@ constexpr double kTableTolerance = 1e-12;
 constexpr int kMaxTableDepth = 50;
 constexpr std::size_t kMaxTableSegments = 1 << 14;
 
-// Speeds below the vanishing speed are rounding noise and count as standing still; this keeps the
-// length of a curve that does not move exactly 0.
-double Speed(const NurbsCurve& curve, double u) {
-  const double speed = Length(curve.FirstDerivative(u));
-  return speed > curve.VanishingSpeed() ? speed : 0.0;
+// A knot span of positive length, numbered as FindKnotSpan numbers them.
+struct KnotSpan {
+  int index;
+  double start;
+  double end;
+};
+
+std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve) {
+  const std::vector<double>& knots = curve.Knots();
+  std::vector<KnotSpan> spans;
+  const int count = static_cast<int>(curve.ControlPoints().size());
+  for (int i = curve.Degree(); i < count; ++i) {
+    const double start = knots[static_cast<std::size_t>(i)];
+    const double end = knots[static_cast<std::size_t>(i) + 1];
+    if (start < end) {
+      spans.push_back({i, start, end});
+    }
+  }
+  return spans;
 }
 
-double GaussLegendre(const NurbsCurve& curve, double a, double b) {
+// The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
+// count as standing still, which keeps the length of a curve that does not move exactly 0.
+class SpanSpeed {
+ public:
+  SpanSpeed(const NurbsCurve& curve, int span) : curve_(curve), span_(span) {}
+
+  double operator()(double u) const {
+    const double speed = Length(curve_.FirstDerivativeOnSpan(u, span_));
+    return speed > curve_.VanishingSpeed() ? speed : 0.0;
+  }
+
+ private:
+  const NurbsCurve& curve_;
+  int span_;
+};
+
+double GaussLegendre(const SpanSpeed& speed, double a, double b) {
   const double half = 0.5 * (b - a);
   const double mid = 0.5 * (a + b);
   double sum = 0.0;
   for (std::size_t i = 0; i < kAbscissas.size(); ++i) {
     const double offset = half * kAbscissas[i];
-    sum += kWeights[i] * (Speed(curve, mid - offset) + Speed(curve, mid + offset));
+    sum += kWeights[i] * (speed(mid - offset) + speed(mid + offset));
   }
   return sum * half;
 }
@@ -49,28 +81,26 @@ double GaussLegendre(const NurbsCurve& curve, double a, double b) {
 // The absolute tolerance stays the same at every depth: halving it would soon sink it below the
 // rounding of the sums and recurse to the depth limit on every smooth stretch. `pieces` counts
 // the intervals split so far.
-double AdaptiveGaussLegendre(const NurbsCurve& curve, double a, double b, double whole,
+double AdaptiveGaussLegendre(const SpanSpeed& speed, double a, double b, double whole,
                              double tolerance, int depth, int& pieces) {
   const double mid = 0.5 * (a + b);
-  const double left = GaussLegendre(curve, a, mid);
-  const double right = GaussLegendre(curve, mid, b);
+  const double left = GaussLegendre(speed, a, mid);
+  const double right = GaussLegendre(speed, mid, b);
   if (depth >= kMaxIntegralDepth || pieces >= kMaxIntegralPieces ||
       std::abs(left + right - whole) <= tolerance) {
     return left + right;
   }
   ++pieces;
-  return AdaptiveGaussLegendre(curve, a, mid, left, tolerance, depth + 1, pieces) +
-         AdaptiveGaussLegendre(curve, mid, b, right, tolerance, depth + 1, pieces);
+  return AdaptiveGaussLegendre(speed, a, mid, left, tolerance, depth + 1, pieces) +
+         AdaptiveGaussLegendre(speed, mid, b, right, tolerance, depth + 1, pieces);
 }
 
-// The distinct knots of the parameter range, in order: the boundaries of the knot spans.
-std::vector<double> SpanBoundaries(const NurbsCurve& curve) {
-  const std::vector<double>& knots = curve.Knots();
-  std::vector<double> boundaries(
-      knots.begin() + curve.Degree(),
-      knots.begin() + static_cast<std::ptrdiff_t>(curve.ControlPoints().size()) + 1);
-  boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
-  return boundaries;
+// The arc length from u0 to u1 (u0 < u1), both on knot span `span`.
+double ArcLengthOnSpan(const NurbsCurve& curve, int span, double u0, double u1) {
+  const SpanSpeed speed(curve, span);
+  const double whole = GaussLegendre(speed, u0, u1);
+  int pieces = 0;
+  return AdaptiveGaussLegendre(speed, u0, u1, whole, kIntegralTolerance * whole, 0, pieces);
 }
 
 }  // namespace
@@ -79,17 +109,15 @@ double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1) {
   if (!(u1 > u0)) {
     return 0.0;
   }
-  const double whole = GaussLegendre(curve, u0, u1);
-  const double tolerance = kIntegralTolerance * whole;
-  int pieces = 0;
-  return AdaptiveGaussLegendre(curve, u0, u1, whole, tolerance, 0, pieces);
+  const int span = FindKnotSpan(curve.Knots(), curve.Degree(),
+                                static_cast<int>(curve.ControlPoints().size()), 0.5 * (u0 + u1));
+  return ArcLengthOnSpan(curve, span, u0, u1);
 }
 
 double CurveLength(const NurbsCurve& curve) {
-  const std::vector<double> boundaries = SpanBoundaries(curve);
   double length = 0.0;
-  for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-    length += ArcLengthBetween(curve, boundaries[i], boundaries[i + 1]);
+  for (const KnotSpan& span : KnotSpans(curve)) {
+    length += ArcLengthOnSpan(curve, span.index, span.start, span.end);
   }
   return length;
 }
@@ -113,11 +141,19 @@ class ArcLengthTableBuilder {
   ArcLengthTableBuilder(const NurbsCurve& curve, double tolerance, std::vector<Node>& nodes)
       : curve_(curve), tolerance_(tolerance), nodes_(nodes) {}
 
-  // The sample at u of arc length s, from the curve's derivatives there. With speed σ = |C'|,
-  // du/ds = 1 / σ and d2u/ds2 = -(C' · C'') / σ^4.
-  static Sample At(const NurbsCurve& curve, double u, double s, const CurveDerivatives& d) {
+  // Appends the segments of knot span `span` from arc length `startLength` on.
+  void AddSpan(const KnotSpan& span, double startLength, double spanLength) {
+    span_ = span.index;
+    AddSegments(At(span.start, startLength), At(span.end, startLength + spanLength), 0, nullptr);
+  }
+
+ private:
+  // The sample at u of arc length s, on the current span. With speed σ = |C'|, du/ds = 1 / σ and
+  // d2u/ds2 = -(C' · C'') / σ^4.
+  Sample At(double u, double s) const {
+    const CurveDerivatives d = curve_.EvaluateOnSpan(u, span_);
     const double speed = Length(d.firstDerivative);
-    if (!(speed > curve.VanishingSpeed())) {
+    if (!(speed > curve_.VanishingSpeed())) {
       return Sample{u, s, 0.0, 0.0, true};
     }
     const double slope = 1.0 / speed;
@@ -126,8 +162,22 @@ class ArcLengthTableBuilder {
     return Sample{u, s, slope, curvature, false};
   }
 
-  // Appends the segments from a (the last node already stored) to b.
-  void AddSegments(const Sample& a, const Sample& b, int depth) {
+  // The sample at u, integrating the arc length on from the sample `from` before it.
+  Sample Probe(const Sample& from, double u) const {
+    return At(u, from.arcLength + ArcLengthOnSpan(curve_, span_, from.parameter, u));
+  }
+
+  // Whether the segment's inverse is within the tolerance at the sample: the parameter error
+  // times the speed there is the error in arc length.
+  bool AccurateAt(const Node& segment, double endParameter, const Sample& probe) const {
+    return probe.stands ||
+           std::abs(ArcLengthTable::Interpolate(segment, endParameter, probe.arcLength) -
+                    probe.parameter) <= tolerance_ * probe.slope;
+  }
+
+  // Appends the segments from a (the last node already stored) to b; `knownMid`, if given, is the
+  // sample halfway between them.
+  void AddSegments(const Sample& a, const Sample& b, int depth, const Sample* knownMid) {
     const Node segment = Segment(a, b);
     const double ds = b.arcLength - a.arcLength;
     // A segment shorter than the tolerance is accurate whatever its shape, since the result is
@@ -136,33 +186,29 @@ class ArcLengthTableBuilder {
       Store(segment, b);
       return;
     }
-    bool accurate = !a.stands && !b.stands && Rises(segment);
     const double du = b.parameter - a.parameter;
-    Sample mid{};
-    for (const double fraction : {0.5, 0.25, 0.75}) {
-      const double u = a.parameter + fraction * du;
-      const Sample probe =
-          At(curve_, u, a.arcLength + ArcLengthBetween(curve_, a.parameter, u), curve_.Evaluate(u));
-      if (fraction == 0.5) {
-        mid = probe;
-      }
-      if (!accurate) {
-        break;
-      }
-      // The parameter error times the speed there is the error in arc length.
-      const double error =
-          std::abs(ArcLengthTable::Interpolate(segment, b.parameter, probe.arcLength) - u);
-      accurate = probe.stands || error <= tolerance_ * probe.slope;
+    const Sample mid = knownMid != nullptr ? *knownMid : Probe(a, a.parameter + 0.5 * du);
+    // Checked at the middle, then at the quarters; the quarters become the halves' middles.
+    bool accurate =
+        !a.stands && !b.stands && Rises(segment) && AccurateAt(segment, b.parameter, mid);
+    std::optional<Sample> firstQuarter;
+    std::optional<Sample> lastQuarter;
+    if (accurate) {
+      firstQuarter = Probe(a, a.parameter + 0.25 * du);
+      accurate = AccurateAt(segment, b.parameter, *firstQuarter);
+    }
+    if (accurate) {
+      lastQuarter = Probe(mid, a.parameter + 0.75 * du);
+      accurate = AccurateAt(segment, b.parameter, *lastQuarter);
     }
     if (accurate) {
       Store(segment, b);
       return;
     }
-    AddSegments(a, mid, depth + 1);
-    AddSegments(mid, b, depth + 1);
+    AddSegments(a, mid, depth + 1, firstQuarter ? &*firstQuarter : nullptr);
+    AddSegments(mid, b, depth + 1, lastQuarter ? &*lastQuarter : nullptr);
   }
 
- private:
   // The quintic through both ends with their slopes and curvatures, in t = (s - s_a) / ds. An end
   // where the curve stands still takes the secant's slope and no curvature; such a segment is
   // then halved until it is shorter than the tolerance.
@@ -174,7 +220,7 @@ class ArcLengthTableBuilder {
     const double v1 = (b.stands ? secant : b.slope) * ds;
     const double a0 = (a.stands ? 0.0 : a.curvature) * ds * ds;
     const double a1 = (b.stands ? 0.0 : b.curvature) * ds * ds;
-    Node node{a.arcLength, a.parameter, ds > 0.0 ? 1.0 / ds : 0.0, {}};
+    Node node{a.arcLength, a.parameter, ds > 0.0 ? 1.0 / ds : 0.0, {}, 0};
     node.c[0] = v0;
     node.c[1] = 0.5 * a0;
     node.c[2] = 10.0 * du - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
@@ -201,40 +247,31 @@ class ArcLengthTableBuilder {
 
   void Store(const Node& segment, const Sample& b) {
     nodes_.back() = segment;
-    nodes_.push_back(Node{b.arcLength, b.parameter, 0.0, {}});
+    nodes_.back().span = span_;
+    nodes_.push_back(Node{b.arcLength, b.parameter, 0.0, {}, span_});
   }
 
   const NurbsCurve& curve_;
   const double tolerance_;
   std::vector<Node>& nodes_;
+  int span_ = 0;
 };
 
 ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
-  const std::vector<double> boundaries = SpanBoundaries(curve);
+  const std::vector<KnotSpan> spans = KnotSpans(curve);
   std::vector<double> spanLengths;
-  for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-    spanLengths.push_back(ArcLengthBetween(curve, boundaries[i], boundaries[i + 1]));
-  }
   double total = 0.0;
-  for (const double spanLength : spanLengths) {
-    total += spanLength;
+  for (const KnotSpan& span : spans) {
+    spanLengths.push_back(ArcLengthOnSpan(curve, span.index, span.start, span.end));
+    total += spanLengths.back();
   }
   ArcLengthTableBuilder builder(curve, kTableTolerance * total, nodes_);
-  nodes_.push_back(Node{0.0, boundaries.front(), 0.0, {}});
-  const std::vector<double>& knots = curve.Knots();
-  for (std::size_t i = 0; i < spanLengths.size(); ++i) {
-    const double ua = boundaries[i];
-    const double ub = boundaries[i + 1];
-    // One-sided derivatives at the span's ends: at a knot of multiplicity degree they may jump.
-    const int span =
-        static_cast<int>(std::upper_bound(knots.begin(), knots.end(), ua) - knots.begin()) - 1;
-    const double sa = nodes_.back().arcLength;
-    builder.AddSegments(
-        ArcLengthTableBuilder::At(curve, ua, sa, curve.EvaluateOnSpan(ua, span)),
-        ArcLengthTableBuilder::At(curve, ub, sa + spanLengths[i], curve.EvaluateOnSpan(ub, span)),
-        0);
+  nodes_.push_back(Node{0.0, curve.StartParameter(), 0.0, {}, spans.front().index});
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    builder.AddSpan(spans[i], nodes_.back().arcLength, spanLengths[i]);
   }
   length_ = nodes_.back().arcLength;
+  lengthPerPercent_ = length_ / 100.0;
 
   const std::size_t segments = SegmentCount();
   buckets_.assign(segments, 0);
@@ -254,16 +291,18 @@ ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
 double ArcLengthTable::Interpolate(const Node& start, double endParameter, double s) {
   const double t = (s - start.arcLength) * start.inverseLength;
   const double* c = start.c;
-  const double u = start.parameter + t * (c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * c[4]))));
+  // Estrin's scheme: shorter chains of dependent operations than Horner's.
+  const double t2 = t * t;
+  const double u = start.parameter + t * ((c[0] + t * c[1]) + t2 * ((c[2] + t * c[3]) + t2 * c[4]));
   return std::min(std::max(u, start.parameter), endParameter);
 }
 
-double ArcLengthTable::ParameterAt(double s) const {
+ArcLengthTable::Place ArcLengthTable::PlaceAt(double s) const {
   if (!(s > 0.0)) {
-    return nodes_.front().parameter;
+    return {nodes_.front().parameter, nodes_.front().span};
   }
   if (s >= length_) {
-    return nodes_.back().parameter;
+    return {nodes_.back().parameter, nodes_.back().span};
   }
   const std::size_t last = nodes_.size() - 2;
   std::size_t segment =
@@ -271,7 +310,8 @@ double ArcLengthTable::ParameterAt(double s) const {
   while (segment < last && nodes_[segment + 1].arcLength <= s) {
     ++segment;
   }
-  return Interpolate(nodes_[segment], nodes_[segment + 1].parameter, s);
+  const Node& start = nodes_[segment];
+  return {Interpolate(start, nodes_[segment + 1].parameter, s), start.span};
 }
 
 }  // namespace host

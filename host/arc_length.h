@@ -28,9 +28,17 @@ class ArcLengthTable {
 
   // The total arc length in scene units.
   double Length() const { return length_; }
-  // The parameter at arc length s from the start; s is clamped to [0, Length()], not a number
-  // gives the start parameter.
-  double ParameterAt(double s) const;
+  // Length() / 100, the arc length of one percent.
+  double LengthPerPercent() const { return lengthPerPercent_; }
+  // A curve parameter and the knot span that holds it (numbered as FindKnotSpan does), so that
+  // the curve can be evaluated there without searching its knots.
+  struct Place {
+    double parameter;
+    int span;
+  };
+  // The place at arc length s from the start; s is clamped to [0, Length()], not a number gives
+  // the start.
+  Place PlaceAt(double s) const;
   // Number of Hermite segments, for measuring the table.
   std::size_t SegmentCount() const { return nodes_.size() - 1; }
 
@@ -42,6 +50,7 @@ class ArcLengthTable {
     double parameter;
     double inverseLength;
     double c[5];
+    int span;  // the knot span of the segment; for the last node, that of the last segment
   };
   static double Interpolate(const Node& start, double endParameter, double s);
   friend class ArcLengthTableBuilder;
@@ -51,6 +60,7 @@ class ArcLengthTable {
   std::vector<std::uint32_t> buckets_;
   double bucketsPerLength_ = 0.0;
   double length_ = 0.0;
+  double lengthPerPercent_ = 0.0;
 };
 
 }  // namespace host

@@ -11,9 +11,49 @@
 namespace host {
 namespace {
 
-// Degrees up to this evaluate with scratch on the stack; higher ones allocate.
-constexpr int kStackDegree = 7;
-constexpr std::size_t kStackScratch = 3 * (kStackDegree + 1) + BasisScratchSize(kStackDegree);
+// Up to this degree each knot span keeps its polynomial in power form, which evaluates without
+// divisions; above it the power form loses too much to cancellation and the basis functions are
+// evaluated at each call.
+constexpr int kPowerFormDegree = 7;
+constexpr std::size_t kStackScratch =
+    (kPowerFormDegree + 1) * (kPowerFormDegree + 1) + BasisScratchSize(kPowerFormDegree);
+
+// Horner's scheme for the value and the first two derivatives at once of a polynomial of
+// `Degree` in power form, the four homogeneous components side by side: a[k][c] is the k-th
+// derivative of component c at x. A fixed degree lets the compiler unroll it.
+template <int Degree>
+void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) {
+  // Locals, not `a`, so that the compiler need not fear that the stores change the coefficients.
+  double value[4];
+  double first[4] = {};
+  double second[4] = {};
+  for (int c = 0; c < 4; ++c) {
+    value[c] = coefficients[4 * Degree + c];
+  }
+  for (int k = Degree - 1; k >= 0; --k) {
+    for (int c = 0; c < 4; ++c) {
+      second[c] = second[c] * x + first[c];
+      first[c] = first[c] * x + value[c];
+      value[c] = value[c] * x + coefficients[4 * k + c];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    a[0][c] = value[c];
+    a[1][c] = first[c];
+    a[2][c] = 2.0 * second[c];
+  }
+}
+
+using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
+constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
+    nullptr,
+    PowerFormDerivatives<1>,
+    PowerFormDerivatives<2>,
+    PowerFormDerivatives<3>,
+    PowerFormDerivatives<4>,
+    PowerFormDerivatives<5>,
+    PowerFormDerivatives<6>,
+    PowerFormDerivatives<7>};
 
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -151,6 +191,7 @@ void NurbsCurve::StoreHomogeneousPoints() {
   const double perParameter = degree_ / (EndParameter() - StartParameter());
   vanishingSpeed_ = 1e-12 * magnitude * perParameter;
   vanishingBend_ = vanishingSpeed_ * perParameter;
+  StorePowerForm();
 }
 
 double NurbsCurve::ClampParameter(double u) const {
@@ -160,33 +201,68 @@ double NurbsCurve::ClampParameter(double u) const {
   return std::min(u, EndParameter());
 }
 
-void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const {
-  const int width = degree_ + 1;
-  std::array<double, kStackScratch> local;
-  std::vector<double> allocated;
-  double* ders = local.data();
-  if (degree_ > kStackDegree) {
-    allocated.resize(3 * static_cast<std::size_t>(width) + BasisScratchSize(degree_));
-    ders = allocated.data();
+void NurbsCurve::StorePowerForm() {
+  powerForm_.clear();
+  if (degree_ > kPowerFormDegree) {
+    return;
   }
-  double* scratch = ders + 3 * width;
-  BasisFunctionDerivatives(knots_, span, u, degree_, derivativeCount, ders, scratch);
-
-  // Derivatives of the homogeneous curve (weight × position, weight).
-  double a[3][4] = {};
-  const double* points = homogeneous_.data() + 4 * (span - degree_);
-  for (int j = 0; j < width; ++j) {
-    const double* pw = points + 4 * j;
-    for (int k = 0; k <= derivativeCount; ++k) {
-      const double n = ders[k * width + j];
-      a[k][0] += n * pw[0];
-      a[k][1] += n * pw[1];
-      a[k][2] += n * pw[2];
-      a[k][3] += n * pw[3];
+  const int width = degree_ + 1;
+  const int count = static_cast<int>(controlPoints_.size());
+  powerForm_.assign(static_cast<std::size_t>(4 * width * count), 0.0);
+  std::array<double, kStackScratch> scratch;
+  for (int span = degree_; span < count; ++span) {
+    const double origin = knots_[static_cast<std::size_t>(span)];
+    if (!(origin < knots_[static_cast<std::size_t>(span) + 1])) {
+      continue;
+    }
+    // Taylor coefficients at the span's first knot: a_k = A^(k)(origin) / k!.
+    double a[kPowerFormDegree + 1][4] = {};
+    HomogeneousDerivativesByBasis(origin, span, degree_, a, scratch.data());
+    double factorial = 1.0;
+    double* out = powerForm_.data() + 4 * width * span;
+    for (int k = 0; k < width; ++k) {
+      factorial *= k > 0 ? k : 1;
+      for (int c = 0; c < 4; ++c) {
+        out[4 * k + c] = a[k][c] / factorial;
+      }
     }
   }
+}
+
+void NurbsCurve::HomogeneousDerivativesByBasis(double u, int span, int derivativeCount,
+                                               double (*a)[4], double* scratch) const {
+  const int width = degree_ + 1;
+  double* ders = scratch;
+  BasisFunctionDerivatives(knots_, span, u, degree_, derivativeCount, ders,
+                           ders + width * (derivativeCount + 1));
+  const double* points = homogeneous_.data() + 4 * (span - degree_);
+  for (int k = 0; k <= derivativeCount; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      a[k][c] = 0.0;
+    }
+    for (int j = 0; j < width; ++j) {
+      const double n = ders[k * width + j];
+      const double* pw = points + 4 * j;
+      for (int c = 0; c < 4; ++c) {
+        a[k][c] += n * pw[c];
+      }
+    }
+  }
+}
+
+void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const {
+  // Derivatives of the homogeneous curve A = (weight × position, weight), up to the second.
+  double a[3][4];
+  if (!powerForm_.empty()) {
+    const double x = u - knots_[static_cast<std::size_t>(span)];
+    kPowerFormDerivatives[degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+  } else {
+    std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
+                                BasisScratchSize(degree_));
+    HomogeneousDerivativesByBasis(u, span, derivativeCount, a, scratch.data());
+  }
   // Quotient rule: C = A / w, C' = (A' - w' C) / w, C'' = (A'' - 2 w' C' - w'' C) / w.
-  const double w = a[0][3];
+  const double inverseWeight = 1.0 / a[0][3];
   for (int k = 0; k <= derivativeCount; ++k) {
     Point3 numerator{a[k][0], a[k][1], a[k][2]};
     if (k >= 1) {
@@ -195,7 +271,7 @@ void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Po
     if (k >= 2) {
       numerator = numerator - a[2][3] * out[0];
     }
-    out[k] = Point3{numerator.x / w, numerator.y / w, numerator.z / w};
+    out[k] = inverseWeight * numerator;
   }
 }
 
@@ -219,9 +295,13 @@ CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
 
 Point3 NurbsCurve::FirstDerivative(double u) const {
   u = ClampParameter(u);
+  return FirstDerivativeOnSpan(
+      u, FindKnotSpan(knots_, degree_, static_cast<int>(controlPoints_.size()), u));
+}
+
+Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
   Point3 out[2];
-  EvaluateDerivatives(u, FindKnotSpan(knots_, degree_, static_cast<int>(controlPoints_.size()), u),
-                      1, out);
+  EvaluateDerivatives(u, span, 1, out);
   return out[1];
 }
 
@@ -233,31 +313,40 @@ double NurbsCurve::GetLength() const {
   return Table().Length();
 }
 
-double NurbsCurve::ParameterFromPercentage(double percentage) const {
+ArcLengthTable::Place NurbsCurve::PlaceFromPercentage(double percentage) const {
+  const int lastSpan = static_cast<int>(controlPoints_.size()) - 1;
   if (!(percentage > 0.0)) {
-    return StartParameter();
+    return {StartParameter(), degree_};
   }
   if (percentage >= 100.0) {
-    return EndParameter();
+    return {EndParameter(), lastSpan};
   }
   const ArcLengthTable& table = Table();
-  return table.ParameterAt(percentage / 100.0 * table.Length());
+  return table.PlaceAt(percentage * table.LengthPerPercent());
+}
+
+double NurbsCurve::ParameterFromPercentage(double percentage) const {
+  return PlaceFromPercentage(percentage).parameter;
 }
 
 CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
-  const CurveDerivatives d = Evaluate(ParameterFromPercentage(percentage));
+  const ArcLengthTable::Place place = PlaceFromPercentage(percentage);
+  const CurveDerivatives d = EvaluateOnSpan(place.parameter, place.span);
   CurveFrame frame;
   frame.position = d.position;
-  const double speed = Length(d.firstDerivative);
+  const double speedSquared = Dot(d.firstDerivative, d.firstDerivative);
+  const double speed = std::sqrt(speedSquared);
   // The tangent is dC/ds, of unit length; zero where the curve stands still.
   if (!(speed > vanishingSpeed_)) {
     return frame;
   }
   frame.tangent = (1.0 / speed) * d.firstDerivative;
-  // The part of the acceleration across the tangent points towards the centre of curvature.
-  const Point3 bend = d.secondDerivative - Dot(d.secondDerivative, frame.tangent) * frame.tangent;
+  // The part of the acceleration across the tangent points towards the centre of curvature;
+  // `bend` is that part times speed².
+  const Point3 bend = speedSquared * d.secondDerivative -
+                      Dot(d.secondDerivative, d.firstDerivative) * d.firstDerivative;
   const double bendLength = Length(bend);
-  if (!(bendLength > vanishingBend_)) {
+  if (!(bendLength > vanishingBend_ * speedSquared)) {
     return frame;
   }
   frame.normal = (1.0 / bendLength) * bend;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/arc_length.h"
 #include "host/arc_length_cache.h"
 #include "host/point3.h"
 
@@ -77,6 +78,8 @@ class NurbsCurve {
   CurveDerivatives Evaluate(double u) const;
   // The first derivative alone at u (clamped as in Evaluate): what the arc length integrates.
   Point3 FirstDerivative(double u) const;
+  // As FirstDerivative, on knot span `span` as for EvaluateOnSpan.
+  Point3 FirstDerivativeOnSpan(double u, int span) const;
   // As Evaluate, on the polynomial piece of knot span `span` (knots[span] <= u <= knots[span + 1],
   // degree <= span < control point count), which gives the one-sided derivatives at knots.
   CurveDerivatives EvaluateOnSpan(double u, int span) const;
@@ -99,6 +102,13 @@ class NurbsCurve {
   NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);
   void StoreHomogeneousPoints();
   double ClampParameter(double u) const;
+  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
+  void StorePowerForm();
+  // a[k] = k-th derivative of the homogeneous curve at u on knot span `span`, k <= derivativeCount,
+  // by the basis functions; scratch holds (derivativeCount + 1) × (degree + 1) +
+  // BasisScratchSize(degree) doubles.
+  void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
+                                     double* scratch) const;
   void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
   const ArcLengthTable& Table() const;
 
@@ -107,6 +117,9 @@ class NurbsCurve {
   std::vector<double> knots_;
   // (weight × x, weight × y, weight × z, weight) per control point, the form the basis sums use.
   std::vector<double> homogeneous_;
+  // Per knot span (indexed as FindKnotSpan numbers them), the homogeneous curve's Taylor
+  // coefficients at the span's first knot, 4 × (degree + 1) doubles; empty for high degrees.
+  std::vector<double> powerForm_;
   double vanishingSpeed_ = 0.0;
   // Below this the part of the second derivative across the tangent is rounding: no bend.
   double vanishingBend_ = 0.0;
