@@ -1,5 +1,8 @@
 // The Zelvar library gives the committed golden results, in the 64-bit and the 32-bit build
-// alike.
+// alike. Equal bits rest on glibc giving the same sin, cos, acos and atan2 in both builds for this
+// rig's arguments: its 32-bit acos, asin and atan2 run on the x87 and its 64-bit sin, cos and atan2
+// take FMA variants where the processor has FMA, and either differs from the other by one ulp for
+// roughly one argument in a thousand, so another rig, or another processor, may differ.
 #include <gtest/gtest.h>
 
 #include <string>
