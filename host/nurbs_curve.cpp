@@ -11,9 +11,9 @@
 namespace host {
 namespace {
 
-// Up to this degree each knot span keeps its polynomial in power form, which evaluates without
-// divisions; above it the power form loses too much to cancellation and the basis functions are
-// evaluated at each call.
+// Up to this degree each knot span keeps its polynomial in power form (Taylor coefficients from
+// the basis function derivatives), which evaluates without divisions or a knot search. Its
+// rounding grows with the degree, so higher degrees evaluate the basis functions at each call.
 constexpr int kPowerFormDegree = 7;
 constexpr std::size_t kStackScratch =
     (kPowerFormDegree + 1) * (kPowerFormDegree + 1) + BasisScratchSize(kPowerFormDegree);
@@ -137,7 +137,7 @@ const char* Describe(NurbsCurveError error) {
 NurbsCurve::NurbsCurve(std::vector<ControlPoint> controlPoints, int degree,
                        std::vector<double> knots)
     : controlPoints_(std::move(controlPoints)), degree_(degree), knots_(std::move(knots)) {
-  StoreHomogeneousPoints();
+  PrepareEvaluation();
 }
 
 NurbsCurveResult NurbsCurve::Create(std::vector<ControlPoint> controlPoints, int degree,
@@ -171,12 +171,12 @@ NurbsCurveError NurbsCurve::SetControlPoints(std::vector<ControlPoint> controlPo
     return error;
   }
   controlPoints_ = std::move(controlPoints);
-  StoreHomogeneousPoints();
+  PrepareEvaluation();
   arcLength_.Clear();
   return NurbsCurveError::kNone;
 }
 
-void NurbsCurve::StoreHomogeneousPoints() {
+void NurbsCurve::PrepareEvaluation() {
   homogeneous_.clear();
   homogeneous_.reserve(4 * controlPoints_.size());
   double magnitude = 0.0;

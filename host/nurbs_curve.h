@@ -90,7 +90,7 @@ class NurbsCurve {
 
   // The curve's arc length in scene units, accurate to about 1e-12 of itself.
   double GetLength() const;
-  // The parameter at `percentage` (0 to 100) of the arc length, within about 1e-11 of the length.
+  // The parameter at `percentage` (0 to 100) of the arc length, within about 1e-12 of the length.
   // Percentages beyond 0..100 are clamped; not a number gives the start. 0 and 100 give the
   // exact ends of the parameter range.
   double ParameterFromPercentage(double percentage) const;
@@ -100,7 +100,8 @@ class NurbsCurve {
 
  private:
   NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);
-  void StoreHomogeneousPoints();
+  // Fills the homogeneous points, the power form and the vanishing thresholds from the geometry.
+  void PrepareEvaluation();
   double ClampParameter(double u) const;
   ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
   void StorePowerForm();
