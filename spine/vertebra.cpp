@@ -4,7 +4,6 @@
 
 namespace spine {
 
-using XSI::MATH::CQuaternion;
 using XSI::MATH::CTransformation;
 using XSI::MATH::CVector3;
 
