@@ -106,12 +106,28 @@ double ArcLengthOnSpan(const NurbsCurve& curve, int span, double u0, double u1) 
 }  // namespace
 
 double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1) {
+  u0 = std::max(u0, curve.StartParameter());
+  u1 = std::min(u1, curve.EndParameter());
   if (!(u1 > u0)) {
     return 0.0;
   }
-  const int span = FindKnotSpan(curve.Knots(), curve.Degree(),
-                                static_cast<int>(curve.ControlPoints().size()), 0.5 * (u0 + u1));
-  return ArcLengthOnSpan(curve, span, u0, u1);
+  const std::vector<double>& knots = curve.Knots();
+  const int count = static_cast<int>(curve.ControlPoints().size());
+  double length = 0.0;
+  // Span by span, since each span is its own polynomial.
+  for (int span = FindKnotSpan(knots, curve.Degree(), count, u0); span < count; ++span) {
+    const double spanEnd = knots[static_cast<std::size_t>(span) + 1];
+    if (!(spanEnd > u0)) {
+      continue;
+    }
+    const double to = std::min(u1, spanEnd);
+    length += ArcLengthOnSpan(curve, span, u0, to);
+    if (to >= u1) {
+      break;
+    }
+    u0 = to;
+  }
+  return length;
 }
 
 double CurveLength(const NurbsCurve& curve) {

@@ -9,9 +9,9 @@ namespace host {
 
 class NurbsCurve;
 
-// The arc length between parameters u0 and u1 (u0 <= u1, both in the curve's range), by adaptive
-// Gauss-Legendre integration of the speed to about 1e-13 of the result. Exact only within one
-// knot span; across knots use CurveLength or the table.
+// The arc length between parameters u0 and u1, by adaptive Gauss-Legendre integration of the
+// speed on each knot span between them, to about 1e-13 of the result. The parameters are clamped
+// to the curve's range; u1 <= u0 gives 0.
 double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1);
 
 // The whole curve's arc length, integrated knot span by knot span, to about 1e-13 of itself.
@@ -20,8 +20,9 @@ double CurveLength(const NurbsCurve& curve);
 // The inverse of the arc length s(u) over the whole curve, built once from the curve: segments
 // in which u(s) is the quintic Hermite interpolant of the end parameters and of du/ds and
 // d2u/ds2 there. Segments are halved until the interpolant is within 1e-12 of the length at its
-// quarter points and rises throughout, so a lookup needs no correction. Lookups are O(1): an even
-// grid in s points at the segment that holds each grid line.
+// quarter points and rises throughout, so a lookup needs no correction. Lookups take constant time
+// on the whole: an even grid in s, as fine as the segments, points at the segment that holds each
+// grid line, and a short forward scan finds the segment of s.
 class ArcLengthTable {
  public:
   explicit ArcLengthTable(const NurbsCurve& curve);

@@ -362,6 +362,11 @@ TEST(NurbsCurve, PolylineLengthAndKinks) {
   EXPECT_LT(Distance(curve.EvaluatePositionFromPercentage(37.5).position, {3, 0, 0}), 1e-9 * 8);
   EXPECT_LT(Distance(curve.EvaluatePositionFromPercentage(50).position, {3, 1, 0}), 1e-9 * 8);
   EXPECT_LT(Distance(curve.EvaluatePositionFromPercentage(93.75).position, {3, 4, 0.5}), 1e-9 * 8);
+  // Knots at 1/3 and 2/3: 70 % of the first leg, the second, 70 % of the third.
+  EXPECT_NEAR(ArcLengthBetween(curve, 0.1, 0.9), 2.1 + 4 + 0.7, 1e-12);
+  EXPECT_NEAR(ArcLengthBetween(curve, -1.0, 2.0), 8.0, 1e-12) << "clamped to the curve's range";
+  EXPECT_EQ(ArcLengthBetween(curve, 0.5, 0.5), 0.0);
+  EXPECT_EQ(ArcLengthBetween(curve, 0.6, 0.4), 0.0);
 }
 
 // Checks a curve's evaluation by percentage against the brute-force inverse: the arc length up to
