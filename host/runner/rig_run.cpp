@@ -1,7 +1,9 @@
 #include "host/runner/rig_run.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "host/host.h"
@@ -213,7 +215,8 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
 
 FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<CreatedOperator>& created,
                           const std::vector<std::function<void(double)>>& animation,
-                          const RunOptions& options, std::vector<RigWarning>& warnings) {
+                          const RunOptions& options, std::set<std::string>& reportedCycles,
+                          std::vector<RigWarning>& warnings) {
   host.SetCurrentFrame(frame);
   for (const auto& setter : animation) {
     setter(frame);
@@ -224,8 +227,11 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<Created
   FrameReport report;
   report.frame = frame;
   for (const std::string& name : evaluation.cyclic) {
-    warnings.push_back({"frame " + std::to_string(frame) + ": operator " + name +
-                        " was not evaluated: it lies on a cycle of ports"});
+    // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
+    if (reportedCycles.insert(name).second) {
+      warnings.push_back({"frame " + std::to_string(frame) + ": operator " + name +
+                          " was not evaluated: it lies on a cycle of ports"});
+    }
   }
   const host::Operator* spline = nullptr;
   for (const CreatedOperator& entry : created) {
@@ -308,9 +314,10 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   }
   report.setupLog = LogSince(host.GetLog(), 0);
 
+  std::set<std::string> reportedCycles;
   for (int frame = frames.first; frame <= frames.last; ++frame) {
-    report.frames.push_back(
-        EvaluateFrame(frame, host, created, built.animation, options, report.warnings));
+    report.frames.push_back(EvaluateFrame(frame, host, created, built.animation, options,
+                                          reportedCycles, report.warnings));
   }
   const std::size_t teardownStart = host.GetLog().Entries().size();
   host.UnloadPlugin(loaded.pluginId);
