@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   app.add_option("--json", jsonPath, "Write the report of every frame as JSON to this file");
   app.add_option("--svg", svgPath, "Draw the rig (front, side and top views) to this SVG file");
   app.add_option("--svg-rows", picture.maxRows,
-                 "Frames drawn, one row each, chosen evenly over the range")
+                 "Frames drawn (one row each, or overlaid), chosen evenly over the range")
       ->check(CLI::Range(1, 64))
       ->capture_default_str();
   app.add_flag("--svg-overlay", picture.overlay,

@@ -153,7 +153,7 @@ class Picture {
  public:
   Picture(const RigReport& report, const PictureOptions& options)
       : report_(report), options_(options) {
-    chosen_ = ChooseFrames(report.frames.size(), options.overlay ? 64 : options.maxRows);
+    chosen_ = ChooseFrames(report.frames.size(), options.maxRows);
     axisLength_ = ChooseAxisLength();
     ComputeScale();
   }

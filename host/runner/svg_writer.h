@@ -9,7 +9,8 @@
 namespace runner {
 
 struct PictureOptions {
-  int maxRows = 4;       // frames drawn, chosen evenly over the range (first and last included)
+  // Frames drawn (rows, or layers of the overlay), chosen evenly over the range, both ends in.
+  int maxRows = 4;
   bool overlay = false;  // all chosen frames in one row, earlier frames fainter
 };
 
