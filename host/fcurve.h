@@ -47,8 +47,9 @@ class FCurve {
   const std::vector<FCurveKey>& Keys() const { return keys_; }
 
   // The curve's value at x. No keys give 0 and one key its value; before the first key and after
-  // the last the end values hold. Automatic cubic slopes are Catmull-Rom-like: at an inner key the
-  // slope of the line through its two neighbours, at the first and last keys flat (0).
+  // the last the end values hold, and x not a number gives the first value. Automatic cubic slopes
+  // are Catmull-Rom-like: at an inner key the slope of the line through its two neighbours, at the
+  // first and last keys flat (0).
   double Eval(double x) const;
 
  private:
