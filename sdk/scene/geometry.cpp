@@ -49,12 +49,11 @@ CRefArray NurbsCurveList::GetCurves() const {
   if (primitive == nullptr || host::IsRefused("NurbsCurveList::GetCurves")) {
     return CRefArray();
   }
-  std::vector<CRef> curves;
-  curves.reserve(static_cast<std::size_t>(primitive->CurveCount()));
+  CRefArray curves;
   for (int i = 0; i < primitive->CurveCount(); ++i) {
-    curves.emplace_back(primitive->Curve(i));
+    curves.Add(CRef(primitive->Curve(i)));
   }
-  return CRefArray(std::move(curves));
+  return curves;
 }
 
 // A primitive's geometry does not change with time in this host; the geometry is the primitive.

@@ -14,7 +14,7 @@ CStatus CRef::Set(const CString& path) {
   host::Item* item = current != nullptr ? current->GetScene().Resolve(path.Str()) : nullptr;
   item_ = item;
   serial_ = item != nullptr ? item->Serial() : 0;
-  path_ = path;
+  path_ = std::make_shared<const CString>(path);
   return item != nullptr ? CStatus::OK : CStatus::Fail;
 }
 
@@ -24,18 +24,39 @@ bool CRef::IsValid() const {
 
 CString CRef::GetAsText() const {
   host::Item* item = GetItem();
-  return item != nullptr ? CString(item->FullName()) : path_;
+  if (item != nullptr) {
+    return CString(item->FullName());
+  }
+  return path_ != nullptr ? *path_ : CString();
 }
 
 host::Item* CRef::GetItem() const {
   return host::IsLive(item_, serial_) ? item_ : nullptr;
 }
 
+CRefArray::CRefArray(const std::vector<CRef>& refs) {
+  for (const CRef& ref : refs) {
+    Add(ref);
+  }
+}
+
+void CRefArray::Add(const CRef& ref) {
+  if (count_ < kInlineCount) {
+    first_[count_] = ref;
+  } else {
+    more_.push_back(ref);
+  }
+  ++count_;
+}
+
 CRef CRefArray::operator[](int index) const {
-  if (index < 0 || index >= GetCount()) {
+  if (index < 0 || index >= count_) {
     return CRef();
   }
-  return refs_[static_cast<std::size_t>(index)];
+  if (index < kInlineCount) {
+    return first_[index];
+  }
+  return more_[static_cast<std::size_t>(index - kInlineCount)];
 }
 
 }  // namespace XSI

@@ -1,6 +1,7 @@
 #pragma once
 // References to scene items, resolved from the host's dotted object names.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sdk/scene/status.h"
@@ -41,22 +42,29 @@ class CRef {
   host::Item* item_ = nullptr;
   // The item's serial when the reference was made, so that a destroyed item is never followed.
   std::uint64_t serial_ = 0;
-  CString path_;
+  // The name given to Set, shared by copies; null for references made from an item, so that
+  // copying those (the facades do it on every call) copies no text.
+  std::shared_ptr<const CString> path_;
 };
 
 // An ordered list of references.
 class CRefArray {
  public:
   CRefArray() = default;
-  explicit CRefArray(std::vector<CRef> refs) : refs_(std::move(refs)) {}
+  explicit CRefArray(const std::vector<CRef>& refs);
 
-  int GetCount() const { return static_cast<int>(refs_.size()); }
+  int GetCount() const { return count_; }
   // Out-of-range indices give an unresolved reference, never a read outside the array.
   CRef operator[](int index) const;
-  void Add(const CRef& ref) { refs_.push_back(ref); }
+  void Add(const CRef& ref);
 
  private:
-  std::vector<CRef> refs_;
+  // The first references are kept inside the array, so that the usual short list (a curve list
+  // of one curve) is built without an allocation; the rest follow in `more_`.
+  static constexpr int kInlineCount = 2;
+  CRef first_[kInlineCount];
+  std::vector<CRef> more_;
+  int count_ = 0;
 };
 
 }  // namespace XSI

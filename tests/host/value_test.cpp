@@ -137,4 +137,50 @@ TEST(ValueTest, ArraysAreReadWithinTheirBounds) {
   EXPECT_FALSE(refs[-1].IsValid());
 }
 
+// The first references are kept inside the array and the rest apart: order and bounds hold
+// across that seam.
+TEST(ValueTest, ReferenceArraysKeepOrderPastTheirInlineReferences) {
+  host::Host host;
+  std::vector<XSI::CRef> made;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    made.emplace_back(host.GetScene().AddObject(name));
+  }
+  const XSI::CRefArray refs(made);
+  ASSERT_EQ(refs.GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(refs[i], made[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_FALSE(refs[4].IsValid());
+}
+
+// Texts up to the inline capacity live inside the CString, longer ones apart; every operation
+// gives the same text on both sides of that limit, including a text built from itself.
+TEST(ValueTest, TextsKeepTheirContentOnBothSidesOfTheInlineLimit) {
+  const std::size_t limit = XSI::CString::kInlineCapacity;
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, limit, limit + 1, 3 * limit}) {
+    const std::string text(length, 'x');
+    const XSI::CString original(text);
+    EXPECT_EQ(original.Str(), text) << length;
+    EXPECT_EQ(std::string(original.GetAsciiString()), text) << length;
+    EXPECT_EQ(original.Length(), length);
+
+    XSI::CString copy(original);
+    XSI::CString assigned("short");
+    assigned = original;
+    XSI::CString moved(std::move(copy));
+    EXPECT_EQ(moved, original) << length;
+    EXPECT_EQ(assigned, original) << length;
+
+    XSI::CString self(original);
+    self = *&self;
+    self += self;
+    EXPECT_EQ(self.Str(), text + text) << length;
+    EXPECT_EQ((original + XSI::CString("y")).Str(), text + "y") << length;
+
+    XSI::CString shrunk(original);
+    shrunk = XSI::CString("z");
+    EXPECT_EQ(std::string(shrunk.GetAsciiString()), "z") << length;
+  }
+}
+
 }  // namespace
