@@ -3,6 +3,7 @@
 // their evaluation flags.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/item.h"
@@ -88,7 +89,7 @@ class Operator : public Item {
 
   // Parameters, with the definition each came from (null for parameters the host added).
   Parameter& AddParameter(const ParameterDefinition& definition);
-  Parameter* FindParameter(const std::string& name) const { return parameters_.Find(name); }
+  Parameter* FindParameter(std::string_view name) const { return parameters_.Find(name); }
   const ParameterList& Parameters() const { return parameters_; }
   const ParameterDefinition* DefinitionOf(const std::string& name) const;
   // Sets an existing parameter's value (tests, the rig runner); false when there is none.

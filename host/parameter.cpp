@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "host/fcurve.h"
 #include "host/scene.h"
 
@@ -48,10 +51,19 @@ Parameter& ParameterList::AddFCurve(Item* owner, const std::string& name, FCurve
   return Put(std::make_unique<Parameter>(owner, name, std::move(curve)));
 }
 
-Parameter* ParameterList::Find(const std::string& name) const {
+ParameterList::NameKey ParameterList::KeyOf(std::string_view name) {
+  NameKey key;
+  key.length = name.size();
+  std::memcpy(&key.prefix, name.data(), std::min(name.size(), sizeof key.prefix));
+  return key;
+}
+
+Parameter* ParameterList::Find(std::string_view name) const {
   const std::size_t count = parameters_.size();
+  const NameKey key = KeyOf(name);
+  const bool keyIsName = name.size() <= sizeof key.prefix;
   auto matches = [&](std::size_t index) {
-    if (parameters_[index]->Name() != name) {
+    if (!(keys_[index] == key) || (!keyIsName && parameters_[index]->Name() != name)) {
       return false;
     }
     searchStart_ = index + 1;
@@ -77,6 +89,7 @@ Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
       return *existing;
     }
   }
+  keys_.push_back(KeyOf(parameter->Name()));
   parameters_.push_back(std::move(parameter));
   return *parameters_.back();
 }

@@ -9,8 +9,10 @@
 //   "obj.<PropertySetName>"  one of its property sets
 //   "obj.<PropertySetName>.<ParameterName>"  a parameter of that property set
 //   "obj.<BlobName>"         one of its user-data blobs
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/item.h"
@@ -113,12 +115,26 @@ class ParameterList {
   // Adds a parameter; a name already present is replaced in place (its old references go stale).
   Parameter& Add(Item* owner, const std::string& name, XSI::CValue value);
   Parameter& AddFCurve(Item* owner, const std::string& name, FCurve curve);
-  Parameter* Find(const std::string& name) const;
+  Parameter* Find(std::string_view name) const;
   const std::vector<std::unique_ptr<Parameter>>& All() const { return parameters_; }
 
  private:
+  // A name's length and first sixteen bytes (zero-padded): equal keys are equal names for names
+  // of up to sixteen bytes, and comparing keys rules out almost every other name without reading
+  // the parameter itself.
+  struct NameKey {
+    std::size_t length = 0;
+    std::uint64_t prefix[2] = {0, 0};
+    bool operator==(const NameKey& other) const {
+      return length == other.length && prefix[0] == other.prefix[0] && prefix[1] == other.prefix[1];
+    }
+  };
+  static NameKey KeyOf(std::string_view name);
+
   Parameter& Put(std::unique_ptr<Parameter> parameter);
   std::vector<std::unique_ptr<Parameter>> parameters_;
+  // keys_[i] is the key of parameters_[i]'s name; parameters are never renamed.
+  std::vector<NameKey> keys_;
   // Where the next search starts: callers read parameters in the same order every evaluation, so
   // the one after the last found is usually the one asked for next.
   mutable std::size_t searchStart_ = 0;
@@ -133,7 +149,7 @@ class PropertySet : public Item {
   Parameter& AddParameter(const std::string& name, const XSI::CValue& value);
   // Adds (or replaces) a function-curve parameter.
   Parameter& AddFCurveParameter(const std::string& name, FCurve curve);
-  Parameter* FindParameter(const std::string& name) const { return parameters_.Find(name); }
+  Parameter* FindParameter(std::string_view name) const { return parameters_.Find(name); }
   // Sets an existing plain parameter; false when there is none of that name.
   bool SetValue(const std::string& name, const XSI::CValue& value);
   const ParameterList& Parameters() const { return parameters_; }

@@ -45,9 +45,9 @@ CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) cons
   }
   const host::Parameter* parameter = nullptr;
   if (item->Kind() == host::ItemKind::kPropertySet) {
-    parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.Str());
+    parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.View());
   } else if (item->Kind() == host::ItemKind::kOperator) {
-    parameter = static_cast<host::Operator*>(item)->FindParameter(name.Str());
+    parameter = static_cast<host::Operator*>(item)->FindParameter(name.View());
   }
   return parameter != nullptr ? parameter->Value() : CValue();
 }

@@ -62,7 +62,7 @@ CValue OperatorContext::GetParameterValue(const CString& name) const {
     return CValue();
   }
   host::Operator* op = OperatorOf(ref_);
-  const host::Parameter* parameter = op != nullptr ? op->FindParameter(name.Str()) : nullptr;
+  const host::Parameter* parameter = op != nullptr ? op->FindParameter(name.View()) : nullptr;
   return parameter != nullptr ? parameter->Value() : CValue();
 }
 
