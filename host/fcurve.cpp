@@ -82,8 +82,9 @@ double FCurve::Eval(double x) const {
     case KeyInterpolation::kCubic:
       break;
   }
-  const double m0 = span * a.outSlope.value_or(AutomaticSlope(i));
-  const double m1 = span * b.inSlope.value_or(AutomaticSlope(i + 1));
+  // The automatic slope only where a key leaves its slope empty.
+  const double m0 = span * (a.outSlope ? *a.outSlope : AutomaticSlope(i));
+  const double m1 = span * (b.inSlope ? *b.inSlope : AutomaticSlope(i + 1));
   const double t2 = t * t;
   const double t3 = t2 * t;
   return (2.0 * t3 - 3.0 * t2 + 1.0) * a.value + (t3 - 2.0 * t2 + t) * m0 +
