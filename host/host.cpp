@@ -7,17 +7,16 @@
 namespace host {
 namespace {
 
-Host* currentHost = nullptr;
-
 std::string FailureText(const XSI::CStatus& status) {
   return "returned failure code " + std::to_string(status.GetCode());
 }
 
 }  // namespace
 
-Host* CurrentHost() {
-  return currentHost;
-}
+namespace detail {
+Host* currentHost = nullptr;
+}  // namespace detail
+using detail::currentHost;
 
 Host::Host(HostOptions options) : options_(options), previous_(currentHost) {
   log_.SetEcho(options_.echoLog);

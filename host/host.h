@@ -157,7 +157,14 @@ class Host {
   double currentFrame_ = 1.0;
 };
 
+namespace detail {
+// Kept by host.cpp; read inline because every SDK call asks for it.
+extern Host* currentHost;
+}  // namespace detail
+
 // The host that is alive now (the most recently constructed one still alive), or null.
-Host* CurrentHost();
+inline Host* CurrentHost() {
+  return detail::currentHost;
+}
 
 }  // namespace host

@@ -70,11 +70,4 @@ Port& Operator::AddInputPort(Item* target, std::string targetText, std::string p
   return *inputs_.back();
 }
 
-Item* Operator::InputTarget(int index) const {
-  if (index < 0 || index >= static_cast<int>(inputs_.size())) {
-    return nullptr;
-  }
-  return inputs_[static_cast<std::size_t>(index)]->Target();
-}
-
 }  // namespace host

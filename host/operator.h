@@ -104,7 +104,12 @@ class Operator : public Item {
   Port* OutputPort() const { return output_.get(); }
   const std::vector<std::unique_ptr<Port>>& InputPorts() const { return inputs_; }
   // The item on input `index`, or null for an unknown or unconnected port.
-  Item* InputTarget(int index) const;
+  Item* InputTarget(int index) const {
+    if (index < 0 || index >= static_cast<int>(inputs_.size())) {
+      return nullptr;
+    }
+    return inputs_[static_cast<std::size_t>(index)]->Target();
+  }
   Item* OutputTarget() const { return output_ ? output_->Target() : nullptr; }
 
   // Flags as the Define callback set them; empty when never set.

@@ -9,11 +9,35 @@
 
 namespace host {
 
+// What CRef's out-of-line methods do, inline for the host library's own hot paths.
+struct RefAccess {
+  // The living item behind `ref`, or null (CRef::GetItem).
+  static Item* Get(const XSI::CRef& ref) {
+    return IsLive(ref.item_, ref.serial_) ? ref.item_ : nullptr;
+  }
+  // A reference to `item`, which may be null (CRef::CRef(host::Item*)).
+  static XSI::CRef Make(Item* item) {
+    XSI::CRef ref;
+    ref.item_ = item;
+    ref.serial_ = item != nullptr ? item->Serial() : 0;
+    return ref;
+  }
+};
+
+// The living item behind `ref`, or null.
+inline Item* ItemOf(const XSI::CRef& ref) {
+  return RefAccess::Get(ref);
+}
+// A reference to `item` (null gives an unresolved reference).
+inline XSI::CRef RefTo(Item* item) {
+  return RefAccess::Make(item);
+}
+
 // The living item behind `ref` as a `T`, or null when the reference is unresolved, stale or names
 // an item of another kind.
 template <typename T>
 T* ItemAs(const XSI::CRef& ref, ItemKind kind) {
-  Item* item = ref.GetItem();
+  Item* item = ItemOf(ref);
   return item != nullptr && item->Kind() == kind ? static_cast<T*>(item) : nullptr;
 }
 

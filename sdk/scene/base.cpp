@@ -11,7 +11,7 @@ CString SIObject::GetName() const {
   if (host::IsRefused("SIObject::GetName")) {
     return CString();
   }
-  host::Item* item = ref_.GetItem();
+  host::Item* item = host::ItemOf(ref_);
   return item != nullptr ? CString(item->Name()) : CString();
 }
 
@@ -19,7 +19,7 @@ CStatus SIObject::PutName(const CString& name) {
   if (host::IsRefused("SIObject::PutName")) {
     return CStatus::Fail;
   }
-  host::Item* item = ref_.GetItem();
+  host::Item* item = host::ItemOf(ref_);
   if (item == nullptr) {
     return CStatus::Fail;
   }
@@ -39,7 +39,7 @@ CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) cons
   if (host::IsRefused("ProjectItem::GetParameterValue")) {
     return CValue();
   }
-  host::Item* item = ref_.GetItem();
+  host::Item* item = host::ItemOf(ref_);
   if (item == nullptr) {
     return CValue();
   }

@@ -54,7 +54,7 @@ CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/
   if (op == nullptr || index < 0 || index >= static_cast<int>(op->InputPorts().size())) {
     return CValue();
   }
-  return CValue(CRef(op->InputTarget(index)));
+  return CValue(host::RefTo(op->InputTarget(index)));
 }
 
 CValue OperatorContext::GetParameterValue(const CString& name) const {
@@ -74,7 +74,7 @@ CValue OperatorContext::GetOutputTarget() const {
   if (op == nullptr || op->OutputPort() == nullptr) {
     return CValue();
   }
-  return CValue(CRef(op->OutputTarget()));
+  return CValue(host::RefTo(op->OutputTarget()));
 }
 
 }  // namespace XSI

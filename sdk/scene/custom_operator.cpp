@@ -25,7 +25,7 @@ CRef AddPort(const CRef& opRef, host::PortDirection direction, const char* call,
     Report(status, CStatus::Fail);
     return CRef();
   }
-  host::Item* item = target.GetItem();
+  host::Item* item = host::ItemOf(target);
   const std::string targetText = target.GetAsText().Str();
   host::Port& port = direction == host::PortDirection::kOutput
                          ? op->AddOutputPort(item, targetText, name.Str(), group, instance, flags)

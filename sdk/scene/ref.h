@@ -9,7 +9,8 @@
 
 namespace host {
 class Item;
-}
+struct RefAccess;
+}  // namespace host
 
 namespace XSI {
 
@@ -39,6 +40,8 @@ class CRef {
   bool operator!=(const CRef& other) const { return !(*this == other); }
 
  private:
+  friend struct host::RefAccess;  // the host library's inline reads of the two fields below
+
   host::Item* item_ = nullptr;
   // The item's serial when the reference was made, so that a destroyed item is never followed.
   std::uint64_t serial_ = 0;

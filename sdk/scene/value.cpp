@@ -47,7 +47,6 @@ CValue::CValue(float value) : value_(value) {}
 CValue::CValue(double value) : value_(value) {}
 CValue::CValue(const char* value) : value_(CString(value)) {}
 CValue::CValue(const CString& value) : value_(value) {}
-CValue::CValue(const CRef& value) : value_(value) {}
 CValue::CValue(const CValueArray& value) : value_(std::make_shared<const CValueArray>(value)) {}
 
 CValue::DataType CValue::GetType() const {
@@ -93,11 +92,6 @@ CValue::operator float() const {
 
 CValue::operator double() const {
   return AsNumber(value_).value_or(0.0);
-}
-
-CValue::operator CRef() const {
-  const CRef* ref = std::get_if<CRef>(&value_);
-  return ref != nullptr ? *ref : CRef();
 }
 
 CString CValue::GetAsText() const {

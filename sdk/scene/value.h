@@ -29,14 +29,14 @@ class CValue {
   };
 
   CValue() = default;
-  CValue(bool value);                // NOLINT: the host's values convert implicitly.
-  CValue(int value);                 // NOLINT
-  CValue(float value);               // NOLINT
-  CValue(double value);              // NOLINT
-  CValue(const char* value);         // NOLINT
-  CValue(const CString& value);      // NOLINT
-  CValue(const CRef& value);         // NOLINT
-  CValue(const CValueArray& value);  // NOLINT
+  CValue(bool value);                           // NOLINT: the host's values convert implicitly.
+  CValue(int value);                            // NOLINT
+  CValue(float value);                          // NOLINT
+  CValue(double value);                         // NOLINT
+  CValue(const char* value);                    // NOLINT
+  CValue(const CString& value);                 // NOLINT
+  CValue(const CRef& value) : value_(value) {}  // NOLINT
+  CValue(const CValueArray& value);             // NOLINT
 
   DataType GetType() const;
   bool IsEmpty() const { return GetType() == siEmpty; }
@@ -45,7 +45,10 @@ class CValue {
   operator int() const;     // NOLINT
   operator float() const;   // NOLINT
   operator double() const;  // NOLINT
-  operator CRef() const;    // NOLINT
+  operator CRef() const {   // NOLINT
+    const CRef* ref = std::get_if<CRef>(&value_);
+    return ref != nullptr ? *ref : CRef();
+  }
   // Text of the value: numbers in their shortest round-trip decimal form ("64", "0.1"), booleans
   // as "true"/"false", a reference as its object name.
   CString GetAsText() const;
