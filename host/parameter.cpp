@@ -3,6 +3,7 @@
 
 #include "host/fcurve.h"
 #include "host/scene.h"
+#include "host/sdk_access.h"
 
 namespace host {
 
@@ -23,7 +24,7 @@ Parameter::~Parameter() = default;
 
 XSI::CValue Parameter::Value() const {
   if (fcurve_) {
-    return XSI::CValue(XSI::CRef(fcurve_.get()));
+    return XSI::CValue(RefTo(fcurve_.get()));
   }
   return value_;
 }
@@ -69,14 +70,24 @@ Parameter* ParameterList::Find(std::string_view name) const {
     searchStart_ = index + 1;
     return true;
   };
+  if (searchStart_ < count && matches(searchStart_)) {
+    return parameters_[searchStart_ - 1].get();
+  }
+  if (runStart_ < count && matches(runStart_)) {
+    return parameters_[runStart_].get();
+  }
+  auto found = [&](std::size_t index) {
+    runStart_ = index;
+    return parameters_[index].get();
+  };
   for (std::size_t index = searchStart_; index < count; ++index) {
     if (matches(index)) {
-      return parameters_[index].get();
+      return found(index);
     }
   }
   for (std::size_t index = 0; index < searchStart_ && index < count; ++index) {
     if (matches(index)) {
-      return parameters_[index].get();
+      return found(index);
     }
   }
   return nullptr;

@@ -136,8 +136,12 @@ class ParameterList {
   // keys_[i] is the key of parameters_[i]'s name; parameters are never renamed.
   std::vector<NameKey> keys_;
   // Where the next search starts: callers read parameters in the same order every evaluation, so
-  // the one after the last found is usually the one asked for next.
+  // the one after the last found is usually the one asked for next. Where several callers read
+  // one list (the spline and each vertebra read the rig's settings), a caller's first read misses
+  // that hint; `runStart_`, where the last search that missed it ended, is then usually right.
+  // Both are hints only: each is checked against the name.
   mutable std::size_t searchStart_ = 0;
+  mutable std::size_t runStart_ = 0;
 };
 
 // A property set of typed parameters attached to an object ("rig.SpineProperties").
