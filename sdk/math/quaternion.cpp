@@ -7,21 +7,6 @@
 namespace XSI {
 namespace MATH {
 
-CQuaternion& CQuaternion::Set(double x, double y, double z, double w) {
-  x_ = x;
-  y_ = y;
-  z_ = z;
-  w_ = w;
-  return *this;
-}
-
-void CQuaternion::Get(double& x, double& y, double& z, double& w) const {
-  x = x_;
-  y = y_;
-  z = z_;
-  w = w_;
-}
-
 CQuaternion& CQuaternion::SetFromRotation(const CRotation& rotation) {
   *this = rotation.GetQuaternion();
   return *this;
@@ -83,10 +68,6 @@ void CQuaternion::GetXYZAnglesValues(double& x, double& y, double& z) const {
     x = std::atan2(sx, cx);
     z = 0.0;
   }
-}
-
-bool CQuaternion::operator==(const CQuaternion& other) const {
-  return x_ == other.x_ && y_ == other.y_ && z_ == other.z_ && w_ == other.w_;
 }
 
 }  // namespace MATH

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 // Conventions of the math types: sdk/math/math.h.
+// Accessors and comparison are inline so that calls within the library stay cheap (see vector3.h).
 
 namespace XSI {
 namespace MATH {
@@ -27,8 +28,19 @@ class CQuaternion {
   void PutZ(double z) { z_ = z; }
   void PutW(double w) { w_ = w; }
   // Arguments in storage order, scalar last.
-  CQuaternion& Set(double x, double y, double z, double w);
-  void Get(double& x, double& y, double& z, double& w) const;
+  CQuaternion& Set(double x, double y, double z, double w) {
+    x_ = x;
+    y_ = y;
+    z_ = z;
+    w_ = w;
+    return *this;
+  }
+  void Get(double& x, double& y, double& z, double& w) const {
+    x = x_;
+    y = y_;
+    z = z_;
+    w = w_;
+  }
 
   // Takes the quaternion of `rotation`, as CRotation::GetQuaternion gives it.
   CQuaternion& SetFromRotation(const CRotation& rotation);
@@ -52,7 +64,9 @@ class CQuaternion {
   void GetXYZAnglesValues(double& x, double& y, double& z) const;
 
   // Exact, component-wise comparison (q and -q compare unequal).
-  bool operator==(const CQuaternion& other) const;
+  bool operator==(const CQuaternion& other) const {
+    return x_ == other.x_ && y_ == other.y_ && z_ == other.z_ && w_ == other.w_;
+  }
   bool operator!=(const CQuaternion& other) const { return !(*this == other); }
 
  private:

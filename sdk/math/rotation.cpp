@@ -5,24 +5,6 @@
 namespace XSI {
 namespace MATH {
 
-CRotation& CRotation::SetFromAxisAngle(const CVector3& axis, double angle) {
-  const double lengthSquared = axis.GetLengthSquared();
-  if (lengthSquared == 0.0) {
-    quaternion_ = CQuaternion();
-    return *this;
-  }
-  const double halfAngle = 0.5 * angle;
-  const double scale = std::sin(halfAngle) / std::sqrt(lengthSquared);
-  quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale,
-                  std::cos(halfAngle));
-  return *this;
-}
-
-CRotation& CRotation::SetFromQuaternion(const CQuaternion& quaternion) {
-  quaternion_ = quaternion;
-  return *this;
-}
-
 CVector3 CRotation::GetXYZAngles() const {
   double x, y, z;
   quaternion_.GetXYZAnglesValues(x, y, z);

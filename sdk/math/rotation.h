@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "sdk/math/matrix3.h"
 #include "sdk/math/quaternion.h"
 #include "sdk/math/vector3.h"
@@ -20,12 +22,28 @@ class CRotation {
   // Right-handed rotation by `angle` radians about `axis`, the quaternion
   // (u sin(angle/2), cos(angle/2)) with u = axis / |axis|. The axis need not be of unit length; a
   // zero axis (or one so short that its squared length underflows) gives the identity.
-  CRotation& SetFromAxisAngle(const CVector3& axis, double angle);
+  // Inline because the spine calls it for every sample: out of line, the axis and the result
+  // would pass through memory and stall on their way.
+  CRotation& SetFromAxisAngle(const CVector3& axis, double angle) {
+    const double lengthSquared = axis.GetLengthSquared();
+    if (lengthSquared == 0.0) {
+      quaternion_ = CQuaternion();
+      return *this;
+    }
+    const double halfAngle = 0.5 * angle;
+    const double scale = std::sin(halfAngle) / std::sqrt(lengthSquared);
+    quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale,
+                    std::cos(halfAngle));
+    return *this;
+  }
 
   // The quaternion of this rotation, exactly as it was set.
   CQuaternion GetQuaternion() const { return quaternion_; }
   // Keeps `quaternion` as it is; it should be of unit length.
-  CRotation& SetFromQuaternion(const CQuaternion& quaternion);
+  CRotation& SetFromQuaternion(const CQuaternion& quaternion) {
+    quaternion_ = quaternion;
+    return *this;
+  }
 
   // Euler angles (x, y, z) in radians, X applied first, then Y, then Z; the split is that of
   // CQuaternion::GetXYZAnglesValues.

@@ -3,26 +3,6 @@
 namespace XSI {
 namespace MATH {
 
-CTransformation& CTransformation::SetScaling(const CVector3& scaling) {
-  scaling_ = scaling;
-  return *this;
-}
-
-CTransformation& CTransformation::SetTranslation(const CVector3& translation) {
-  translation_ = translation;
-  return *this;
-}
-
-CTransformation& CTransformation::SetRotation(const CRotation& rotation) {
-  rotation_ = rotation;
-  return *this;
-}
-
-CTransformation& CTransformation::SetRotationFromQuaternion(const CQuaternion& quaternion) {
-  rotation_.SetFromQuaternion(quaternion);
-  return *this;
-}
-
 CTransformation& CTransformation::SetRotationFromXYZAngles(const CVector3& angles) {
   rotation_.SetFromXYZAngles(angles);
   return *this;

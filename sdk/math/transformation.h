@@ -19,16 +19,28 @@ class CTransformation {
   CTransformation() = default;
 
   CVector3 GetScaling() const { return scaling_; }
-  CTransformation& SetScaling(const CVector3& scaling);
+  CTransformation& SetScaling(const CVector3& scaling) {
+    scaling_ = scaling;
+    return *this;
+  }
   CVector3 GetTranslation() const { return translation_; }
-  CTransformation& SetTranslation(const CVector3& translation);
+  CTransformation& SetTranslation(const CVector3& translation) {
+    translation_ = translation;
+    return *this;
+  }
 
   CRotation GetRotation() const { return rotation_; }
-  CTransformation& SetRotation(const CRotation& rotation);
+  CTransformation& SetRotation(const CRotation& rotation) {
+    rotation_ = rotation;
+    return *this;
+  }
   // The rotation quaternion exactly as it was set.
   CQuaternion GetRotationQuaternion() const { return rotation_.GetQuaternion(); }
   // Keeps `quaternion` as it is; it should be of unit length.
-  CTransformation& SetRotationFromQuaternion(const CQuaternion& quaternion);
+  CTransformation& SetRotationFromQuaternion(const CQuaternion& quaternion) {
+    rotation_.SetFromQuaternion(quaternion);
+    return *this;
+  }
   // The rotation alone as a matrix in row-vector form (no scaling).
   CMatrix3 GetRotationMatrix3() const { return rotation_.GetMatrix(); }
   // Euler angles in radians, as CRotation::GetXYZAngles.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 // Conventions of the math types: sdk/math/math.h.
+// The small operations are defined inline here: they sit in the spine's per-sample loops, and the
+// position-independent build would otherwise keep every call within the library out of line.
 
 namespace XSI {
 namespace MATH {
@@ -21,11 +24,20 @@ class CVector3 {
   void PutX(double x) { x_ = x; }
   void PutY(double y) { y_ = y; }
   void PutZ(double z) { z_ = z; }
-  CVector3& Set(double x, double y, double z);
-  void Get(double& x, double& y, double& z) const;
+  CVector3& Set(double x, double y, double z) {
+    x_ = x;
+    y_ = y;
+    z_ = z;
+    return *this;
+  }
+  void Get(double& x, double& y, double& z) const {
+    x = x_;
+    y = y_;
+    z = z_;
+  }
 
   // Euclidean length.
-  double GetLength() const;
+  double GetLength() const { return std::sqrt(GetLengthSquared()); }
   // Sum of the squared components; no square root.
   double GetLengthSquared() const { return x_ * x_ + y_ * y_ + z_ * z_; }
 
@@ -35,12 +47,17 @@ class CVector3 {
   double GetAngle(const CVector3& other) const;
 
   // Dot product with `other`.
-  double Dot(const CVector3& other) const;
+  double Dot(const CVector3& other) const { return x_ * other.x_ + y_ * other.y_ + z_ * other.z_; }
   // Cross product this x other (right-handed).
-  CVector3 Cross(const CVector3& other) const;
+  CVector3 Cross(const CVector3& other) const {
+    return CVector3(y_ * other.z_ - z_ * other.y_, z_ * other.x_ - x_ * other.z_,
+                    x_ * other.y_ - y_ * other.x_);
+  }
 
   // Exact, component-wise comparison.
-  bool operator==(const CVector3& other) const;
+  bool operator==(const CVector3& other) const {
+    return x_ == other.x_ && y_ == other.y_ && z_ == other.z_;
+  }
   bool operator!=(const CVector3& other) const { return !(*this == other); }
 
  private:
