@@ -55,17 +55,14 @@ CValue::DataType CValue::GetType() const {
   return kTypes[value_.index()];
 }
 
-CValue::operator bool() const {
+bool CValue::ConvertToBool() const {
   const std::optional<double> number = AsNumber(value_);
   return number.has_value() && *number != 0.0;
 }
 
 // Doubles go to int by truncation towards zero; beyond the int range they saturate and not a
 // number gives 0, instead of the undefined conversion.
-CValue::operator int() const {
-  if (const int* exact = std::get_if<int>(&value_)) {
-    return *exact;
-  }
+int CValue::ConvertToInt() const {
   const std::optional<double> number = AsNumber(value_);
   if (!number.has_value() || std::isnan(*number)) {
     return 0;
@@ -79,10 +76,7 @@ CValue::operator int() const {
   return static_cast<int>(*number);
 }
 
-CValue::operator float() const {
-  if (const float* exact = std::get_if<float>(&value_)) {
-    return *exact;
-  }
+float CValue::ConvertToFloat() const {
   if (const int* whole = std::get_if<int>(&value_)) {
     return static_cast<float>(*whole);
   }
@@ -90,7 +84,7 @@ CValue::operator float() const {
   return number.has_value() ? static_cast<float>(*number) : 0.0f;
 }
 
-CValue::operator double() const {
+double CValue::ConvertToDouble() const {
   return AsNumber(value_).value_or(0.0);
 }
 

@@ -41,11 +41,24 @@ class CValue {
   DataType GetType() const;
   bool IsEmpty() const { return GetType() == siEmpty; }
 
-  operator bool() const;    // NOLINT
-  operator int() const;     // NOLINT
-  operator float() const;   // NOLINT
-  operator double() const;  // NOLINT
-  operator CRef() const {   // NOLINT
+  // A value read as its own type is returned inline; other conversions take the general path.
+  operator bool() const {  // NOLINT
+    const bool* exact = std::get_if<bool>(&value_);
+    return exact != nullptr ? *exact : ConvertToBool();
+  }
+  operator int() const {  // NOLINT
+    const int* exact = std::get_if<int>(&value_);
+    return exact != nullptr ? *exact : ConvertToInt();
+  }
+  operator float() const {  // NOLINT
+    const float* exact = std::get_if<float>(&value_);
+    return exact != nullptr ? *exact : ConvertToFloat();
+  }
+  operator double() const {  // NOLINT
+    const double* exact = std::get_if<double>(&value_);
+    return exact != nullptr ? *exact : ConvertToDouble();
+  }
+  operator CRef() const {  // NOLINT
     const CRef* ref = std::get_if<CRef>(&value_);
     return ref != nullptr ? *ref : CRef();
   }
@@ -59,6 +72,11 @@ class CValue {
   bool operator!=(const CValue& other) const { return !(*this == other); }
 
  private:
+  bool ConvertToBool() const;
+  int ConvertToInt() const;
+  float ConvertToFloat() const;
+  double ConvertToDouble() const;
+
   // The array alternative is shared and never changed once made: CValueArray is incomplete here,
   // and copies of a value stay cheap.
   std::variant<std::monostate, bool, int, float, double, CString, CRef,
