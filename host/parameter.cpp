@@ -59,34 +59,40 @@ ParameterList::NameKey ParameterList::KeyOf(std::string_view name) {
   return key;
 }
 
+// Inline on the hinted path of Find.
+inline bool ParameterList::Matches(std::size_t index, const NameKey& key,
+                                   std::string_view name) const {
+  return keys_[index] == key &&
+         (name.size() <= sizeof key.prefix || parameters_[index]->Name() == name);
+}
+
 Parameter* ParameterList::Find(std::string_view name) const {
-  const std::size_t count = parameters_.size();
+  const std::size_t count = keys_.size();
   const NameKey key = KeyOf(name);
-  const bool keyIsName = name.size() <= sizeof key.prefix;
-  auto matches = [&](std::size_t index) {
-    if (!(keys_[index] == key) || (!keyIsName && parameters_[index]->Name() != name)) {
-      return false;
-    }
-    searchStart_ = index + 1;
-    return true;
-  };
-  if (searchStart_ < count && matches(searchStart_)) {
-    return parameters_[searchStart_ - 1].get();
+  if (searchStart_ < count && Matches(searchStart_, key, name)) {
+    return parameters_[searchStart_++].get();
   }
-  if (runStart_ < count && matches(runStart_)) {
+  if (runStart_ < count && Matches(runStart_, key, name)) {
+    searchStart_ = runStart_ + 1;
     return parameters_[runStart_].get();
   }
+  return Search(key, name);
+}
+
+Parameter* ParameterList::Search(const NameKey& key, std::string_view name) const {
+  const std::size_t count = keys_.size();
   auto found = [&](std::size_t index) {
     runStart_ = index;
+    searchStart_ = index + 1;
     return parameters_[index].get();
   };
   for (std::size_t index = searchStart_; index < count; ++index) {
-    if (matches(index)) {
+    if (Matches(index, key, name)) {
       return found(index);
     }
   }
   for (std::size_t index = 0; index < searchStart_ && index < count; ++index) {
-    if (matches(index)) {
+    if (Matches(index, key, name)) {
       return found(index);
     }
   }

@@ -130,6 +130,9 @@ class ParameterList {
     }
   };
   static NameKey KeyOf(std::string_view name);
+  bool Matches(std::size_t index, const NameKey& key, std::string_view name) const;
+  // The whole list, from the first hint on; kept apart so that the hinted path stays short.
+  [[gnu::noinline]] Parameter* Search(const NameKey& key, std::string_view name) const;
 
   Parameter& Put(std::unique_ptr<Parameter> parameter);
   std::vector<std::unique_ptr<Parameter>> parameters_;

@@ -13,7 +13,7 @@ namespace XSI {
 // cost no allocation.
 class CString {
  public:
-  static constexpr std::size_t kInlineCapacity = 39;
+  static constexpr std::size_t kInlineCapacity = 23;
 
   CString() { inline_[0] = '\0'; }
   CString(const char* text) {  // NOLINT: literals convert freely.
