@@ -31,6 +31,7 @@ bool FCurve::SetKeys(std::vector<FCurveKey> keys) {
     }
   }
   keys_ = std::move(kept);
+  ResolveSlopes();
   return true;
 }
 
@@ -44,6 +45,7 @@ bool FCurve::AddKey(const FCurveKey& key) {
   } else {
     keys_.insert(place, key);
   }
+  ResolveSlopes();
   return true;
 }
 
@@ -54,6 +56,16 @@ double FCurve::AutomaticSlope(std::size_t index) const {
   const FCurveKey& before = keys_[index - 1];
   const FCurveKey& after = keys_[index + 1];
   return (after.value - before.value) / (after.time - before.time);
+}
+
+void FCurve::ResolveSlopes() {
+  slopes_.resize(keys_.size());
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const FCurveKey& key = keys_[i];
+    const bool needsAutomatic = !key.inSlope || !key.outSlope;
+    const double automatic = needsAutomatic ? AutomaticSlope(i) : 0.0;
+    slopes_[i] = {key.inSlope ? *key.inSlope : automatic, key.outSlope ? *key.outSlope : automatic};
+  }
 }
 
 double FCurve::Eval(double x) const {
@@ -82,9 +94,8 @@ double FCurve::Eval(double x) const {
     case KeyInterpolation::kCubic:
       break;
   }
-  // The automatic slope only where a key leaves its slope empty.
-  const double m0 = span * (a.outSlope ? *a.outSlope : AutomaticSlope(i));
-  const double m1 = span * (b.inSlope ? *b.inSlope : AutomaticSlope(i + 1));
+  const double m0 = span * slopes_[i].out;
+  const double m1 = span * slopes_[i + 1].in;
   const double t2 = t * t;
   const double t3 = t2 * t;
   return (2.0 * t3 - 3.0 * t2 + 1.0) * a.value + (t3 - 2.0 * t2 + t) * m0 +

@@ -53,9 +53,18 @@ class FCurve {
   double Eval(double x) const;
 
  private:
+  // A key's slopes as the cubic segments use them: its own where given, else the automatic one.
+  struct ResolvedSlopes {
+    double in;
+    double out;
+  };
+
   double AutomaticSlope(std::size_t index) const;
+  // Recomputes slopes_ from keys_; called by every change of the keys.
+  void ResolveSlopes();
 
   std::vector<FCurveKey> keys_;
+  std::vector<ResolvedSlopes> slopes_;  // one per key, in step with keys_
 };
 
 }  // namespace host

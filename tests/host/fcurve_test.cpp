@@ -83,6 +83,28 @@ TEST(FCurve, CubicWithAutomaticSlopesHitsEveryKeyAndIsSmoothThroughIt) {
   EXPECT_NEAR((curve.Eval(3 + h) - curve.Eval(3)) / h, 1.0 / 3, 1e-5);
 }
 
+// A key added or replaced later changes its neighbours' automatic slopes: the curve must read as
+// if it had been given all its keys at once, bit for bit.
+TEST(FCurve, AddedKeysChangeTheirNeighboursAutomaticSlopes) {
+  const std::vector<FCurveKey> keys = {
+      {0, 0}, {1, 2}, {3, 1, KeyInterpolation::kCubic, 0.5}, {7, 4}, {8, -1}};
+  FCurve built;
+  for (const std::size_t i : {3u, 0u, 4u, 1u, 2u}) {
+    EXPECT_TRUE(built.AddKey(keys[i]));
+  }
+  FCurve replaced = Curve(keys);
+  EXPECT_TRUE(replaced.AddKey({1, 5}));
+  std::vector<FCurveKey> changed = keys;
+  changed[1].value = 5;
+  const FCurve reference = Curve(keys);
+  const FCurve changedReference = Curve(changed);
+  for (double x = -0.5; x <= 8.5; x += 0.125) {
+    EXPECT_EQ(built.Eval(x), reference.Eval(x)) << "at " << x;
+    EXPECT_EQ(replaced.Eval(x), changedReference.Eval(x)) << "at " << x;
+  }
+  EXPECT_NE(replaced.Eval(2.5), reference.Eval(2.5)) << "the replaced key shapes its neighbours";
+}
+
 TEST(FCurve, KeysAreKeptSortedAndOneKeyPerTime) {
   FCurve curve = Curve({{10, 3, KeyInterpolation::kLinear},
                         {0, 1, KeyInterpolation::kLinear},
