@@ -40,23 +40,4 @@ CRefArray::CRefArray(const std::vector<CRef>& refs) {
   }
 }
 
-void CRefArray::Add(const CRef& ref) {
-  if (count_ < kInlineCount) {
-    first_[count_] = ref;
-  } else {
-    more_.push_back(ref);
-  }
-  ++count_;
-}
-
-CRef CRefArray::operator[](int index) const {
-  if (index < 0 || index >= count_) {
-    return CRef();
-  }
-  if (index < kInlineCount) {
-    return first_[index];
-  }
-  return more_[static_cast<std::size_t>(index - kInlineCount)];
-}
-
 }  // namespace XSI

@@ -58,14 +58,25 @@ class CRefArray {
 
   int GetCount() const { return count_; }
   // Out-of-range indices give an unresolved reference, never a read outside the array.
-  CRef operator[](int index) const;
-  void Add(const CRef& ref);
+  CRef operator[](int index) const {
+    if (index < 0 || index >= count_) {
+      return CRef();
+    }
+    return index == 0 ? first_ : more_[static_cast<std::size_t>(index - 1)];
+  }
+  void Add(const CRef& ref) {
+    if (count_ == 0) {
+      first_ = ref;
+    } else {
+      more_.push_back(ref);
+    }
+    ++count_;
+  }
 
  private:
-  // The first references are kept inside the array, so that the usual short list (a curve list
+  // The first reference is kept inside the array, so that the usual list of one (a curve list
   // of one curve) is built without an allocation; the rest follow in `more_`.
-  static constexpr int kInlineCount = 2;
-  CRef first_[kInlineCount];
+  CRef first_;
   std::vector<CRef> more_;
   int count_ = 0;
 };

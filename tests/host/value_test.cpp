@@ -137,7 +137,7 @@ TEST(ValueTest, ArraysAreReadWithinTheirBounds) {
   EXPECT_FALSE(refs[-1].IsValid());
 }
 
-// The first references are kept inside the array and the rest apart: order and bounds hold
+// The first reference is kept inside the array and the rest apart: order and bounds hold
 // across that seam.
 TEST(ValueTest, ReferenceArraysKeepOrderPastTheirInlineReferences) {
   host::Host host;
