@@ -62,10 +62,11 @@ double TwistStep(const SplineInputs& inputs, const CQuaternion& lastSample, Rele
 
 SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator tangentAt,
                                    Profile ScaleY, Profile ScaleXZ, Release release) {
-  // The work is done in passes that keep the samples independent of each other wherever the
-  // arithmetic allows, so that the processor overlaps the trigonometry of neighbouring samples;
-  // only the products that carry the frame along run in sequence. The evaluators are pure, so
-  // the results are those of one sample at a time.
+  // Three passes: the directions, the frame carried along them, then the twist, which in the
+  // automatic mode needs the last frame. Measured: tangent calls inside the frame loop cost a
+  // fifth more (each call spills the frame), and a table of turns between two loops costs more
+  // than making each turn where it is used. The evaluators are pure, so the results are those of
+  // one sample at a time.
   SplineSamples result;
   SplineSampleTable& table = result.table;
 
@@ -80,30 +81,22 @@ SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator 
     directions[i] = IsZeroVector(direction) ? directions[i - 1] : direction;
   }
 
-  // The smallest turn carrying each direction onto the next: about their cross product, by their
-  // angle. Parallel directions give a zero axis and so the identity.
-  CQuaternion turns[kSampleCount];
-  bool opposite[kSampleCount] = {};
+  // The frame, carried from the base's rotation by the smallest turn from each direction onto the
+  // next: about their cross product, by their angle. Parallel directions give a zero axis and so
+  // the identity.
+  table.rotations[0] = inputs.baseRotation;
   for (int i = 1; i < kSampleCount; ++i) {
     const CVector3& from = directions[i - 1];
     const CVector3& to = directions[i];
-    const CVector3 axis = CrossProduct(from, to);
-    opposite[i] = IsZeroVector(axis) && DotProduct(from, to) < 0.0;
-    turns[i] = AxisAngleRotation(axis, from.GetAngle(to));
-  }
-
-  // The frame, carried from the base's rotation by each turn in order.
-  table.rotations[0] = inputs.baseRotation;
-  for (int i = 1; i < kSampleCount; ++i) {
     const CQuaternion& frame = table.rotations[i - 1];
+    CVector3 axis = CrossProduct(from, to);
     // Exactly opposite directions leave no axis: take the half turn about the frame's own X axis,
     // which is perpendicular to the direction, so the frame follows the curve back instead of
     // keeping its old orientation.
-    if (opposite[i]) {
-      turns[i] = AxisAngleRotation(RotateVector(frame, CVector3(1.0, 0.0, 0.0)),
-                                   directions[i - 1].GetAngle(directions[i]));
+    if (IsZeroVector(axis) && DotProduct(from, to) < 0.0) {
+      axis = RotateVector(frame, CVector3(1.0, 0.0, 0.0));
     }
-    table.rotations[i] = HamiltonProduct(turns[i], frame);
+    table.rotations[i] = HamiltonProduct(AxisAngleRotation(axis, from.GetAngle(to)), frame);
   }
 
   // A curve of length 0 has no stretch to measure: ratio 1 leaves the spine at its rest length.
