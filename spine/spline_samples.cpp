@@ -75,10 +75,13 @@ SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator 
   CVector3 directions[kSampleCount];
   directions[0] = CVector3(base.GetValue(1, 0), base.GetValue(1, 1), base.GetValue(1, 2));
   for (int i = 1; i < kSampleCount; ++i) {
-    const CVector3 direction =
-        MultiplyVectorByMatrix(tangentAt(i * kSampleSpacing), inputs.curveRotation);
+    directions[i] = MultiplyVectorByMatrix(tangentAt(i * kSampleSpacing), inputs.curveRotation);
     // A zero tangent has no direction: keep the previous one for the frame and the twist axis.
-    directions[i] = IsZeroVector(direction) ? directions[i - 1] : direction;
+    // (Stored first and then replaced: choosing between the two copied the new direction through
+    // a temporary, whose reload stalled.)
+    if (IsZeroVector(directions[i])) {
+      directions[i] = directions[i - 1];
+    }
   }
 
   // The frame, carried from the base's rotation by the smallest turn from each direction onto the
