@@ -112,7 +112,7 @@ Blob* Object3D::AddBlob(const std::string& name) {
   return blobs_.back().get();
 }
 
-PropertySet* Object3D::FindPropertySet(const std::string& name) const {
+PropertySet* Object3D::FindPropertySet(std::string_view name) const {
   for (const auto& set : propertySets_) {
     if (set->Name() == name) {
       return set.get();
@@ -121,7 +121,7 @@ PropertySet* Object3D::FindPropertySet(const std::string& name) const {
   return nullptr;
 }
 
-Blob* Object3D::FindBlob(const std::string& name) const {
+Blob* Object3D::FindBlob(std::string_view name) const {
   for (const auto& blob : blobs_) {
     if (blob->Name() == name) {
       return blob.get();
@@ -153,7 +153,7 @@ Object3D* Scene::AddCurveObject(const std::string& name, std::vector<NurbsCurve>
   return object;
 }
 
-Object3D* Scene::FindObject(const std::string& name) const {
+Object3D* Scene::FindObject(std::string_view name) const {
   for (const auto& object : objects_) {
     if (object->Name() == name) {
       return object.get();
@@ -173,17 +173,17 @@ bool Scene::RemoveObject(const std::string& name) {
   return true;
 }
 
-Item* Scene::Resolve(const std::string& path) const {
+Item* Scene::Resolve(std::string_view path) const {
   // Split into at most three parts: object, child, grandchild.
   const std::size_t firstDot = path.find('.');
   Object3D* object = FindObject(path.substr(0, firstDot));
   if (object == nullptr) {
     return nullptr;
   }
-  if (firstDot == std::string::npos) {
+  if (firstDot == std::string_view::npos) {
     return object;
   }
-  const std::string rest = path.substr(firstDot + 1);
+  const std::string_view rest = path.substr(firstDot + 1);
   if (rest == kKinematicsName || rest == std::string(kKinematicsName) + "." + kGlobalName) {
     return &object->Kinematics();
   }
@@ -191,8 +191,8 @@ Item* Scene::Resolve(const std::string& path) const {
     return object->CurvePrimitive();
   }
   const std::size_t secondDot = rest.find('.');
-  const std::string child = rest.substr(0, secondDot);
-  if (secondDot == std::string::npos) {
+  const std::string_view child = rest.substr(0, secondDot);
+  if (secondDot == std::string_view::npos) {
     if (PropertySet* set = object->FindPropertySet(child)) {
       return set;
     }

@@ -202,8 +202,8 @@ class Object3D : public Item {
   // is "kine" or "crvlist", or is already taken by a property set or blob of this object.
   PropertySet* AddPropertySet(const std::string& name);
   Blob* AddBlob(const std::string& name);
-  PropertySet* FindPropertySet(const std::string& name) const;
-  Blob* FindBlob(const std::string& name) const;
+  PropertySet* FindPropertySet(std::string_view name) const;
+  Blob* FindBlob(std::string_view name) const;
 
  private:
   bool ChildNameFree(const std::string& name) const;
@@ -226,14 +226,14 @@ class Scene {
   Object3D* AddObject(const std::string& name);
   // Adds a curve object holding `curves` in order (its curve list may be empty).
   Object3D* AddCurveObject(const std::string& name, std::vector<NurbsCurve> curves);
-  Object3D* FindObject(const std::string& name) const;
+  Object3D* FindObject(std::string_view name) const;
   // Removes an object; references to it and its parts become stale and operator ports connected
   // to them read as unconnected. False when there is no such object.
   bool RemoveObject(const std::string& name);
   const std::vector<std::unique_ptr<Object3D>>& Objects() const { return objects_; }
 
   // The item that a dotted name names, or null (see the top of this file).
-  Item* Resolve(const std::string& path) const;
+  Item* Resolve(std::string_view path) const;
 
   // Operators in creation order.
   const std::vector<std::unique_ptr<Operator>>& Operators() const { return operators_; }

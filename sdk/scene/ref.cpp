@@ -11,7 +11,7 @@ CStatus CRef::Set(const CString& path) {
     return CStatus::Fail;
   }
   host::Host* current = host::CurrentHost();
-  host::Item* item = current != nullptr ? current->GetScene().Resolve(path.Str()) : nullptr;
+  host::Item* item = current != nullptr ? current->GetScene().Resolve(path.View()) : nullptr;
   item_ = item;
   serial_ = item != nullptr ? item->Serial() : 0;
   path_ = std::make_shared<const CString>(path);
