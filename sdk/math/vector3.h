@@ -43,8 +43,11 @@ class CVector3 {
 
   // Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
   // accurate near 0 and near pi where acos of the normalised dot product loses half its digits.
-  // Either vector of zero length gives 0.
-  double GetAngle(const CVector3& other) const;
+  // Either vector of zero length gives 0. Inline: where a caller has just formed the same cross
+  // product, the compiler shares it and its length instead of computing them twice.
+  double GetAngle(const CVector3& other) const {
+    return std::atan2(Cross(other).GetLength(), Dot(other));
+  }
 
   // Dot product with `other`.
   double Dot(const CVector3& other) const { return x_ * other.x_ + y_ * other.y_ + z_ * other.z_; }
