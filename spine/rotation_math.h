@@ -28,19 +28,6 @@ inline XSI::MATH::CQuaternion Conjugate(const XSI::MATH::CQuaternion& q) {
   return XSI::MATH::CQuaternion(-q.GetX(), -q.GetY(), -q.GetZ(), q.GetW());
 }
 
-// a . b
-inline double DotProduct(const XSI::MATH::CVector3& a, const XSI::MATH::CVector3& b) {
-  return a.GetX() * b.GetX() + a.GetY() * b.GetY() + a.GetZ() * b.GetZ();
-}
-
-// a x b, right-handed, not normalised.
-inline XSI::MATH::CVector3 CrossProduct(const XSI::MATH::CVector3& a,
-                                        const XSI::MATH::CVector3& b) {
-  return XSI::MATH::CVector3(a.GetY() * b.GetZ() - a.GetZ() * b.GetY(),
-                             a.GetZ() * b.GetX() - a.GetX() * b.GetZ(),
-                             a.GetX() * b.GetY() - a.GetY() * b.GetX());
-}
-
 // True when all three components are zero (of either sign).
 inline bool IsZeroVector(const XSI::MATH::CVector3& v) {
   return v.GetX() == 0.0 && v.GetY() == 0.0 && v.GetZ() == 0.0;

@@ -92,11 +92,11 @@ SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator 
     const CVector3& from = directions[i - 1];
     const CVector3& to = directions[i];
     const CQuaternion& frame = table.rotations[i - 1];
-    CVector3 axis = CrossProduct(from, to);
+    CVector3 axis = from.Cross(to);
     // Exactly opposite directions leave no axis: take the half turn about the frame's own X axis,
     // which is perpendicular to the direction, so the frame follows the curve back instead of
     // keeping its old orientation.
-    if (IsZeroVector(axis) && DotProduct(from, to) < 0.0) {
+    if (IsZeroVector(axis) && from.Dot(to) < 0.0) {
       axis = RotateVector(frame, CVector3(1.0, 0.0, 0.0));
     }
     table.rotations[i] = HamiltonProduct(AxisAngleRotation(axis, from.GetAngle(to)), frame);
