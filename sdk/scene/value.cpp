@@ -76,10 +76,8 @@ int CValue::ConvertToInt() const {
   return static_cast<int>(*number);
 }
 
+// An int reaches float through double exactly, so it is rounded once, as by a direct conversion.
 float CValue::ConvertToFloat() const {
-  if (const int* whole = std::get_if<int>(&value_)) {
-    return static_cast<float>(*whole);
-  }
   const std::optional<double> number = AsNumber(value_);
   return number.has_value() ? static_cast<float>(*number) : 0.0f;
 }
