@@ -27,10 +27,7 @@ int ArgumentArray::GetCount() const {
 
 CStatus Command::PutDescription(const CString& description) {
   host::CommandDefinition* command = CommandOf(ref_);
-  if (command == nullptr) {
-    return CStatus::Fail;
-  }
-  if (host::IsRefused("Command::PutDescription")) {
+  if (command == nullptr || host::IsRefused("Command::PutDescription")) {
     return CStatus::Fail;
   }
   command->SetDescription(description.Str());
@@ -39,10 +36,7 @@ CStatus Command::PutDescription(const CString& description) {
 
 CStatus Command::SetFlag(int flag, bool on) {
   host::CommandDefinition* command = CommandOf(ref_);
-  if (command == nullptr) {
-    return CStatus::Fail;
-  }
-  if (host::IsRefused("Command::SetFlag")) {
+  if (command == nullptr || host::IsRefused("Command::SetFlag")) {
     return CStatus::Fail;
   }
   command->SetFlag(flag, on);
