@@ -96,6 +96,24 @@ TEST_F(EvaluationTest, InitRunsOnTheFirstEvaluationOnlyAndUpdateOnEvery) {
   EXPECT_EQ(BytesOf("B"), (Bytes{1, 10}));
 }
 
+TEST_F(EvaluationTest, AFailedUpdateIsCountedAndLoggedWhileTheRestEvaluates) {
+  Copy("rig.B", "rig.A", -1);  // a negative Tag makes the fixture's Update fail
+  Copy("rig.C", "rig.A", 20);
+  host_.GetLog().Clear();
+
+  const host::EvaluationReport report = host_.Evaluate();
+  EXPECT_EQ(report.evaluated, 2);
+  EXPECT_EQ(report.failed, 1);
+  EXPECT_TRUE(BytesOf("B").empty());
+  EXPECT_EQ(BytesOf("C"), (Bytes{1, 20}));
+  ASSERT_EQ(host_.GetLog().Count("FixtureCopy_Update returned failure code 2 for FixtureCopy1"), 1);
+  for (const auto& entry : host_.GetLog().Entries()) {
+    if (entry.message.find("returned failure") != std::string::npos) {
+      EXPECT_EQ(entry.severity, host::kSeverityWarning);
+    }
+  }
+}
+
 TEST_F(EvaluationTest, AnOperatorThatWasNeverConnectedIsNotEvaluated) {
   host::Operator* op = host_.CreateOperator("FixtureCopy");
   ASSERT_NE(op, nullptr);
