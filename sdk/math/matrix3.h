@@ -17,6 +17,7 @@ class CMatrix3 {
 
   // Row and column from 0 to 2; no range check.
   double GetValue(int row, int column) const { return m_[3 * row + column]; }
+  // Row and column from 0 to 2; no range check.
   void SetValue(int row, int column, double value) { m_[3 * row + column] = value; }
   // The nine values row by row.
   const double* Get() const { return m_; }

@@ -19,6 +19,7 @@ class CMatrix4 {
 
   // Row and column from 0 to 3; no range check.
   double GetValue(int row, int column) const { return m_[4 * row + column]; }
+  // Row and column from 0 to 3; no range check.
   void SetValue(int row, int column, double value) { m_[4 * row + column] = value; }
   // The sixteen values row by row.
   const double* Get() const { return m_; }

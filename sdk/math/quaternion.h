@@ -19,6 +19,7 @@ class CQuaternion {
   // Note the argument order: the vector part x, y, z first, the scalar w last.
   CQuaternion(double x, double y, double z, double w) : x_(x), y_(y), z_(z), w_(w) {}
 
+  // The components one by one, and all four at once.
   double GetX() const { return x_; }
   double GetY() const { return y_; }
   double GetZ() const { return z_; }

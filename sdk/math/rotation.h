@@ -17,6 +17,7 @@ class CRotation {
  public:
   // The identity.
   CRotation() = default;
+  // Keeps `quaternion` as it is, as SetFromQuaternion does.
   explicit CRotation(const CQuaternion& quaternion) : quaternion_(quaternion) {}
 
   // Right-handed rotation by `angle` radians about `axis`, the quaternion

@@ -18,17 +18,20 @@ class CTransformation {
   // Scaling (1, 1, 1), identity rotation, zero translation.
   CTransformation() = default;
 
+  // The scaling factors along X, Y and Z.
   CVector3 GetScaling() const { return scaling_; }
   CTransformation& SetScaling(const CVector3& scaling) {
     scaling_ = scaling;
     return *this;
   }
+  // The translation in scene units.
   CVector3 GetTranslation() const { return translation_; }
   CTransformation& SetTranslation(const CVector3& translation) {
     translation_ = translation;
     return *this;
   }
 
+  // The rotation as it was set.
   CRotation GetRotation() const { return rotation_; }
   CTransformation& SetRotation(const CRotation& rotation) {
     rotation_ = rotation;

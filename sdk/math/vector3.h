@@ -18,6 +18,7 @@ class CVector3 {
   CVector3() = default;
   CVector3(double x, double y, double z) : x_(x), y_(y), z_(z) {}
 
+  // The components one by one, and all three at once (Set returns *this).
   double GetX() const { return x_; }
   double GetY() const { return y_; }
   double GetZ() const { return z_; }

@@ -14,7 +14,9 @@ class CBase {
   CBase() = default;
   explicit CBase(const CRef& ref) : ref_(ref) {}
 
+  // The reference the facade was built from.
   CRef GetRef() const { return ref_; }
+  // Whether the reference names a living item (of any kind).
   bool IsValid() const { return ref_.IsValid(); }
 
  protected:
@@ -27,7 +29,9 @@ class SIObject : public CBase {
   SIObject() = default;
   SIObject(const CRef& ref) : CBase(ref) {}  // NOLINT: facades are built from references.
 
+  // The item's own name; empty for an invalid facade.
   CString GetName() const;
+  // Renames a plug-in registrar; any other item keeps its name and gives AccessDenied.
   CStatus PutName(const CString& name);
 };
 
@@ -56,6 +60,8 @@ class Parameter : public SIObject {
   Parameter() = default;
   Parameter(const CRef& ref) : SIObject(ref) {}  // NOLINT
 
+  // The parameter's value at `time` (the largest double means the current frame); empty for an
+  // invalid facade.
   CValue GetValue(double time) const;
 };
 

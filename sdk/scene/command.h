@@ -19,6 +19,7 @@ class ArgumentArray : public CBase {
 
   // Declares the next argument with its name and its default value.
   Argument Add(const CString& name, const CValue& defaultValue);
+  // How many arguments are declared so far.
   int GetCount() const;
 };
 
@@ -28,9 +29,11 @@ class Command : public SIObject {
   Command() = default;
   Command(const CRef& ref) : SIObject(ref) {}  // NOLINT
 
+  // The text the host shows for the command.
   CStatus PutDescription(const CString& description);
   // Sets or clears one of the host's command flags (a bit value).
   CStatus SetFlag(int flag, bool on);
+  // The command's declared arguments, to add to.
   ArgumentArray GetArguments() const { return ArgumentArray(ref_); }
 };
 

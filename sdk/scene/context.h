@@ -14,6 +14,7 @@ class Context : public CBase {
   CRef GetSource() const;
   // A named attribute, such as a command's "Arguments"; an unknown name gives an empty value.
   CValue GetAttribute(const CString& name) const;
+  // Sets a named attribute, such as a command's "ReturnValue", replacing any earlier value.
   CStatus PutAttribute(const CString& name, const CValue& value);
 };
 

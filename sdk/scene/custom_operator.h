@@ -31,7 +31,10 @@ class CustomOperator : public Operator {
 
   // Creates a parameter of the operator from a definition made by Factory::CreateParamDef.
   CStatus AddParameter(const CRef& definition, Parameter& parameter);
+  // The operator's always-evaluate flag (true: evaluate on every frame, not only when an input
+  // changes). This host records the flag; it does not change when operators are evaluated.
   CStatus PutAlwaysEvaluate(bool always);
+  // The operator's debug level, a code of the host's; recorded only.
   CStatus PutDebug(int level);
 };
 

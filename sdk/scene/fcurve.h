@@ -4,6 +4,7 @@
 
 namespace XSI {
 
+// A function curve held by a parameter (a profile of the spine settings).
 class FCurve : public CBase {
  public:
   FCurve() = default;

@@ -27,6 +27,7 @@ class NurbsCurveList : public CBase {
   NurbsCurveList() = default;
   NurbsCurveList(const CRef& ref) : CBase(ref) {}  // NOLINT
 
+  // References to the list's NURBS curves; empty for an invalid facade.
   CRefArray GetCurves() const;
 };
 

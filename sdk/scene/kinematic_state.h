@@ -5,6 +5,7 @@
 
 namespace XSI {
 
+// The global transformation of a scene object.
 class KinematicState : public ProjectItem {
  public:
   KinematicState() = default;
@@ -12,6 +13,7 @@ class KinematicState : public ProjectItem {
 
   // The object's global transformation at `time` (the largest double means the current frame).
   MATH::CTransformation GetTransform(double time) const;
+  // Sets the object's global transformation; the host records the write at the frame of `time`.
   CStatus PutTransform(const MATH::CTransformation& transform, double time);
 };
 

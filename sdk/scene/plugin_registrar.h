@@ -17,6 +17,8 @@ class PluginRegistrar : public SIObject {
   PluginRegistrar() = default;
   PluginRegistrar(const CRef& ref) : SIObject(ref) {}  // NOLINT
 
+  // The plug-in's identity as the host lists it: author, contact e-mail, web address, help
+  // address, and version major.minor. Each call is recorded in the order it is made.
   CStatus PutAuthor(const CString& author);
   CStatus PutEmail(const CString& email);
   CStatus PutURL(const CString& url);

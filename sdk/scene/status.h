@@ -11,7 +11,9 @@ class CStatus {
   CStatus() = default;
   CStatus(int code) : code_(code) {}  // NOLINT: a callback returns its code as a status.
 
+  // The numeric code; 0 is success.
   int GetCode() const { return code_; }
+  // True for code 0 only.
   bool Succeeded() const { return code_ == OK; }
   bool operator==(const CStatus& other) const { return code_ == other.code_; }
   bool operator!=(const CStatus& other) const { return code_ != other.code_; }

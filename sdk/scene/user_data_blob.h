@@ -4,6 +4,7 @@
 
 namespace XSI {
 
+// A blob of bytes that one operator writes and others read.
 class UserDataBlob : public ProjectItem {
  public:
   UserDataBlob() = default;

@@ -38,6 +38,7 @@ class CValue {
   CValue(const CRef& value) : value_(value) {}  // NOLINT
   CValue(const CValueArray& value);             // NOLINT
 
+  // The type code of the value held; a default-made value is siEmpty.
   DataType GetType() const;
   bool IsEmpty() const { return GetType() == siEmpty; }
 
@@ -68,6 +69,7 @@ class CValue {
   operator CString() const { return GetAsText(); }  // NOLINT
   const CValueArray& GetArray() const;              // an empty array unless the value is one
 
+  // Equal when of the same type and value (arrays element by element); 1 and 1.0 are unequal.
   bool operator==(const CValue& other) const;
   bool operator!=(const CValue& other) const { return !(*this == other); }
 
@@ -90,10 +92,13 @@ class CValueArray {
   CValueArray() = default;
   explicit CValueArray(std::vector<CValue> values) : values_(std::move(values)) {}
 
+  // The number of values.
   int GetCount() const { return static_cast<int>(values_.size()); }
   // Out-of-range indices give an empty value, never a read outside the array.
   const CValue& operator[](int index) const;
+  // Appends a copy of `value`.
   void Add(const CValue& value) { values_.push_back(value); }
+  // All values in order.
   const std::vector<CValue>& Values() const { return values_; }
 
  private:
