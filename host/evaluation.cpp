@@ -109,14 +109,11 @@ EvaluationReport Host::Evaluate() {
       continue;
     }
     CallbackContext context(op, op);
-    const XSI::CStatus status = Call(op->Callbacks().update, context);
+    const XSI::CStatus status = CallOperator(op->Callbacks().update, context, *op, "Update");
     op->CountUpdate();
     ++report.evaluated;
     if (!status.Succeeded()) {
       ++report.failed;
-      AppendLog(op->Type() + "_Update returned failure code " + std::to_string(status.GetCode()) +
-                    " for " + op->Name(),
-                kSeverityWarning);
     }
   }
   return report;

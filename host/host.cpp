@@ -40,6 +40,16 @@ XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
   return callback(reference);
 }
 
+XSI::CStatus Host::CallOperator(XSI::ItemCallback callback, CallbackContext& context,
+                                const Operator& op, const char* entry) {
+  const XSI::CStatus status = Call(callback, context);
+  if (!status.Succeeded()) {
+    AppendLog(op.Type() + "_" + entry + " " + FailureText(status) + " for " + op.Name(),
+              kSeverityWarning);
+  }
+  return status;
+}
+
 const Registrar* Host::FindPlugin(int pluginId) const {
   for (const auto& plugin : plugins_) {
     if (plugin->id == pluginId) {
@@ -78,10 +88,7 @@ Operator* Host::CreateOperator(const std::string& type) {
       std::make_unique<Operator>(name, type, registered.pluginId, registered.callbacks));
   if (registered.callbacks.define != nullptr) {
     CallbackContext context(&op, nullptr);
-    const XSI::CStatus status = Call(registered.callbacks.define, context);
-    if (!status.Succeeded()) {
-      AppendLog(type + "_Define " + FailureText(status) + " for " + name, kSeverityWarning);
-    }
+    CallOperator(registered.callbacks.define, context, op, "Define");
   }
   return &op;
 }
@@ -99,10 +106,7 @@ void Host::Initialize(Operator& op) {
   op.MarkInitialized(true);
   if (op.Callbacks().init != nullptr) {
     CallbackContext context(&op, &op);
-    const XSI::CStatus status = Call(op.Callbacks().init, context);
-    if (!status.Succeeded()) {
-      AppendLog(op.Type() + "_Init " + FailureText(status) + " for " + op.Name(), kSeverityWarning);
-    }
+    CallOperator(op.Callbacks().init, context, op, "Init");
   }
 }
 
@@ -114,10 +118,7 @@ void Host::Terminate(Operator& op) {
   op.MarkInitialized(false);
   if (op.Callbacks().term != nullptr) {
     CallbackContext context(&op, &op);
-    const XSI::CStatus status = Call(op.Callbacks().term, context);
-    if (!status.Succeeded()) {
-      AppendLog(op.Type() + "_Term " + FailureText(status) + " for " + op.Name(), kSeverityWarning);
-    }
+    CallOperator(op.Callbacks().term, context, op, "Term");
   }
 }
 

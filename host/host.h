@@ -134,6 +134,10 @@ class Host {
 
   bool RecordRefusal(std::string_view call);
   XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
+  // Calls one of `op`'s callbacks, `entry` naming it ("Update" for <type>_Update), and logs a
+  // warning naming the operator when it fails.
+  XSI::CStatus CallOperator(XSI::ItemCallback callback, CallbackContext& context,
+                            const Operator& op, const char* entry);
   void Initialize(Operator& op);
   void Terminate(Operator& op);
   const std::vector<Operator*>& EvaluationOrder();
