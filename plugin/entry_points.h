@@ -18,7 +18,7 @@ XSI_PLUGIN_CALLBACK XSI::CStatus XSIUnloadPlugin(const XSI::PluginRegistrar& in_
 // wired. Declares `InitLength` and the evaluation flags. Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarSpline_Define(XSI::CRef& in_ctxt);
 
-// Called when a spline operator instance starts and ends; only logs. Return 0.
+// Called when a spline operator instance starts and ends; only logs. Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarSpline_Init(XSI::CRef& in_ctxt);
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarSpline_Term(XSI::CRef& in_ctxt);
 
@@ -31,7 +31,7 @@ XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarSpline_Update(XSI::CRef& in_ctxt);
 // wired. Declares `Percentage`, then `ID`, and the evaluation flags. Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarVertebra_Define(XSI::CRef& in_ctxt);
 
-// Called when a vertebra operator instance starts and ends; only logs. Return 0.
+// Called when a vertebra operator instance starts and ends; only logs. Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarVertebra_Init(XSI::CRef& in_ctxt);
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarVertebra_Term(XSI::CRef& in_ctxt);
 
@@ -41,12 +41,12 @@ XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarVertebra_Term(XSI::CRef& in_ctxt);
 XSI_PLUGIN_CALLBACK XSI::CStatus ZelvarVertebra_Update(XSI::CRef& in_ctxt);
 
 // Called once per command when the host sets it up, with the command as the context's source.
-// Declares the description, the flag and the arguments. Return 0.
+// Declares the description, the flag and the arguments. Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ApplyZelvarSpline_Init(XSI::CRef& in_ctxt);
 XSI_PLUGIN_CALLBACK XSI::CStatus ApplyZelvarVertebra_Init(XSI::CRef& in_ctxt);
 
 // Called on each run of a command, with the object names in the context's "Arguments". Creates
 // one operator, adds a port per argument (argument 0 the output, argument i input i - 1) and
-// stores the operator in "ReturnValue". Return 0.
+// stores the operator in "ReturnValue". Returns 0.
 XSI_PLUGIN_CALLBACK XSI::CStatus ApplyZelvarSpline_Execute(XSI::CRef& in_ctxt);
 XSI_PLUGIN_CALLBACK XSI::CStatus ApplyZelvarVertebra_Execute(XSI::CRef& in_ctxt);

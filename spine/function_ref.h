@@ -10,8 +10,8 @@ template <typename Signature>
 class FunctionRef;
 
 // A non-owning reference to a callable object (a lambda, a functor; not a plain function), cheap
-// to pass by value. The callable
-// must outlive the FunctionRef: bind it at a call site, as a parameter, and never store it.
+// to pass by value. The callable must outlive the FunctionRef: bind it at a call site, as a
+// parameter, and never store it.
 template <typename Result, typename... Args>
 class FunctionRef<Result(Args...)> {
  public:
