@@ -164,18 +164,26 @@ const json& ReadArray(const json& value, const std::string& place, const std::st
   return value;
 }
 
-KeyInterpolation ReadInterpolation(const json& value, const std::string& place) {
+// Reads a string naming one of `choices`; `what` names the kind of choice in the error.
+template <typename Choice>
+Choice ReadChoice(const json& value, const std::string& place, const char* what,
+                  std::initializer_list<std::pair<const char*, Choice>> choices) {
   const std::string name = ReadString(value, place);
-  if (name == "constant") {
-    return KeyInterpolation::kConstant;
+  std::string known;
+  for (const auto& [choiceName, choice] : choices) {
+    if (name == choiceName) {
+      return choice;
+    }
+    known += (known.empty() ? "" : ", ") + std::string(choiceName);
   }
-  if (name == "linear") {
-    return KeyInterpolation::kLinear;
-  }
-  if (name == "cubic") {
-    return KeyInterpolation::kCubic;
-  }
-  Fail(place, "unknown interpolation " + Quoted(name) + " (known: constant, linear, cubic)");
+  Fail(place, "unknown " + std::string(what) + " " + Quoted(name) + " (known: " + known + ")");
+}
+
+KeyInterpolation ReadInterpolation(const json& value, const std::string& place) {
+  return ReadChoice<KeyInterpolation>(value, place, "interpolation",
+                                      {{"constant", KeyInterpolation::kConstant},
+                                       {"linear", KeyInterpolation::kLinear},
+                                       {"cubic", KeyInterpolation::kCubic}});
 }
 
 // Reads `[[frame, value], ...]`, frames strictly increasing; `readValue` reads one value.
@@ -348,20 +356,11 @@ CurveDescription ReadCurve(const json& value, const std::string& place) {
 }
 
 ParameterType ReadParameterType(const json& value, const std::string& place) {
-  const std::string name = ReadString(value, place);
-  if (name == "bool") {
-    return ParameterType::kBool;
-  }
-  if (name == "int") {
-    return ParameterType::kInt;
-  }
-  if (name == "double") {
-    return ParameterType::kDouble;
-  }
-  if (name == "text") {
-    return ParameterType::kText;
-  }
-  Fail(place, "unknown type " + Quoted(name) + " (known: bool, int, double, text)");
+  return ReadChoice<ParameterType>(value, place, "type",
+                                   {{"bool", ParameterType::kBool},
+                                    {"int", ParameterType::kInt},
+                                    {"double", ParameterType::kDouble},
+                                    {"text", ParameterType::kText}});
 }
 
 // Reads one value as the given type; a bool is kept as 0 or 1.
@@ -595,15 +594,9 @@ VertebraChainDescription ReadVertebraChain(const json& value, const std::string&
   chain.blob = ReadString(Require(value, "blob", place), Member(place, "blob"));
   chain.properties = ReadString(Require(value, "properties", place), Member(place, "properties"));
   if (const json* placement = Find(value, "placement")) {
-    const std::string name = ReadString(*placement, Member(place, "placement"));
-    if (name == "id") {
-      chain.placement = VertebraPlacement::kById;
-    } else if (name == "percentage") {
-      chain.placement = VertebraPlacement::kByPercentage;
-    } else {
-      Fail(Member(place, "placement"),
-           "unknown placement " + Quoted(name) + " (known: id, percentage)");
-    }
+    chain.placement = ReadChoice<VertebraPlacement>(
+        *placement, Member(place, "placement"), "placement",
+        {{"id", VertebraPlacement::kById}, {"percentage", VertebraPlacement::kByPercentage}});
   }
   const bool byPercentage = chain.placement == VertebraPlacement::kByPercentage;
   for (const char* key : {"from", "to"}) {

@@ -155,6 +155,12 @@ TEST(SceneReader, RejectsBrokenScenesNamingPlaceAndFault) {
        Replace(kRig, R"("Scale": true)", R"("Scale": {"type": "float", "value": 1})"),
        "rig.json: properties[0].parameters.Scale.type: unknown type \"float\" (known: bool, int, "
        "double, text)"},
+      {"unknown placement",
+       Replace(kRig, R"("commands")",
+               R"("vertebrae": {"count": 2, "curve": "spine", "blob": "rig.SplineBlob",
+                                "properties": "rig.SpineProperties", "placement": "arc"},
+                  "commands")"),
+       "rig.json: vertebrae.placement: unknown placement \"arc\" (known: id, percentage)"},
       {"function curve on an operator",
        Replace(kRig, R"("InitLength": 3.0)", R"("InitLength": {"fcurve": [[0, 1]]})"),
        "rig.json: commands[0].parameters.InitLength: an operator parameter takes a plain or keyed "
