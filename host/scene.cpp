@@ -17,6 +17,17 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find('.') == std::string::npos;
 }
 
+// The first of `items` named `name`, or null.
+template <typename Named>
+Named* FindNamed(const std::vector<std::unique_ptr<Named>>& items, std::string_view name) {
+  for (const auto& item : items) {
+    if (item->Name() == name) {
+      return item.get();
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 KinematicState::KinematicState(Item* object)
@@ -113,21 +124,11 @@ Blob* Object3D::AddBlob(const std::string& name) {
 }
 
 PropertySet* Object3D::FindPropertySet(std::string_view name) const {
-  for (const auto& set : propertySets_) {
-    if (set->Name() == name) {
-      return set.get();
-    }
-  }
-  return nullptr;
+  return FindNamed(propertySets_, name);
 }
 
 Blob* Object3D::FindBlob(std::string_view name) const {
-  for (const auto& blob : blobs_) {
-    if (blob->Name() == name) {
-      return blob.get();
-    }
-  }
-  return nullptr;
+  return FindNamed(blobs_, name);
 }
 
 Scene::Scene() = default;
@@ -154,12 +155,7 @@ Object3D* Scene::AddCurveObject(const std::string& name, std::vector<NurbsCurve>
 }
 
 Object3D* Scene::FindObject(std::string_view name) const {
-  for (const auto& object : objects_) {
-    if (object->Name() == name) {
-      return object.get();
-    }
-  }
-  return nullptr;
+  return FindNamed(objects_, name);
 }
 
 bool Scene::RemoveObject(const std::string& name) {
