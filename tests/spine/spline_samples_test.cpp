@@ -148,26 +148,28 @@ TEST(ComputeSplineSamples, ScalesStretchAlongYAndSquashAcross) {
     const char* name;
     Release release;
     bool scale;
-    double weight, profile, initLength, curveLength;
+    double yWeight, xzWeight, profile, initLength, curveLength;
     CVector3 first, others;
   };
   const CVector3 s(2, 3, 4);
   const Row rows[] = {
       // ratio 10 / 20 = 0.5: fY = 2, fXZ = 0.5; only 1.7 multiplies the curve's scaling in.
-      {"stretch 1.7", Release::V1_7, true, 1, 1, 10, 20, {0.5, 2, 0.5}, {1, 6, 2}},
-      {"stretch 1.5", Release::V1_5, true, 1, 1, 10, 20, {0.5, 2, 0.5}, {0.5, 2, 0.5}},
-      {"squash 1.7", Release::V1_7, true, 1, 1, 20, 10, {2, 0.5, 2}, {4, 1.5, 8}},
-      {"off 1.7", Release::V1_7, false, 1, 1, 10, 20, {1, 1, 1}, s},
-      {"off 1.5", Release::V1_5, false, 1, 1, 10, 20, {1, 1, 1}, {1, 1, 1}},
-      {"weights 0", Release::V1_7, true, 0, 7, 10, 20, {1, 1, 1}, s},
+      {"stretch 1.7", Release::V1_7, true, 1, 1, 1, 10, 20, {0.5, 2, 0.5}, {1, 6, 2}},
+      {"stretch 1.5", Release::V1_5, true, 1, 1, 1, 10, 20, {0.5, 2, 0.5}, {0.5, 2, 0.5}},
+      {"squash 1.7", Release::V1_7, true, 1, 1, 1, 20, 10, {2, 0.5, 2}, {4, 1.5, 8}},
+      {"off 1.7", Release::V1_7, false, 1, 1, 1, 10, 20, {1, 1, 1}, s},
+      {"off 1.5", Release::V1_5, false, 1, 1, 1, 10, 20, {1, 1, 1}, {1, 1, 1}},
+      {"weights 0", Release::V1_7, true, 0, 0, 7, 10, 20, {1, 1, 1}, s},
+      // Y_Weight 0.5 shapes Y alone: fY = 2 * 0.5 + 0.5; XZ_Weight 0.25: fXZ = 0.125 + 0.75.
+      {"Y, XZ apart", Release::V1_7, true, .5, .25, 1, 10, 20, {.875, 1.5, .875}, {1.75, 4.5, 3.5}},
       // A curve of length 0 has no stretch: ratio 1.
-      {"zero length", Release::V1_7, true, 1, 1, 10, 0, {1, 1, 1}, s},
+      {"zero length", Release::V1_7, true, 1, 1, 1, 10, 0, {1, 1, 1}, s},
   };
   for (const Row& row : rows) {
     SplineInputs inputs;
     inputs.Scale = row.scale;
-    inputs.Y_Weight = row.weight;
-    inputs.XZ_Weight = row.weight;
+    inputs.Y_Weight = row.yWeight;
+    inputs.XZ_Weight = row.xzWeight;
     inputs.InitLength = row.initLength;
     inputs.curveLength = row.curveLength;
     inputs.curveScaling = s;
