@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 #include "sdk/math/rotation.h"
 #include "spine/spline_samples.h"
 #include "spine/vertebra.h"
@@ -9,7 +7,6 @@
 namespace {
 
 using spine::Release;
-using XSI::MATH::CQuaternion;
 using XSI::MATH::CRotation;
 using XSI::MATH::CVector3;
 
