@@ -45,6 +45,7 @@ class CommandDefinition : public Item {
   const std::vector<std::pair<int, bool>>& FlagCalls() const { return flagCalls_; }
   void SetFlag(int flag, bool on);
 
+  // Appends an argument, taking `defaultValue` when a call leaves it out.
   CommandArgument& AddArgument(std::string name, XSI::CValue defaultValue);
   const std::vector<std::unique_ptr<CommandArgument>>& Arguments() const { return arguments_; }
 

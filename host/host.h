@@ -91,10 +91,12 @@ class Host {
   bool UnloadPlugin(int pluginId);
   // The registrar of a loaded plug-in, or null.
   const Registrar* FindPlugin(int pluginId) const;
+  // The ids of the loaded plug-ins, in load order.
   std::vector<int> LoadedPlugins() const;
 
   // What loaded plug-ins registered.
   bool HasOperatorType(const std::string& type) const;
+  // The registered command of that name, or null.
   CommandDefinition* FindCommand(const std::string& name) const;
 
   // The factory: creates a connected-to-nothing operator of a registered type and calls its
@@ -104,6 +106,7 @@ class Host {
   ParamDef& CreateParamDef(ParameterDefinition definition);
   // Calls Term (when Init ran) and destroys the operator; references to it become stale.
   void RemoveOperator(Operator& op);
+  // The operator of that name ("<type><n>"), or null.
   Operator* FindOperator(const std::string& name) const;
 
   // Runs a registered command with `arguments` in "Arguments"; see CommandResult.

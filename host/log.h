@@ -22,6 +22,7 @@ struct LogEntry {
 
 class Log {
  public:
+  // Keeps `message` with its severity (a kSeverity value), and echoes it when an echo is set.
   void Append(std::string message, int severity);
   const std::vector<LogEntry>& Entries() const { return entries_; }
   // The messages alone, in order.

@@ -114,9 +114,11 @@ struct Observation {
 
   // The registration of the plug-in of that name, or null.
   const PluginRegistration* FindRegistration(const std::string& name) const;
+  // Forgets the blob and transform writes recorded so far; the rest is kept.
   void ClearWrites();
 };
 
+// A copy of what an operator or a command holds now, for tests to compare.
 OperatorObservation Observe(const Operator& op);
 CommandObservation Observe(const CommandDefinition& command);
 

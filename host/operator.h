@@ -91,6 +91,7 @@ class Operator : public Item {
   Parameter& AddParameter(const ParameterDefinition& definition);
   Parameter* FindParameter(std::string_view name) const { return parameters_.Find(name); }
   const ParameterList& Parameters() const { return parameters_; }
+  // The definition the parameter `name` came from, or null.
   const ParameterDefinition* DefinitionOf(const std::string& name) const;
   // Sets an existing parameter's value (tests, the rig runner); false when there is none.
   bool SetParameterValue(const std::string& name, const XSI::CValue& value);

@@ -60,6 +60,7 @@ class Primitive : public Item {
   int CurveCount() const { return static_cast<int>(curves_.size()); }
   // Curve `index` (0 to CurveCount() - 1), or null.
   CurveItem* Curve(int index) const;
+  // Appends a curve, named "curve<index>".
   CurveItem& AddCurve(NurbsCurve curve);
   // Replaces every curve; references to the old curves become stale.
   void SetCurves(std::vector<NurbsCurve> curves);
@@ -115,6 +116,7 @@ class ParameterList {
   // Adds a parameter; a name already present is replaced in place (its old references go stale).
   Parameter& Add(Item* owner, const std::string& name, XSI::CValue value);
   Parameter& AddFCurve(Item* owner, const std::string& name, FCurve curve);
+  // The parameter of that name, or null.
   Parameter* Find(std::string_view name) const;
   const std::vector<std::unique_ptr<Parameter>>& All() const { return parameters_; }
 
@@ -202,6 +204,7 @@ class Object3D : public Item {
   // is "kine" or "crvlist", or is already taken by a property set or blob of this object.
   PropertySet* AddPropertySet(const std::string& name);
   Blob* AddBlob(const std::string& name);
+  // This object's property set or blob of that name, or null.
   PropertySet* FindPropertySet(std::string_view name) const;
   Blob* FindBlob(std::string_view name) const;
 
@@ -226,6 +229,7 @@ class Scene {
   Object3D* AddObject(const std::string& name);
   // Adds a curve object holding `curves` in order (its curve list may be empty).
   Object3D* AddCurveObject(const std::string& name, std::vector<NurbsCurve> curves);
+  // The object of that plain (undotted) name, or null.
   Object3D* FindObject(std::string_view name) const;
   // Removes an object; references to it and its parts become stale and operator ports connected
   // to them read as unconnected. False when there is no such object.

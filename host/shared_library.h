@@ -19,6 +19,7 @@ class SharedLibrary {
   bool IsOpen() const { return handle_ != nullptr; }
   // The address of the exported symbol `name`, or null.
   void* Symbol(const std::string& name) const;
+  // Closes the library if it is open; its symbols' addresses become invalid.
   void Close();
 
  private:

@@ -37,7 +37,9 @@ class AnimatedTransform {
  public:
   explicit AnimatedTransform(const TransformDescription& transform);
 
+  // The transform at `frame`; each component is its constant or its keys at the frame.
   XSI::MATH::CTransformation At(double frame) const;
+  // Whether any component is keyed.
   bool IsAnimated() const;
 
  private:
@@ -54,6 +56,7 @@ class AnimatedParameter {
  public:
   explicit AnimatedParameter(const ParameterValue& value);
 
+  // The value at `frame`, typed as the parameter's host value.
   XSI::CValue At(double frame) const;
   bool IsAnimated() const { return number_.IsAnimated(); }
 
