@@ -35,7 +35,9 @@ XSI_PLUGIN_CALLBACK CStatus ZelvarSpline_Update(CRef& in_ctxt) {
   const KinematicState curveState = CRef(ctxt.GetInputValue(1, 0, 0));
   const CTransformation curveTransform = curveState.GetTransform(kCurrentTime);
   inputs.curveRotation = curveTransform.GetRotationMatrix3();
-  inputs.curveScaling = curveTransform.GetScaling();
+  if (plugin::kRelease == spine::Release::V1_7) {
+    inputs.curveScaling = curveTransform.GetScaling();
+  }
 
   const KinematicState baseState = CRef(ctxt.GetInputValue(2, 0, 0));
   const CTransformation baseTransform = baseState.GetTransform(kCurrentTime);
