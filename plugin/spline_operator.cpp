@@ -35,6 +35,7 @@ XSI_PLUGIN_CALLBACK CStatus ZelvarSpline_Update(CRef& in_ctxt) {
   const KinematicState curveState = CRef(ctxt.GetInputValue(1, 0, 0));
   const CTransformation curveTransform = curveState.GetTransform(kCurrentTime);
   inputs.curveRotation = curveTransform.GetRotationMatrix3();
+  // Release 1.5 has no curve scaling input: it never asks the transform for its scaling.
   if (plugin::kRelease == spine::Release::V1_7) {
     inputs.curveScaling = curveTransform.GetScaling();
   }
