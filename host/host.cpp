@@ -5,13 +5,6 @@
 #include "host/plugin_record.h"
 
 namespace host {
-namespace {
-
-std::string FailureText(const XSI::CStatus& status) {
-  return "returned failure code " + std::to_string(status.GetCode());
-}
-
-}  // namespace
 
 namespace detail {
 Host* currentHost = nullptr;
@@ -33,6 +26,10 @@ Host::~Host() {
     UnloadPlugin(plugins_.back()->id);
   }
   currentHost = previous_;
+}
+
+std::string Host::FailureText(const XSI::CStatus& status) {
+  return "returned failure code " + std::to_string(status.GetCode());
 }
 
 XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {

@@ -136,6 +136,8 @@ class Host {
   };
 
   bool RecordRefusal(std::string_view call);
+  // "returned failure code <code>", for the log lines of failed entry points.
+  static std::string FailureText(const XSI::CStatus& status);
   XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
   // Calls one of `op`'s callbacks, `entry` naming it ("Update" for <type>_Update), and logs a
   // warning naming the operator when it fails.

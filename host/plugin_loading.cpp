@@ -37,8 +37,8 @@ LoadResult Host::LoadPlugin(const std::string& path) {
   XSI::PluginRegistrar registrar{XSI::CRef(plugin->registrar.get())};
   const XSI::CStatus status = load(registrar);
   if (!status.Succeeded()) {
-    result.error = "XSILoadPlugin of " + path + " returned failure code " +
-                   std::to_string(status.GetCode()) + "; the library is not loaded";
+    result.error =
+        "XSILoadPlugin of " + path + " " + FailureText(status) + "; the library is not loaded";
     AppendLog(result.error, kSeverityError);
     return result;
   }
@@ -110,9 +110,7 @@ LoadResult Host::LoadPlugin(const std::string& path) {
     CallbackContext context(command, nullptr);
     const XSI::CStatus initStatus = Call(command->Callbacks().init, context);
     if (!initStatus.Succeeded()) {
-      AppendLog(
-          command->Name() + "_Init returned failure code " + std::to_string(initStatus.GetCode()),
-          kSeverityWarning);
+      AppendLog(command->Name() + "_Init " + FailureText(initStatus), kSeverityWarning);
     }
   }
   return result;
@@ -147,9 +145,7 @@ bool Host::UnloadPlugin(int pluginId) {
     const XSI::PluginRegistrar registrar{XSI::CRef(plugin.registrar.get())};
     const XSI::CStatus status = plugin.unload(registrar);
     if (!status.Succeeded()) {
-      AppendLog("XSIUnloadPlugin of " + plugin.path + " returned failure code " +
-                    std::to_string(status.GetCode()),
-                kSeverityWarning);
+      AppendLog("XSIUnloadPlugin of " + plugin.path + " " + FailureText(status), kSeverityWarning);
     }
   }
   plugins_.erase(found);  // closes the library
