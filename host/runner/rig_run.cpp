@@ -17,12 +17,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// An operator created by one of the scene's commands, kept by a handle that knows when it died.
-struct CreatedOperator {
-  host::ItemHandle op;
-  std::string type;
-};
-
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -139,7 +133,7 @@ std::string RegisteredCommands(const host::PluginRegistration& registration) {
 // Runs one command of the scene; on a failure sets `outcome` and returns false.
 bool RunCommand(const CommandDescription& command, host::Host& host,
                 const host::PluginRegistration& registration, double firstFrame,
-                std::vector<CreatedOperator>& created,
+                std::vector<host::ItemHandle>& created,
                 std::vector<std::function<void(double)>>& animation, RunOutcome& outcome) {
   host::CommandDefinition* definition = host.FindCommand(command.name);
   if (definition == nullptr) {
@@ -209,11 +203,12 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
       });
     }
   }
-  created.push_back({handle, op->Type()});
+  created.push_back(handle);
   return true;
 }
 
-FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<CreatedOperator>& created,
+// `created` holds the operators the scene's commands made, by handles that know when one died.
+FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::ItemHandle>& created,
                           const std::vector<std::function<void(double)>>& animation,
                           const RunOptions& options, std::set<std::string>& reportedCycles,
                           std::vector<RigWarning>& warnings) {
@@ -234,10 +229,14 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<Created
     }
   }
   const host::Operator* spline = nullptr;
-  for (const CreatedOperator& entry : created) {
-    const host::Operator* op = AsOperator(entry.op);
+  const host::Operator* firstAlive = nullptr;
+  for (const host::ItemHandle& handle : created) {
+    const host::Operator* op = AsOperator(handle);
     if (op == nullptr) {
       continue;
+    }
+    if (firstAlive == nullptr) {
+      firstAlive = op;
     }
     if (const host::Object3D* vertebra = ObjectOfState(op->OutputTarget())) {
       report.vertebrae.push_back(PoseOf(*vertebra, *op, host.Observed()));
@@ -246,13 +245,8 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<Created
     }
   }
   // The picture shows the curve, base and target that the spline operator reads; without one,
-  // the curve of the first vertebra operator.
-  const host::Operator* curveReader = spline;
-  for (const CreatedOperator& entry : created) {
-    if (curveReader == nullptr) {
-      curveReader = AsOperator(entry.op);
-    }
-  }
+  // the curve of the first operator still alive.
+  const host::Operator* curveReader = spline != nullptr ? spline : firstAlive;
   if (curveReader != nullptr) {
     const CurveInputs curve = CurveInputsOf(*curveReader);
     if (curve.curve != nullptr) {
@@ -305,7 +299,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     report.warnings.push_back({"the plug-in does not export " + missing});
   }
 
-  std::vector<CreatedOperator> created;
+  std::vector<host::ItemHandle> created;
   for (const CommandDescription& command : scene.commands) {
     if (!RunCommand(command, host, registration, frames.first, created, built.animation, outcome)) {
       outcome.error = sceneName + ": " + outcome.error;
