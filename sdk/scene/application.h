@@ -31,6 +31,7 @@ class Application {
   // information).
   CStatus LogMessage(const CString& message, int severity = 16) const;
 
+  // The host's object factory.
   Factory GetFactory() const { return Factory(); }
 };
 

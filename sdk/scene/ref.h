@@ -19,7 +19,9 @@ namespace XSI {
 // "unresolved": valid to copy and to pass around, and every call through it fails cleanly.
 class CRef {
  public:
+  // An unresolved reference.
   CRef() = default;
+  // A reference to `item` as it lives now; null gives an unresolved reference.
   explicit CRef(host::Item* item);
 
   // Resolves a dotted object name ("spine.crvlist", "base.kine.global", "rig.SplineBlob") in the
@@ -34,6 +36,8 @@ class CRef {
 
   // The item, or null when unresolved or when the item was destroyed since.
   host::Item* GetItem() const;
+  // Equal when they were made for the same item (or are both unresolved); the text they were set
+  // from does not count.
   bool operator==(const CRef& other) const {
     return item_ == other.item_ && serial_ == other.serial_;
   }
@@ -56,6 +60,7 @@ class CRefArray {
   CRefArray() = default;
   explicit CRefArray(const std::vector<CRef>& refs);
 
+  // The number of references.
   int GetCount() const { return count_; }
   // Out-of-range indices give an unresolved reference, never a read outside the array.
   CRef operator[](int index) const {
@@ -64,6 +69,7 @@ class CRefArray {
     }
     return index == 0 ? first_ : more_[static_cast<std::size_t>(index - 1)];
   }
+  // Appends `ref`.
   void Add(const CRef& ref) {
     if (count_ == 0) {
       first_ = ref;

@@ -15,7 +15,9 @@ class CString {
  public:
   static constexpr std::size_t kInlineCapacity = 23;
 
+  // The empty text.
   CString() { inline_[0] = '\0'; }
+  // A copy of `text`; a null pointer gives the empty text.
   CString(const char* text) {  // NOLINT: literals convert freely.
     Assign(text != nullptr ? std::string_view(text) : std::string_view());
   }
@@ -39,11 +41,14 @@ class CString {
 
   // Null-terminated; valid while the CString lives unchanged.
   const char* GetAsciiString() const { return Data(); }
+  // The text without its terminator, as a view and as a copy.
   std::string_view View() const { return std::string_view(Data(), size_); }
   std::string Str() const { return std::string(View()); }
   bool IsEmpty() const { return size_ == 0; }
+  // Length in bytes, not counting the terminator.
   unsigned int Length() const { return static_cast<unsigned int>(size_); }
 
+  // Concatenation; comparison byte by byte.
   CString operator+(const CString& other) const {
     CString sum(*this);
     sum += other;
