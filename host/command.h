@@ -36,7 +36,6 @@ class CommandDefinition : public Item {
   const std::string& ScriptName() const { return scriptName_; }
   int PluginId() const { return pluginId_; }
   const CommandCallbacks& Callbacks() const { return callbacks_; }
-  void BindCallbacks(CommandCallbacks callbacks) { callbacks_ = callbacks; }
 
   const std::string& Description() const { return description_; }
   void SetDescription(std::string description) { description_ = std::move(description); }
