@@ -1,7 +1,5 @@
 #include "host/host.h"
 
-#include <algorithm>
-
 #include "host/plugin_record.h"
 
 namespace host {

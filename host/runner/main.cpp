@@ -1,6 +1,5 @@
 // zelvar-rig: runs a rig scene file through a spine plug-in library in the stand-in host and
 // reports what the spine does, as a table, as JSON and as a picture.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>

@@ -2,7 +2,7 @@
 // parameters, reached through references as a plug-in reaches them.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "host/fcurve.h"
 #include "host/host.h"
