@@ -1,5 +1,6 @@
 #include "host/runner/curve_place.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace runner {
