@@ -1,5 +1,6 @@
 #include "host/runner/scene_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>

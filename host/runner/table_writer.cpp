@@ -1,5 +1,6 @@
 #include "host/runner/table_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
