@@ -19,6 +19,7 @@ zelvar_fixture_plugin(fixture_unresolved_symbol SOURCES fixtures/fixture_unresol
 zelvar_test(host_tests
   SOURCES
     scene_test.cpp
+    parameter_test.cpp
     value_test.cpp
     facade_test.cpp
     plugin_loading_test.cpp
