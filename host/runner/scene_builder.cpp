@@ -8,14 +8,15 @@
 namespace runner {
 namespace {
 
+// The control points at `frame`; `weights` is empty (all 1) or holds one weight per point.
 std::vector<host::ControlPoint> ControlPointsAt(
-    const CurveDescription& curve, const std::vector<std::array<AnimatedValue, 3>>& points,
+    const std::vector<double>& weights, const std::vector<std::array<AnimatedValue, 3>>& points,
     double frame) {
   std::vector<host::ControlPoint> controlPoints;
   for (std::size_t i = 0; i < points.size(); ++i) {
     host::ControlPoint point;
     point.position = {points[i][0].At(frame), points[i][1].At(frame), points[i][2].At(frame)};
-    point.weight = curve.weights.empty() ? 1.0 : curve.weights[i];
+    point.weight = weights.empty() ? 1.0 : weights[i];
     controlPoints.push_back(point);
   }
   return controlPoints;
@@ -50,7 +51,8 @@ std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double
         Point{AnimatedValue(point[0]), AnimatedValue(point[1]), AnimatedValue(point[2])});
     animated = animated || point[0].IsAnimated() || point[1].IsAnimated() || point[2].IsAnimated();
   }
-  host::NurbsCurveResult made = MakeCurve(curve, ControlPointsAt(curve, *points, firstFrame));
+  host::NurbsCurveResult made =
+      MakeCurve(curve, ControlPointsAt(curve.weights, *points, firstFrame));
   if (!made.curve) {
     return curve.place + ": the curve cannot be built: " + host::Describe(made.error);
   }
@@ -63,10 +65,10 @@ std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double
   BindTransform(curve.transform, *object, firstFrame, built);
   if (animated) {
     host::CurveItem* item = object->CurvePrimitive()->Curve(0);
-    // The place is copied: the description need not outlive the scene.
-    built.animation.push_back([curve, points, item](double frame) {
+    // The weights are copied: the description need not outlive the scene.
+    built.animation.push_back([weights = curve.weights, points, item](double frame) {
       // Keyed points stay finite, so the only refusal would be a changed count, which cannot be.
-      item->Curve().SetControlPoints(ControlPointsAt(curve, *points, frame));
+      item->Curve().SetControlPoints(ControlPointsAt(weights, *points, frame));
     });
   }
   return {};
