@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "host/item.h"
 #include "sdk/scene/ref.h"
+#include "sdk/scene/status.h"
 
 namespace host {
 
@@ -46,6 +47,13 @@ T* ItemAs(const XSI::CRef& ref, ItemKind kind) {
 inline bool IsRefused(std::string_view call) {
   Host* current = CurrentHost();
   return current != nullptr && current->Refused(call);
+}
+
+// Stores `value` in a caller's optional status out-argument.
+inline void ReportStatus(XSI::CStatus* status, XSI::CStatus value) {
+  if (status != nullptr) {
+    *status = value;
+  }
 }
 
 }  // namespace host

@@ -3,15 +3,6 @@
 #include "host/sdk_access.h"
 
 namespace XSI {
-namespace {
-
-void Report(CStatus* status, CStatus value) {
-  if (status != nullptr) {
-    *status = value;
-  }
-}
-
-}  // namespace
 
 CStatus Application::LogMessage(const CString& message, int severity) const {
   host::Host* current = host::CurrentHost();
@@ -25,11 +16,11 @@ CStatus Application::LogMessage(const CString& message, int severity) const {
 CRef Factory::CreateObject(const CString& type, CStatus* status) const {
   host::Host* current = host::CurrentHost();
   if (current == nullptr || current->Refused("Factory::CreateObject")) {
-    Report(status, CStatus::Fail);
+    host::ReportStatus(status, CStatus::Fail);
     return CRef();
   }
   host::Operator* op = current->CreateOperator(type.Str());
-  Report(status, op != nullptr ? CStatus::OK : CStatus::InvalidArgument);
+  host::ReportStatus(status, op != nullptr ? CStatus::OK : CStatus::InvalidArgument);
   return CRef(op);
 }
 
@@ -40,7 +31,7 @@ CRef Factory::CreateParamDef(const CString& name, CValue::DataType type, int cap
                              const CValue& suggestedMax, CStatus* status) const {
   host::Host* current = host::CurrentHost();
   if (current == nullptr || current->Refused("Factory::CreateParamDef")) {
-    Report(status, CStatus::Fail);
+    host::ReportStatus(status, CStatus::Fail);
     return CRef();
   }
   host::ParameterDefinition definition;
@@ -54,7 +45,7 @@ CRef Factory::CreateParamDef(const CString& name, CValue::DataType type, int cap
   definition.maxValue = maxValue;
   definition.suggestedMin = suggestedMin;
   definition.suggestedMax = suggestedMax;
-  Report(status, CStatus::OK);
+  host::ReportStatus(status, CStatus::OK);
   return CRef(&current->CreateParamDef(std::move(definition)));
 }
 

@@ -10,19 +10,13 @@ host::Operator* OperatorOf(const CRef& ref) {
   return host::ItemAs<host::Operator>(ref, host::ItemKind::kOperator);
 }
 
-void Report(CStatus* status, CStatus value) {
-  if (status != nullptr) {
-    *status = value;
-  }
-}
-
 // A port whose target is unresolved is still added, unconnected, so that the inputs after it
 // keep their indices; its status says InvalidArgument.
 CRef AddPort(const CRef& opRef, host::PortDirection direction, const char* call, const CRef& target,
              const CString& name, int group, int instance, int flags, CStatus* status) {
   host::Operator* op = OperatorOf(opRef);
   if (op == nullptr || host::IsRefused(call)) {
-    Report(status, CStatus::Fail);
+    host::ReportStatus(status, CStatus::Fail);
     return CRef();
   }
   host::Item* item = host::ItemOf(target);
@@ -33,7 +27,7 @@ CRef AddPort(const CRef& opRef, host::PortDirection direction, const char* call,
   if (host::Host* current = host::CurrentHost()) {
     current->GetScene().MarkGraphChanged();
   }
-  Report(status, item != nullptr ? CStatus::OK : CStatus::InvalidArgument);
+  host::ReportStatus(status, item != nullptr ? CStatus::OK : CStatus::InvalidArgument);
   return CRef(&port);
 }
 
