@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/arc_length.h"
-#include "host/nurbs_basis.h"
-#include "host/nurbs_curve.h"
+#include "host/curves/arc_length.h"
+#include "host/curves/nurbs_basis.h"
+#include "host/curves/nurbs_curve.h"
 
 namespace {
 

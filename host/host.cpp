@@ -1,6 +1,6 @@
 #include "host/host.h"
 
-#include "host/plugin_record.h"
+#include "host/plugins/plugin_record.h"
 
 namespace host {
 

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/callback_context.h"
-#include "host/command.h"
 #include "host/log.h"
-#include "host/observation.h"
-#include "host/operator.h"
-#include "host/registrar.h"
-#include "host/scene.h"
-#include "host/shared_library.h"
+#include "host/plugins/callback_context.h"
+#include "host/plugins/command.h"
+#include "host/plugins/registrar.h"
+#include "host/plugins/shared_library.h"
+#include "host/scene/observation.h"
+#include "host/scene/operator.h"
+#include "host/scene/scene.h"
 #include "sdk/scene/status.h"
 #include "sdk/scene/value.h"
 

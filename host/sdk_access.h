@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/item.h"
+#include "host/scene/item.h"
 #include "sdk/scene/ref.h"
 #include "sdk/scene/status.h"
 

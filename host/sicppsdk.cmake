@@ -14,19 +14,19 @@ add_library(sicppsdk SHARED
   ${PROJECT_SOURCE_DIR}/sdk/scene/user_data_blob.cpp
   ${PROJECT_SOURCE_DIR}/sdk/scene/value.cpp
   $<TARGET_OBJECTS:sdk_math>
-  item.cpp
+  scene/item.cpp
   log.cpp
-  callback_context.cpp
-  command.cpp
-  registrar.cpp
-  shared_library.cpp
-  parameter.cpp
-  scene.cpp
-  operator.cpp
-  observation.cpp
+  plugins/callback_context.cpp
+  plugins/command.cpp
+  plugins/registrar.cpp
+  plugins/shared_library.cpp
+  scene/parameter.cpp
+  scene/scene.cpp
+  scene/operator.cpp
+  scene/observation.cpp
   host.cpp
-  plugin_loading.cpp
-  evaluation.cpp
+  plugins/plugin_loading.cpp
+  scene/evaluation.cpp
 )
 # The whole of host_geometry goes in, so that users of sicppsdk build curves with it too.
 target_link_libraries(sicppsdk

@@ -1,8 +1,8 @@
 #include "sdk/scene/base.h"
 
-#include "host/operator.h"
-#include "host/registrar.h"
-#include "host/scene.h"
+#include "host/plugins/registrar.h"
+#include "host/scene/operator.h"
+#include "host/scene/scene.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

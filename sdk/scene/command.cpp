@@ -1,6 +1,6 @@
 #include "sdk/scene/command.h"
 
-#include "host/command.h"
+#include "host/plugins/command.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

@@ -1,7 +1,7 @@
 #include "sdk/scene/context.h"
 
-#include "host/callback_context.h"
-#include "host/operator.h"
+#include "host/plugins/callback_context.h"
+#include "host/scene/operator.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

@@ -1,6 +1,6 @@
 #include "sdk/scene/custom_operator.h"
 
-#include "host/operator.h"
+#include "host/scene/operator.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

@@ -1,7 +1,7 @@
 #include "sdk/scene/fcurve.h"
 
-#include "host/fcurve.h"
-#include "host/scene.h"
+#include "host/curves/fcurve.h"
+#include "host/scene/scene.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

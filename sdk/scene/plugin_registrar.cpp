@@ -1,6 +1,6 @@
 #include "sdk/scene/plugin_registrar.h"
 
-#include "host/registrar.h"
+#include "host/plugins/registrar.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

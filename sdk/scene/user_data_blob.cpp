@@ -1,6 +1,6 @@
 #include "sdk/scene/user_data_blob.h"
 
-#include "host/scene.h"
+#include "host/scene/scene.h"
 #include "host/sdk_access.h"
 
 namespace XSI {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/nurbs_curve.h"
+#include "host/curves/nurbs_curve.h"
 
 namespace host_test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/callback_context.h"
 #include "host/host.h"
+#include "host/plugins/callback_context.h"
 #include "tests/plugin/plugin_library.h"
 #include "tests/plugin/spine_rig.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/point3.h"
+#include "host/curves/point3.h"
 #include "sdk/math/vector3.h"
 
 namespace rig {

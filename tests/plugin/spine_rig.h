@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/fcurve.h"
+#include "host/curves/fcurve.h"
+#include "host/curves/nurbs_curve.h"
 #include "host/host.h"
-#include "host/nurbs_curve.h"
 #include "sdk/math/transformation.h"
 #include "sdk/scene/value.h"
 #include "spine/release.h"

@@ -1,4 +1,4 @@
-#include "host/runner/animated_value.h"
+#include "runner/animated_value.h"
 
 #include <gtest/gtest.h>
 

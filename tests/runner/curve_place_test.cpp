@@ -1,4 +1,4 @@
-#include "host/runner/curve_place.h"
+#include "runner/curve_place.h"
 
 #include <gtest/gtest.h>
 

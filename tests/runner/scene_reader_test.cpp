@@ -1,4 +1,4 @@
-#include "host/runner/scene_reader.h"
+#include "runner/scene_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/runner/spine_checks.h"
+#include "runner/spine_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/runner/svg_writer.h"
+#include "runner/svg_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "host/runner/vertebra_chain.h"
+#include "runner/vertebra_chain.h"
 
 #include <gtest/gtest.h>
 
-#include "host/runner/scene_reader.h"
+#include "runner/scene_reader.h"
 
 namespace runner {
 namespace {

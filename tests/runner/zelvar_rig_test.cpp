@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/runner/table_writer.h"
+#include "runner/table_writer.h"
 
 namespace {
 

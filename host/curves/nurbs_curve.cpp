@@ -1,0 +1,357 @@
+#include "host/curves/nurbs_curve.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "host/curves/arc_length.h"
+#include "host/curves/nurbs_basis.h"
+
+namespace host {
+namespace {
+
+// Up to this degree each knot span keeps its polynomial in power form (Taylor coefficients from
+// the basis function derivatives), which evaluates without divisions or a knot search. Its
+// rounding grows with the degree, so higher degrees evaluate the basis functions at each call.
+constexpr int kPowerFormDegree = 7;
+constexpr std::size_t kStackScratch =
+    (kPowerFormDegree + 1) * (kPowerFormDegree + 1) + BasisScratchSize(kPowerFormDegree);
+
+// Horner's scheme for the value and the first two derivatives at once of a polynomial of
+// `Degree` in power form, the four homogeneous components side by side: a[k][c] is the k-th
+// derivative of component c at x. A fixed degree lets the compiler unroll it.
+template <int Degree>
+void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) {
+  // Locals, not `a`, so that the compiler need not fear that the stores change the coefficients.
+  double value[4];
+  double first[4] = {};
+  double second[4] = {};
+  for (int c = 0; c < 4; ++c) {
+    value[c] = coefficients[4 * Degree + c];
+  }
+  for (int k = Degree - 1; k >= 0; --k) {
+    for (int c = 0; c < 4; ++c) {
+      second[c] = second[c] * x + first[c];
+      first[c] = first[c] * x + value[c];
+      value[c] = value[c] * x + coefficients[4 * k + c];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    a[0][c] = value[c];
+    a[1][c] = first[c];
+    a[2][c] = 2.0 * second[c];
+  }
+}
+
+using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
+constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
+    nullptr,
+    PowerFormDerivatives<1>,
+    PowerFormDerivatives<2>,
+    PowerFormDerivatives<3>,
+    PowerFormDerivatives<4>,
+    PowerFormDerivatives<5>,
+    PowerFormDerivatives<6>,
+    PowerFormDerivatives<7>};
+
+bool IsFinite(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+NurbsCurveError Validate(const std::vector<ControlPoint>& controlPoints, int degree,
+                         const std::vector<double>& knots) {
+  if (degree < 1) {
+    return NurbsCurveError::kDegreeBelowOne;
+  }
+  const std::size_t count = controlPoints.size();
+  const std::size_t order = static_cast<std::size_t>(degree) + 1;
+  if (count < order) {
+    return NurbsCurveError::kTooFewControlPoints;
+  }
+  if (knots.size() != count + order) {
+    return NurbsCurveError::kWrongKnotCount;
+  }
+  for (const ControlPoint& point : controlPoints) {
+    if (!IsFinite(point.position) || !std::isfinite(point.weight)) {
+      return NurbsCurveError::kNonFiniteValue;
+    }
+  }
+  for (const double knot : knots) {
+    if (!std::isfinite(knot)) {
+      return NurbsCurveError::kNonFiniteValue;
+    }
+  }
+  for (const ControlPoint& point : controlPoints) {
+    if (!(point.weight > 0.0)) {
+      return NurbsCurveError::kNonPositiveWeight;
+    }
+  }
+  if (!std::is_sorted(knots.begin(), knots.end())) {
+    return NurbsCurveError::kDecreasingKnots;
+  }
+  // Clamped: the first knot exactly degree + 1 times, the last as well. This also makes the
+  // parameter range non-empty.
+  if (knots[0] != knots[order - 1] || !(knots[order - 1] < knots[order]) ||
+      knots[count] != knots[count + order - 1] || !(knots[count - 1] < knots[count])) {
+    return NurbsCurveError::kEndsNotClamped;
+  }
+  std::size_t run = 1;
+  for (std::size_t i = order + 1; i < count; ++i) {
+    run = knots[i] == knots[i - 1] ? run + 1 : 1;
+    if (run > static_cast<std::size_t>(degree)) {
+      return NurbsCurveError::kInteriorKnotAboveDegree;
+    }
+  }
+  return NurbsCurveError::kNone;
+}
+
+}  // namespace
+
+const char* Describe(NurbsCurveError error) {
+  switch (error) {
+    case NurbsCurveError::kNone:
+      return "no error";
+    case NurbsCurveError::kDegreeBelowOne:
+      return "the degree is below 1";
+    case NurbsCurveError::kTooFewControlPoints:
+      return "fewer control points than the degree plus one";
+    case NurbsCurveError::kWrongKnotCount:
+      return "the knot count is not the control point count plus the degree plus one";
+    case NurbsCurveError::kDecreasingKnots:
+      return "the knots decrease";
+    case NurbsCurveError::kEndsNotClamped:
+      return "the first and last knots are not each repeated degree plus one times";
+    case NurbsCurveError::kInteriorKnotAboveDegree:
+      return "an interior knot is repeated more often than the degree";
+    case NurbsCurveError::kNonPositiveWeight:
+      return "a weight is not positive";
+    case NurbsCurveError::kNonFiniteValue:
+      return "a coordinate, weight or knot is not finite";
+    case NurbsCurveError::kControlPointCountChanged:
+      return "the number of control points changed";
+  }
+  return "unknown error";
+}
+
+NurbsCurve::NurbsCurve(std::vector<ControlPoint> controlPoints, int degree,
+                       std::vector<double> knots)
+    : controlPoints_(std::move(controlPoints)), degree_(degree), knots_(std::move(knots)) {
+  PrepareEvaluation();
+}
+
+NurbsCurveResult NurbsCurve::Create(std::vector<ControlPoint> controlPoints, int degree,
+                                    std::vector<double> knots) {
+  NurbsCurveResult result;
+  result.error = Validate(controlPoints, degree, knots);
+  if (result.error == NurbsCurveError::kNone) {
+    result.curve = NurbsCurve(std::move(controlPoints), degree, std::move(knots));
+  }
+  return result;
+}
+
+NurbsCurveResult NurbsCurve::CreateOpenUniform(std::vector<ControlPoint> controlPoints,
+                                               int degree) {
+  if (degree < 1) {
+    return {std::nullopt, NurbsCurveError::kDegreeBelowOne};
+  }
+  if (controlPoints.size() < static_cast<std::size_t>(degree) + 1) {
+    return {std::nullopt, NurbsCurveError::kTooFewControlPoints};
+  }
+  std::vector<double> knots = OpenUniformKnots(static_cast<int>(controlPoints.size()), degree);
+  return Create(std::move(controlPoints), degree, std::move(knots));
+}
+
+NurbsCurveError NurbsCurve::SetControlPoints(std::vector<ControlPoint> controlPoints) {
+  if (controlPoints.size() != controlPoints_.size()) {
+    return NurbsCurveError::kControlPointCountChanged;
+  }
+  const NurbsCurveError error = Validate(controlPoints, degree_, knots_);
+  if (error != NurbsCurveError::kNone) {
+    return error;
+  }
+  controlPoints_ = std::move(controlPoints);
+  PrepareEvaluation();
+  arcLength_.Clear();
+  return NurbsCurveError::kNone;
+}
+
+void NurbsCurve::PrepareEvaluation() {
+  homogeneous_.clear();
+  homogeneous_.reserve(4 * controlPoints_.size());
+  double magnitude = 0.0;
+  for (const ControlPoint& point : controlPoints_) {
+    const Point3& p = point.position;
+    homogeneous_.insert(homogeneous_.end(),
+                        {point.weight * p.x, point.weight * p.y, point.weight * p.z, point.weight});
+    magnitude = std::max(magnitude, Length(p));
+  }
+  // Rounding leaves derivatives of about 1e-16 × size × (degree / range)^k where the curve stands
+  // still or runs straight; the thresholds sit well above that and far below any real motion.
+  const double perParameter = degree_ / (EndParameter() - StartParameter());
+  vanishingSpeed_ = 1e-12 * magnitude * perParameter;
+  vanishingBend_ = vanishingSpeed_ * perParameter;
+  StorePowerForm();
+}
+
+double NurbsCurve::ClampParameter(double u) const {
+  if (!(u > StartParameter())) {
+    return StartParameter();
+  }
+  return std::min(u, EndParameter());
+}
+
+void NurbsCurve::StorePowerForm() {
+  powerForm_.clear();
+  if (degree_ > kPowerFormDegree) {
+    return;
+  }
+  const int width = degree_ + 1;
+  const int count = static_cast<int>(controlPoints_.size());
+  powerForm_.assign(static_cast<std::size_t>(4 * width * count), 0.0);
+  std::array<double, kStackScratch> scratch;
+  for (int span = degree_; span < count; ++span) {
+    const double origin = knots_[static_cast<std::size_t>(span)];
+    if (!(origin < knots_[static_cast<std::size_t>(span) + 1])) {
+      continue;
+    }
+    // Taylor coefficients at the span's first knot: a_k = A^(k)(origin) / k!.
+    double a[kPowerFormDegree + 1][4] = {};
+    HomogeneousDerivativesByBasis(origin, span, degree_, a, scratch.data());
+    double factorial = 1.0;
+    double* out = powerForm_.data() + 4 * width * span;
+    for (int k = 0; k < width; ++k) {
+      factorial *= k > 0 ? k : 1;
+      for (int c = 0; c < 4; ++c) {
+        out[4 * k + c] = a[k][c] / factorial;
+      }
+    }
+  }
+}
+
+void NurbsCurve::HomogeneousDerivativesByBasis(double u, int span, int derivativeCount,
+                                               double (*a)[4], double* scratch) const {
+  const int width = degree_ + 1;
+  double* ders = scratch;
+  BasisFunctionDerivatives(knots_, span, u, degree_, derivativeCount, ders,
+                           ders + width * (derivativeCount + 1));
+  const double* points = homogeneous_.data() + 4 * (span - degree_);
+  for (int k = 0; k <= derivativeCount; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      a[k][c] = 0.0;
+    }
+    for (int j = 0; j < width; ++j) {
+      const double n = ders[k * width + j];
+      const double* pw = points + 4 * j;
+      for (int c = 0; c < 4; ++c) {
+        a[k][c] += n * pw[c];
+      }
+    }
+  }
+}
+
+void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const {
+  // Derivatives of the homogeneous curve A = (weight × position, weight), up to the second.
+  double a[3][4];
+  if (!powerForm_.empty()) {
+    const double x = u - knots_[static_cast<std::size_t>(span)];
+    kPowerFormDerivatives[degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+  } else {
+    std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
+                                BasisScratchSize(degree_));
+    HomogeneousDerivativesByBasis(u, span, derivativeCount, a, scratch.data());
+  }
+  // Quotient rule: C = A / w, C' = (A' - w' C) / w, C'' = (A'' - 2 w' C' - w'' C) / w.
+  const double inverseWeight = 1.0 / a[0][3];
+  for (int k = 0; k <= derivativeCount; ++k) {
+    Point3 numerator{a[k][0], a[k][1], a[k][2]};
+    if (k >= 1) {
+      numerator = numerator - (k * a[1][3]) * out[k - 1];
+    }
+    if (k >= 2) {
+      numerator = numerator - a[2][3] * out[0];
+    }
+    out[k] = inverseWeight * numerator;
+  }
+}
+
+CurveDerivatives NurbsCurve::Evaluate(double u) const {
+  u = ClampParameter(u);
+  return EvaluateOnSpan(u,
+                        FindKnotSpan(knots_, degree_, static_cast<int>(controlPoints_.size()), u));
+}
+
+CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
+  Point3 out[3];
+  EvaluateDerivatives(u, span, 2, out);
+  // A clamped curve passes through its end control points; the quotient can miss them by a bit.
+  if (u == StartParameter()) {
+    out[0] = controlPoints_.front().position;
+  } else if (u == EndParameter()) {
+    out[0] = controlPoints_.back().position;
+  }
+  return {out[0], out[1], out[2]};
+}
+
+Point3 NurbsCurve::FirstDerivative(double u) const {
+  u = ClampParameter(u);
+  return FirstDerivativeOnSpan(
+      u, FindKnotSpan(knots_, degree_, static_cast<int>(controlPoints_.size()), u));
+}
+
+Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
+  Point3 out[2];
+  EvaluateDerivatives(u, span, 1, out);
+  return out[1];
+}
+
+const ArcLengthTable& NurbsCurve::Table() const {
+  return arcLength_.Get(*this);
+}
+
+double NurbsCurve::GetLength() const {
+  return Table().Length();
+}
+
+ArcLengthTable::Place NurbsCurve::PlaceFromPercentage(double percentage) const {
+  const int lastSpan = static_cast<int>(controlPoints_.size()) - 1;
+  if (!(percentage > 0.0)) {
+    return {StartParameter(), degree_};
+  }
+  if (percentage >= 100.0) {
+    return {EndParameter(), lastSpan};
+  }
+  const ArcLengthTable& table = Table();
+  return table.PlaceAt(percentage * table.LengthPerPercent());
+}
+
+double NurbsCurve::ParameterFromPercentage(double percentage) const {
+  return PlaceFromPercentage(percentage).parameter;
+}
+
+CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
+  const ArcLengthTable::Place place = PlaceFromPercentage(percentage);
+  const CurveDerivatives d = EvaluateOnSpan(place.parameter, place.span);
+  CurveFrame frame;
+  frame.position = d.position;
+  const double speedSquared = Dot(d.firstDerivative, d.firstDerivative);
+  const double speed = std::sqrt(speedSquared);
+  // The tangent is dC/ds, of unit length; zero where the curve stands still.
+  if (!(speed > vanishingSpeed_)) {
+    return frame;
+  }
+  frame.tangent = (1.0 / speed) * d.firstDerivative;
+  // The part of the acceleration across the tangent points towards the centre of curvature;
+  // `bend` is that part times speed².
+  const Point3 bend = speedSquared * d.secondDerivative -
+                      Dot(d.secondDerivative, d.firstDerivative) * d.firstDerivative;
+  const double bendLength = Length(bend);
+  if (!(bendLength > vanishingBend_ * speedSquared)) {
+    return frame;
+  }
+  frame.normal = (1.0 / bendLength) * bend;
+  frame.binormal = Cross(frame.tangent, frame.normal);
+  return frame;
+}
+
+}  // namespace host

@@ -1,0 +1,136 @@
+#pragma once
+// A rational B-spline (NURBS) curve of any degree on a clamped knot vector: validation, evaluation
+// with derivatives, arc length and evaluation by percentage of arc length.
+#include <optional>
+#include <vector>
+
+#include "host/curves/arc_length.h"
+#include "host/curves/arc_length_cache.h"
+#include "host/curves/point3.h"
+
+namespace host {
+
+// A control point and its weight; the curve uses it in homogeneous form (weight × position,
+// weight).
+struct ControlPoint {
+  Point3 position;
+  double weight = 1.0;
+};
+
+// Why a curve could not be built from the data it was given.
+enum class NurbsCurveError {
+  kNone,
+  kDegreeBelowOne,
+  kTooFewControlPoints,  // fewer than degree + 1
+  kWrongKnotCount,       // not control points + degree + 1
+  kDecreasingKnots,
+  kEndsNotClamped,           // first or last knot not repeated exactly degree + 1 times
+  kInteriorKnotAboveDegree,  // an interior knot repeated more than degree times (a break)
+  kNonPositiveWeight,
+  kNonFiniteValue,  // a coordinate, weight or knot that is infinite or not a number
+  kControlPointCountChanged,
+};
+
+// A short English description of the error, for log messages.
+const char* Describe(NurbsCurveError error);
+
+// Position and its first and second derivatives with respect to the curve parameter.
+struct CurveDerivatives {
+  Point3 position;
+  Point3 firstDerivative;
+  Point3 secondDerivative;
+};
+
+// The curve at a place along it. The tangent is the derivative with respect to arc length, a unit
+// vector, or zero where the curve stands still; the normal points towards the centre of curvature
+// and the binormal is tangent × normal, both zero where the curve does not bend.
+struct CurveFrame {
+  Point3 position;
+  Point3 tangent;
+  Point3 normal;
+  Point3 binormal;
+};
+
+struct NurbsCurveResult;
+
+class NurbsCurve {
+ public:
+  // Builds a curve from control points, a degree >= 1 and a clamped knot vector of
+  // controlPoints.size() + degree + 1 non-decreasing finite knots; weights must be positive.
+  static NurbsCurveResult Create(std::vector<ControlPoint> controlPoints, int degree,
+                                 std::vector<double> knots);
+  // As Create, with the clamped knot vector of evenly spaced knots on [0, 1].
+  static NurbsCurveResult CreateOpenUniform(std::vector<ControlPoint> controlPoints, int degree);
+
+  // Replaces the control points (the same count; the degree and knots stay), which also discards
+  // the arc-length table. On an error the curve is left as it was.
+  NurbsCurveError SetControlPoints(std::vector<ControlPoint> controlPoints);
+
+  int Degree() const { return degree_; }
+  const std::vector<ControlPoint>& ControlPoints() const { return controlPoints_; }
+  const std::vector<double>& Knots() const { return knots_; }
+  // The parameter range [StartParameter, EndParameter] of the curve.
+  double StartParameter() const { return knots_[static_cast<std::size_t>(degree_)]; }
+  double EndParameter() const { return knots_[controlPoints_.size()]; }
+
+  // Position and derivatives at parameter u, clamped to the parameter range (u not a number gives
+  // the start). At the two ends the position is exactly the first or last control point.
+  CurveDerivatives Evaluate(double u) const;
+  // The first derivative alone at u (clamped as in Evaluate): what the arc length integrates.
+  Point3 FirstDerivative(double u) const;
+  // As FirstDerivative, on knot span `span` as for EvaluateOnSpan.
+  Point3 FirstDerivativeOnSpan(double u, int span) const;
+  // As Evaluate, on the polynomial piece of knot span `span` (knots[span] <= u <= knots[span + 1],
+  // degree <= span < control point count), which gives the one-sided derivatives at knots.
+  CurveDerivatives EvaluateOnSpan(double u, int span) const;
+
+  // The speed |dC/du| below which the curve counts as standing still (and has no tangent): well
+  // above the rounding of the derivative for control points of this size, far below real motion.
+  double VanishingSpeed() const { return vanishingSpeed_; }
+
+  // The curve's arc length in scene units, accurate to about 1e-12 of itself.
+  double GetLength() const;
+  // The parameter at `percentage` (0 to 100) of the arc length, within about 1e-12 of the length.
+  // Percentages beyond 0..100 are clamped; not a number gives the start. 0 and 100 give the
+  // exact ends of the parameter range.
+  double ParameterFromPercentage(double percentage) const;
+  // Position, unit tangent, normal and binormal at `percentage` (0 to 100, clamped as in
+  // ParameterFromPercentage) of the arc length. 0 and 100 give exactly the end control points.
+  CurveFrame EvaluatePositionFromPercentage(double percentage) const;
+
+ private:
+  NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);
+  // Fills the homogeneous points, the power form and the vanishing thresholds from the geometry.
+  void PrepareEvaluation();
+  double ClampParameter(double u) const;
+  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
+  void StorePowerForm();
+  // a[k] = k-th derivative of the homogeneous curve at u on knot span `span`, k <= derivativeCount,
+  // by the basis functions; scratch holds (derivativeCount + 1) × (degree + 1) +
+  // BasisScratchSize(degree) doubles.
+  void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
+                                     double* scratch) const;
+  void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
+  const ArcLengthTable& Table() const;
+
+  std::vector<ControlPoint> controlPoints_;
+  int degree_ = 1;
+  std::vector<double> knots_;
+  // (weight × x, weight × y, weight × z, weight) per control point, the form the basis sums use.
+  std::vector<double> homogeneous_;
+  // Per knot span (indexed as FindKnotSpan numbers them), the homogeneous curve's Taylor
+  // coefficients at the span's first knot, 4 × (degree + 1) doubles; empty for high degrees.
+  std::vector<double> powerForm_;
+  double vanishingSpeed_ = 0.0;
+  // Below this the part of the second derivative across the tangent is rounding: no bend.
+  double vanishingBend_ = 0.0;
+  ArcLengthCache arcLength_;
+};
+
+// A curve, or the reason there is none.
+struct NurbsCurveResult {
+  std::optional<NurbsCurve> curve;
+  NurbsCurveError error = NurbsCurveError::kNone;
+};
+
+}  // namespace host

@@ -1,0 +1,73 @@
+#include "host/scene/operator.h"
+
+namespace host {
+
+ParamDef::ParamDef(ParameterDefinition definition)
+    : Item(ItemKind::kParamDef, definition.name), definition_(std::move(definition)) {}
+
+Port::Port(Item* op, PortDirection direction, int index, Item* target, std::string targetText,
+           std::string portName, int group, int instance, int flags)
+    : Item(ItemKind::kPort,
+           (direction == PortDirection::kOutput ? "out" : "in") + std::to_string(index), op),
+      direction_(direction),
+      target_(target),
+      targetText_(std::move(targetText)),
+      portName_(std::move(portName)),
+      group_(group),
+      instance_(instance),
+      flags_(flags) {}
+
+Operator::Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks)
+    : Item(ItemKind::kOperator, std::move(name)),
+      type_(std::move(type)),
+      pluginId_(pluginId),
+      callbacks_(callbacks) {}
+
+Operator::~Operator() = default;
+
+Parameter& Operator::AddParameter(const ParameterDefinition& definition) {
+  for (auto& [name, stored] : definitions_) {
+    if (name == definition.name) {
+      stored = definition;
+      return parameters_.Add(this, definition.name, definition.defaultValue);
+    }
+  }
+  definitions_.emplace_back(definition.name, definition);
+  return parameters_.Add(this, definition.name, definition.defaultValue);
+}
+
+const ParameterDefinition* Operator::DefinitionOf(const std::string& name) const {
+  for (const auto& [key, definition] : definitions_) {
+    if (key == name) {
+      return &definition;
+    }
+  }
+  return nullptr;
+}
+
+bool Operator::SetParameterValue(const std::string& name, const XSI::CValue& value) {
+  Parameter* parameter = parameters_.Find(name);
+  if (parameter == nullptr) {
+    return false;
+  }
+  parameter->SetValue(value);
+  return true;
+}
+
+Port& Operator::AddOutputPort(Item* target, std::string targetText, std::string portName, int group,
+                              int instance, int flags) {
+  output_ = std::make_unique<Port>(this, PortDirection::kOutput, 0, target, std::move(targetText),
+                                   std::move(portName), group, instance, flags);
+  return *output_;
+}
+
+Port& Operator::AddInputPort(Item* target, std::string targetText, std::string portName, int group,
+                             int instance, int flags) {
+  const int index = static_cast<int>(inputs_.size());
+  inputs_.push_back(std::make_unique<Port>(this, PortDirection::kInput, index, target,
+                                           std::move(targetText), std::move(portName), group,
+                                           instance, flags));
+  return *inputs_.back();
+}
+
+}  // namespace host

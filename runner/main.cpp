@@ -1,0 +1,140 @@
+// zelvar-rig: runs a rig scene file through a spine plug-in library in the stand-in host and
+// reports what the spine does, as a table, as JSON and as a picture.
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "runner/json_writer.h"
+#include "runner/rig_run.h"
+#include "runner/scene_reader.h"
+#include "runner/svg_writer.h"
+#include "runner/table_writer.h"
+
+namespace {
+
+// "A:B" or "A" as a frame range; empty when the text is neither.
+std::optional<runner::FrameRange> ParseFrames(const std::string& text) {
+  runner::FrameRange range;
+  const std::size_t colon = text.find(':');
+  try {
+    std::size_t used = 0;
+    range.first = std::stoi(text.substr(0, colon), &used);
+    if (used != (colon == std::string::npos ? text.size() : colon)) {
+      return std::nullopt;
+    }
+    range.last = range.first;
+    if (colon != std::string::npos) {
+      const std::string last = text.substr(colon + 1);
+      range.last = std::stoi(last, &used);
+      if (used != last.size()) {
+        return std::nullopt;
+      }
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (range.last < range.first || range.last - range.first >= runner::kMaxFramesInRange) {
+    return std::nullopt;
+  }
+  return range;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Runs a rig scene file through a spine plug-in library and reports, per frame, "
+      "each vertebra's place along the curve, position, rotation and scaling."};
+  std::string scenePath;
+  std::string pluginPath;
+#ifdef ZELVAR_DEFAULT_PLUGIN
+  pluginPath = ZELVAR_DEFAULT_PLUGIN;
+#endif
+  std::optional<int> frame;
+  std::string frames;
+  std::string jsonPath;
+  std::string svgPath;
+  runner::PictureOptions picture;
+  bool warningsAsErrors = false;
+  bool quiet = false;
+
+  app.add_option("scene", scenePath, "The rig scene file (JSON)")->required();
+  CLI::Option* pluginOption =
+      app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+#ifndef ZELVAR_DEFAULT_PLUGIN
+  pluginOption->required();
+#else
+  (void)pluginOption;
+#endif
+  CLI::Option* frameOption = app.add_option("--frame", frame, "Evaluate this one frame");
+  app.add_option("--frames", frames, "Evaluate the frames A to B, both included (\"A:B\")")
+      ->excludes(frameOption);
+  app.add_option("--json", jsonPath, "Write the report of every frame as JSON to this file");
+  app.add_option("--svg", svgPath, "Draw the rig (front, side and top views) to this SVG file");
+  app.add_option("--svg-rows", picture.maxRows,
+                 "Frames drawn (one row each, or overlaid), chosen evenly over the range")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  app.add_flag("--svg-overlay", picture.overlay,
+               "Draw the chosen frames over each other in one row");
+  app.add_flag("--warnings-as-errors", warningsAsErrors,
+               "Exit with code 6 when the checks or the scene building warned");
+  app.add_flag("--quiet", quiet, "Print no table on the standard output");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : runner::kExitUsage;
+  }
+
+  runner::RunOptions options;
+  options.pluginPath = pluginPath;
+  if (frame) {
+    options.frames = runner::FrameRange{*frame, *frame};
+  } else if (!frames.empty()) {
+    options.frames = ParseFrames(frames);
+    if (!options.frames) {
+      std::cerr << "zelvar-rig: --frames takes \"A:B\" with A <= B (at most "
+                << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
+      return runner::kExitUsage;
+    }
+  }
+
+  const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
+  if (!read.scene) {
+    std::cerr << "zelvar-rig: error: " << read.error << "\n";
+    return runner::kExitBadScene;
+  }
+  const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options);
+  if (outcome.exitCode != runner::kExitSuccess) {
+    std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
+    return outcome.exitCode;
+  }
+  const runner::RigReport& report = outcome.report;
+  if (!quiet) {
+    runner::WriteTable(report, std::cout);
+  }
+  for (const runner::RigWarning& warning : report.warnings) {
+    std::cerr << "zelvar-rig: warning: " << warning.message << "\n";
+  }
+  if (!jsonPath.empty() && !WriteFile(jsonPath, runner::RigReportJson(report))) {
+    std::cerr << "zelvar-rig: error: cannot write the JSON report to " << jsonPath << "\n";
+    return runner::kExitOutputFailed;
+  }
+  if (!svgPath.empty() && !WriteFile(svgPath, runner::RigPictureSvg(report, picture))) {
+    std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
+    return runner::kExitOutputFailed;
+  }
+  return warningsAsErrors && !report.warnings.empty() ? runner::kExitWarnings
+                                                      : runner::kExitSuccess;
+}

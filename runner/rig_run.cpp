@@ -1,0 +1,326 @@
+#include "runner/rig_run.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "host/host.h"
+#include "runner/animated_value.h"
+#include "runner/curve_place.h"
+#include "runner/scene_builder.h"
+#include "runner/spine_checks.h"
+
+namespace runner {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<LogLine> LogSince(const host::Log& log, std::size_t start) {
+  std::vector<LogLine> lines;
+  for (std::size_t i = start; i < log.Entries().size(); ++i) {
+    lines.push_back({log.Entries()[i].severity, log.Entries()[i].message});
+  }
+  return lines;
+}
+
+Vector3 ToArray(const XSI::MATH::CVector3& v) {
+  return {v.GetX(), v.GetY(), v.GetZ()};
+}
+
+host::Operator* AsOperator(const host::ItemHandle& handle) {
+  host::Item* item = handle.Get();
+  return item != nullptr && item->Kind() == host::ItemKind::kOperator
+             ? static_cast<host::Operator*>(item)
+             : nullptr;
+}
+
+// The object whose global kinematic state `item` is, or null.
+host::Object3D* ObjectOfState(host::Item* item) {
+  if (item == nullptr || item->Kind() != host::ItemKind::kKinematicState ||
+      item->Parent() == nullptr || item->Parent()->Kind() != host::ItemKind::kObject) {
+    return nullptr;
+  }
+  return static_cast<host::Object3D*>(item->Parent());
+}
+
+// The first curve of a curve list, or null.
+const host::NurbsCurve* CurveOfPrimitive(host::Item* item) {
+  if (item == nullptr || item->Kind() != host::ItemKind::kPrimitive) {
+    return nullptr;
+  }
+  host::CurveItem* curve = static_cast<host::Primitive*>(item)->Curve(0);
+  return curve != nullptr ? &curve->Curve() : nullptr;
+}
+
+// The curve an operator reads on input 0 and the matrix of the curve object on input 1.
+struct CurveInputs {
+  const host::NurbsCurve* curve = nullptr;
+  XSI::MATH::CMatrix4 matrix;
+};
+
+CurveInputs CurveInputsOf(const host::Operator& op) {
+  CurveInputs inputs;
+  inputs.curve = CurveOfPrimitive(op.InputTarget(0));
+  if (host::Object3D* curveObject = ObjectOfState(op.InputTarget(1))) {
+    inputs.matrix = curveObject->GlobalTransform().GetMatrix4();
+  } else if (inputs.curve != nullptr) {
+    inputs.matrix =
+        static_cast<host::Object3D*>(op.InputTarget(0)->Parent())->GlobalTransform().GetMatrix4();
+  }
+  return inputs;
+}
+
+MarkedFrame MarkObject(const host::Object3D& object) {
+  const XSI::MATH::CTransformation& transform = object.GlobalTransform();
+  const XSI::MATH::CMatrix3 rotation = transform.GetRotationMatrix3();
+  const XSI::MATH::CVector3 scaling = transform.GetScaling();
+  const double scale[3] = {scaling.GetX(), scaling.GetY(), scaling.GetZ()};
+  MarkedFrame mark;
+  mark.label = object.Name();
+  mark.position = ToArray(transform.GetTranslation());
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int c = 0; c < 3; ++c) {
+      mark.axes[axis][c] = rotation.GetValue(axis, c) * scale[axis];
+    }
+  }
+  return mark;
+}
+
+VertebraPose PoseOf(const host::Object3D& vertebra, const host::Operator& op,
+                    const host::Observation& observed) {
+  const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();
+  VertebraPose pose;
+  pose.name = vertebra.Name();
+  pose.position = ToArray(transform.GetTranslation());
+  const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
+  pose.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
+  const XSI::MATH::CVector3 angles = transform.GetRotationXYZAngles();
+  pose.rotationDegrees = {angles.GetX() * kDegreesPerRadian, angles.GetY() * kDegreesPerRadian,
+                          angles.GetZ() * kDegreesPerRadian};
+  pose.scaling = ToArray(transform.GetScaling());
+  const std::string state = vertebra.Name() + ".kine.global";
+  for (const host::TransformWrite& write : observed.transformWrites) {
+    pose.written = pose.written || write.target == state;
+  }
+  // The place along the curve is measured, not recomputed from the settings: the percentage of
+  // the curve point nearest to where the operator put the vertebra.
+  const CurveInputs curve = CurveInputsOf(op);
+  pose.percentage = curve.curve != nullptr
+                        ? NearestCurvePercentage(*curve.curve, curve.matrix, pose.position)
+                        : std::numeric_limits<double>::quiet_NaN();
+  return pose;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string RegisteredCommands(const host::PluginRegistration& registration) {
+  std::string list;
+  for (const host::RegisteredItem& command : registration.commands) {
+    list += (list.empty() ? "" : ", ") + command.name;
+  }
+  return list.empty() ? "none" : list;
+}
+
+// Runs one command of the scene; on a failure sets `outcome` and returns false.
+bool RunCommand(const CommandDescription& command, host::Host& host,
+                const host::PluginRegistration& registration, double firstFrame,
+                std::vector<host::ItemHandle>& created,
+                std::vector<std::function<void(double)>>& animation, RunOutcome& outcome) {
+  host::CommandDefinition* definition = host.FindCommand(command.name);
+  if (definition == nullptr) {
+    outcome.exitCode = kExitBadCommand;
+    outcome.error = command.place + ": the plug-in " + registration.name +
+                    " did not register a command " + Quoted(command.name) +
+                    " (it registered: " + RegisteredCommands(registration) + ")";
+    return false;
+  }
+  const std::string what = command.place + " " + command.name;
+  const std::size_t declared = definition->Arguments().size();
+  if (command.arguments.size() != declared) {
+    outcome.report.warnings.push_back(
+        {what + ": " + std::to_string(command.arguments.size()) + " arguments given, the command " +
+         "declares " + std::to_string(declared) +
+         (command.arguments.size() < declared ? "; the host fills in the declared defaults"
+                                              : "; the extra ones are passed on")});
+  }
+  XSI::CValueArray arguments;
+  for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+    const std::string& argument = command.arguments[i];
+    if (host.GetScene().Resolve(argument) == nullptr) {
+      outcome.report.warnings.push_back({what + ": argument " + std::to_string(i) + " " +
+                                         Quoted(argument) +
+                                         " names no object of the scene; passed on as given"});
+    }
+    arguments.Add(XSI::CValue(XSI::CString(argument)));
+  }
+  const host::CommandResult result = host.RunCommand(command.name, arguments);
+  if (!result.ran) {
+    outcome.exitCode = kExitBadCommand;
+    outcome.error =
+        what + ": the command cannot run (the plug-in has no " + command.name + "_Execute)";
+    return false;
+  }
+  const XSI::CRef returned = result.returnValue;
+  host::ItemHandle handle(returned.GetItem());
+  host::Operator* op = AsOperator(handle);
+  if (op == nullptr) {
+    outcome.report.warnings.push_back({what + ": the command returned no operator"});
+    if (!command.operatorParameters.empty()) {
+      outcome.exitCode = kExitBadScene;
+      outcome.error = what + ": its operator parameters cannot be set, as it returned no operator";
+      return false;
+    }
+    return true;
+  }
+  for (const NamedParameter& parameter : command.operatorParameters) {
+    if (op->FindParameter(parameter.name) == nullptr) {
+      std::string known;
+      for (const auto& existing : op->Parameters().All()) {
+        known += (known.empty() ? "" : ", ") + existing->Name();
+      }
+      outcome.exitCode = kExitBadScene;
+      outcome.error = parameter.place + ": the operator " + op->Type() + " has no parameter " +
+                      Quoted(parameter.name) +
+                      " (its parameters: " + (known.empty() ? "none" : known) + ")";
+      return false;
+    }
+    auto value = std::make_shared<AnimatedParameter>(parameter.value);
+    op->SetParameterValue(parameter.name, value->At(firstFrame));
+    if (value->IsAnimated()) {
+      animation.push_back([value, handle, name = parameter.name](double frame) {
+        if (host::Operator* target = AsOperator(handle)) {
+          target->SetParameterValue(name, value->At(frame));
+        }
+      });
+    }
+  }
+  created.push_back(handle);
+  return true;
+}
+
+// `created` holds the operators the scene's commands made, by handles that know when one died.
+FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::ItemHandle>& created,
+                          const std::vector<std::function<void(double)>>& animation,
+                          const RunOptions& options, std::set<std::string>& reportedCycles,
+                          std::vector<RigWarning>& warnings) {
+  host.SetCurrentFrame(frame);
+  for (const auto& setter : animation) {
+    setter(frame);
+  }
+  host.Observed().ClearWrites();
+  const std::size_t logStart = host.GetLog().Entries().size();
+  const host::EvaluationReport evaluation = host.Evaluate();
+  FrameReport report;
+  report.frame = frame;
+  for (const std::string& name : evaluation.cyclic) {
+    // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
+    if (reportedCycles.insert(name).second) {
+      warnings.push_back({"frame " + std::to_string(frame) + ": operator " + name +
+                          " was not evaluated: it lies on a cycle of ports"});
+    }
+  }
+  const host::Operator* spline = nullptr;
+  const host::Operator* firstAlive = nullptr;
+  for (const host::ItemHandle& handle : created) {
+    const host::Operator* op = AsOperator(handle);
+    if (op == nullptr) {
+      continue;
+    }
+    if (firstAlive == nullptr) {
+      firstAlive = op;
+    }
+    if (const host::Object3D* vertebra = ObjectOfState(op->OutputTarget())) {
+      report.vertebrae.push_back(PoseOf(*vertebra, *op, host.Observed()));
+    } else if (spline == nullptr && op->InputPorts().size() >= 4) {
+      spline = op;
+    }
+  }
+  // The picture shows the curve, base and target that the spline operator reads; without one,
+  // the curve of the first operator still alive.
+  const host::Operator* curveReader = spline != nullptr ? spline : firstAlive;
+  if (curveReader != nullptr) {
+    const CurveInputs curve = CurveInputsOf(*curveReader);
+    if (curve.curve != nullptr) {
+      report.curvePoints = SampleCurve(*curve.curve, curve.matrix, options.curveSamples);
+    }
+  }
+  if (spline != nullptr) {
+    for (int input : {2, 3}) {
+      if (const host::Object3D* object = ObjectOfState(spline->InputTarget(input))) {
+        report.marks.push_back(MarkObject(*object));
+      }
+    }
+  }
+  report.log = LogSince(host.GetLog(), logStart);
+  return report;
+}
+
+}  // namespace
+
+RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
+                  const RunOptions& options) {
+  RunOutcome outcome;
+  RigReport& report = outcome.report;
+  report.sceneName = sceneName;
+  const FrameRange frames = options.frames.value_or(scene.frames);
+
+  host::Host host;
+  host.SetCurrentFrame(frames.first);
+  BuiltScene built = BuildScene(scene, host.GetScene(), frames.first);
+  if (!built.error.empty()) {
+    outcome.exitCode = kExitBadScene;
+    outcome.error = sceneName + ": " + built.error;
+    return outcome;
+  }
+
+  const host::LoadResult loaded = host.LoadPlugin(options.pluginPath);
+  if (!loaded.ok) {
+    outcome.exitCode = kExitPluginFailed;
+    outcome.error = loaded.error;
+    return outcome;
+  }
+  const host::PluginRegistration& registration = host.FindPlugin(loaded.pluginId)->Record();
+  report.pluginName = registration.name;
+  report.pluginVersion = registration.versionMajor && registration.versionMinor
+                             ? std::to_string(*registration.versionMajor) + "." +
+                                   std::to_string(*registration.versionMinor)
+                             : "unknown";
+  report.pluginFile = FileNameOf(options.pluginPath);
+  for (const std::string& missing : loaded.missingCallbacks) {
+    report.warnings.push_back({"the plug-in does not export " + missing});
+  }
+
+  std::vector<host::ItemHandle> created;
+  for (const CommandDescription& command : scene.commands) {
+    if (!RunCommand(command, host, registration, frames.first, created, built.animation, outcome)) {
+      outcome.error = sceneName + ": " + outcome.error;
+      return outcome;
+    }
+  }
+  report.setupLog = LogSince(host.GetLog(), 0);
+
+  std::set<std::string> reportedCycles;
+  for (int frame = frames.first; frame <= frames.last; ++frame) {
+    report.frames.push_back(EvaluateFrame(frame, host, created, built.animation, options,
+                                          reportedCycles, report.warnings));
+  }
+  const std::size_t teardownStart = host.GetLog().Entries().size();
+  host.UnloadPlugin(loaded.pluginId);
+  report.teardownLog = LogSince(host.GetLog(), teardownStart);
+
+  for (RigWarning& warning : CheckSpine(report.frames)) {
+    report.warnings.push_back(std::move(warning));
+  }
+  return outcome;
+}
+
+}  // namespace runner

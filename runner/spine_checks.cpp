@@ -1,0 +1,100 @@
+#include "runner/spine_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace runner {
+namespace {
+
+std::string Degrees(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", degrees);
+  return text;
+}
+
+bool AllFinite(const double* values, std::size_t count) {
+  return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
+}
+
+std::string NotFiniteKind(const double* values, std::size_t count) {
+  return std::any_of(values, values + count, [](double v) { return std::isnan(v); })
+             ? "became NaN"
+             : "became infinite";
+}
+
+void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& warnings) {
+  struct Field {
+    const char* name;
+    const double* values;
+    std::size_t count;
+  };
+  const Field fields[] = {{"percentage", &pose.percentage, 1},
+                          {"position", pose.position.data(), 3},
+                          {"rotation", pose.rotation.data(), 4},
+                          {"scaling", pose.scaling.data(), 3}};
+  for (const Field& field : fields) {
+    if (!AllFinite(field.values, field.count)) {
+      warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame) + ": its " +
+                          field.name + " " + NotFiniteKind(field.values, field.count)});
+    }
+  }
+}
+
+bool RotationFinite(const VertebraPose& pose) {
+  return AllFinite(pose.rotation.data(), 4);
+}
+
+}  // namespace
+
+double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b) {
+  const double lengths = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]) *
+                                   (b[0] * b[0] + b[1] * b[1] + b[2] * b[2] + b[3] * b[3]));
+  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+  const double cosine = std::min(1.0, std::fabs(dot) / lengths);
+  return 2.0 * std::acos(cosine) * 57.29577951308232;
+}
+
+std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames) {
+  std::vector<RigWarning> warnings;
+  const FrameReport* previousFrame = nullptr;
+  for (const FrameReport& frame : frames) {
+    const VertebraPose* neighbour = nullptr;
+    for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+      const VertebraPose& pose = frame.vertebrae[i];
+      if (!pose.written) {
+        continue;
+      }
+      CheckFinite(pose, frame.frame, warnings);
+      if (!RotationFinite(pose)) {
+        neighbour = nullptr;
+        continue;
+      }
+      if (neighbour != nullptr) {
+        const double change = OrientationChangeDegrees(neighbour->rotation, pose.rotation);
+        if (change > kFlipDegrees) {
+          warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
+                              std::to_string(frame.frame) + ": turned by " + Degrees(change) +
+                              " degrees from its neighbour " + neighbour->name});
+        }
+      }
+      neighbour = &pose;
+      if (previousFrame != nullptr && i < previousFrame->vertebrae.size()) {
+        const VertebraPose& before = previousFrame->vertebrae[i];
+        if (before.written && before.name == pose.name && RotationFinite(before)) {
+          const double change = OrientationChangeDegrees(before.rotation, pose.rotation);
+          if (change > kFlipDegrees) {
+            warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
+                                std::to_string(frame.frame) + ": turned by " + Degrees(change) +
+                                " degrees since frame " + std::to_string(previousFrame->frame)});
+          }
+        }
+      }
+    }
+    previousFrame = &frame;
+  }
+  return warnings;
+}
+
+}  // namespace runner
