@@ -9,6 +9,7 @@
 
 #include "runner/json_writer.h"
 #include "runner/rig_run.h"
+#include "runner/rig_sink.h"
 #include "runner/scene_reader.h"
 #include "runner/svg_writer.h"
 #include "runner/table_writer.h"
@@ -36,7 +37,8 @@ std::optional<runner::FrameRange> ParseFrames(const std::string& text) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (range.last < range.first || range.last - range.first >= runner::kMaxFramesInRange) {
+  if (range.last < range.first ||
+      static_cast<long long>(range.last) - range.first >= runner::kMaxFramesInRange) {
     return std::nullopt;
   }
   return range;
@@ -47,6 +49,16 @@ bool WriteFile(const std::string& path, const std::string& text) {
   file << text;
   file.close();
   return static_cast<bool>(file);
+}
+
+// Opens an output file before the run, so that a path that cannot be written fails at once.
+bool OpenOutput(const std::string& path, std::ofstream& file, const char* what) {
+  file.open(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "zelvar-rig: error: cannot write the " << what << " to " << path << "\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,26 +127,47 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";
     return runner::kExitBadScene;
   }
-  const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options);
+  // The table and the JSON stream out frame by frame; the picture keeps only the frames it draws.
+  runner::SinkList sinks;
+  runner::TableWriter table(std::cout);
+  if (!quiet) {
+    sinks.Add(table);
+  }
+  std::ofstream jsonFile;
+  std::optional<runner::JsonWriter> json;
+  if (!jsonPath.empty()) {
+    if (!OpenOutput(jsonPath, jsonFile, "JSON report")) {
+      return runner::kExitOutputFailed;
+    }
+    json.emplace(jsonFile);
+    sinks.Add(*json);
+  }
+  runner::PictureWriter pictureWriter(picture);
+  if (!svgPath.empty()) {
+    sinks.Add(pictureWriter);
+  }
+  runner::WarningCollector warnings;
+  sinks.Add(warnings);
+
+  const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
   if (outcome.exitCode != runner::kExitSuccess) {
     std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
     return outcome.exitCode;
   }
-  const runner::RigReport& report = outcome.report;
-  if (!quiet) {
-    runner::WriteTable(report, std::cout);
-  }
-  for (const runner::RigWarning& warning : report.warnings) {
+  for (const runner::RigWarning& warning : warnings.List()) {
     std::cerr << "zelvar-rig: warning: " << warning.message << "\n";
   }
-  if (!jsonPath.empty() && !WriteFile(jsonPath, runner::RigReportJson(report))) {
-    std::cerr << "zelvar-rig: error: cannot write the JSON report to " << jsonPath << "\n";
-    return runner::kExitOutputFailed;
+  if (!jsonPath.empty()) {
+    jsonFile.close();
+    if (!jsonFile) {
+      std::cerr << "zelvar-rig: error: cannot write the JSON report to " << jsonPath << "\n";
+      return runner::kExitOutputFailed;
+    }
   }
-  if (!svgPath.empty() && !WriteFile(svgPath, runner::RigPictureSvg(report, picture))) {
+  if (!svgPath.empty() && !WriteFile(svgPath, pictureWriter.Svg())) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
     return runner::kExitOutputFailed;
   }
-  return warningsAsErrors && !report.warnings.empty() ? runner::kExitWarnings
+  return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
                                                       : runner::kExitSuccess;
 }

@@ -51,15 +51,31 @@ struct RigWarning {
   std::string message;
 };
 
-struct RigReport {
+// What is known of a run before its first frame: the scene, the plug-in, the setup log and the
+// frames that will be evaluated.
+struct RigHeader {
   std::string sceneName;   // the scene file, as given on the command line
   std::string pluginName;  // as the plug-in registered itself
   std::string pluginVersion;
   std::string pluginFile;         // the library's file name, without its folder
   std::vector<LogLine> setupLog;  // loading the plug-in and running the commands
-  std::vector<FrameReport> frames;
+  int firstFrame = 1;
+  int lastFrame = 1;  // at least firstFrame
+
+  std::size_t FrameCount() const {
+    return static_cast<std::size_t>(static_cast<long long>(lastFrame) - firstFrame + 1);
+  }
+};
+
+// What is known of a run after its last frame.
+struct RigEnding {
   std::vector<LogLine> teardownLog;  // unloading
-  std::vector<RigWarning> warnings;
+  std::vector<RigWarning> warnings;  // of the scene building, the commands and the checks
+};
+
+// A whole run kept in memory, for tests and for callers that want every frame at once.
+struct RigReport : RigHeader, RigEnding {
+  std::vector<FrameReport> frames;
 };
 
 }  // namespace runner

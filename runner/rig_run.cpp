@@ -134,7 +134,8 @@ std::string RegisteredCommands(const host::PluginRegistration& registration) {
 bool RunCommand(const CommandDescription& command, host::Host& host,
                 const host::PluginRegistration& registration, double firstFrame,
                 std::vector<host::ItemHandle>& created,
-                std::vector<std::function<void(double)>>& animation, RunOutcome& outcome) {
+                std::vector<std::function<void(double)>>& animation,
+                std::vector<RigWarning>& warnings, RunOutcome& outcome) {
   host::CommandDefinition* definition = host.FindCommand(command.name);
   if (definition == nullptr) {
     outcome.exitCode = kExitBadCommand;
@@ -146,7 +147,7 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   const std::string what = command.place + " " + command.name;
   const std::size_t declared = definition->Arguments().size();
   if (command.arguments.size() != declared) {
-    outcome.report.warnings.push_back(
+    warnings.push_back(
         {what + ": " + std::to_string(command.arguments.size()) + " arguments given, the command " +
          "declares " + std::to_string(declared) +
          (command.arguments.size() < declared ? "; the host fills in the declared defaults"
@@ -156,9 +157,8 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   for (std::size_t i = 0; i < command.arguments.size(); ++i) {
     const std::string& argument = command.arguments[i];
     if (host.GetScene().Resolve(argument) == nullptr) {
-      outcome.report.warnings.push_back({what + ": argument " + std::to_string(i) + " " +
-                                         Quoted(argument) +
-                                         " names no object of the scene; passed on as given"});
+      warnings.push_back({what + ": argument " + std::to_string(i) + " " + Quoted(argument) +
+                          " names no object of the scene; passed on as given"});
     }
     arguments.Add(XSI::CValue(XSI::CString(argument)));
   }
@@ -173,7 +173,7 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   host::ItemHandle handle(returned.GetItem());
   host::Operator* op = AsOperator(handle);
   if (op == nullptr) {
-    outcome.report.warnings.push_back({what + ": the command returned no operator"});
+    warnings.push_back({what + ": the command returned no operator"});
     if (!command.operatorParameters.empty()) {
       outcome.exitCode = kExitBadScene;
       outcome.error = what + ": its operator parameters cannot be set, as it returned no operator";
@@ -267,11 +267,14 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::I
 }  // namespace
 
 RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
-                  const RunOptions& options) {
+                  const RunOptions& options, RigSink& sink) {
   RunOutcome outcome;
-  RigReport& report = outcome.report;
-  report.sceneName = sceneName;
+  RigHeader header;
+  RigEnding ending;
+  header.sceneName = sceneName;
   const FrameRange frames = options.frames.value_or(scene.frames);
+  header.firstFrame = frames.first;
+  header.lastFrame = frames.last;
 
   host::Host host;
   host.SetCurrentFrame(frames.first);
@@ -289,37 +292,46 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     return outcome;
   }
   const host::PluginRegistration& registration = host.FindPlugin(loaded.pluginId)->Record();
-  report.pluginName = registration.name;
-  report.pluginVersion = registration.versionMajor && registration.versionMinor
+  header.pluginName = registration.name;
+  header.pluginVersion = registration.versionMajor && registration.versionMinor
                              ? std::to_string(*registration.versionMajor) + "." +
                                    std::to_string(*registration.versionMinor)
                              : "unknown";
-  report.pluginFile = FileNameOf(options.pluginPath);
+  header.pluginFile = FileNameOf(options.pluginPath);
   for (const std::string& missing : loaded.missingCallbacks) {
-    report.warnings.push_back({"the plug-in does not export " + missing});
+    ending.warnings.push_back({"the plug-in does not export " + missing});
   }
 
   std::vector<host::ItemHandle> created;
   for (const CommandDescription& command : scene.commands) {
-    if (!RunCommand(command, host, registration, frames.first, created, built.animation, outcome)) {
+    if (!RunCommand(command, host, registration, frames.first, created, built.animation,
+                    ending.warnings, outcome)) {
       outcome.error = sceneName + ": " + outcome.error;
       return outcome;
     }
   }
-  report.setupLog = LogSince(host.GetLog(), 0);
+  header.setupLog = LogSince(host.GetLog(), 0);
+  sink.Begin(header);
 
   std::set<std::string> reportedCycles;
-  for (int frame = frames.first; frame <= frames.last; ++frame) {
-    report.frames.push_back(EvaluateFrame(frame, host, created, built.animation, options,
-                                          reportedCycles, report.warnings));
+  SpineChecker checker;
+  std::vector<RigWarning> checkWarnings;
+  // The loop counts frames, so that a range ending at the largest int cannot overflow.
+  for (std::size_t i = 0; i < header.FrameCount(); ++i) {
+    const int frame = static_cast<int>(frames.first + static_cast<long long>(i));
+    const FrameReport report = EvaluateFrame(frame, host, created, built.animation, options,
+                                             reportedCycles, ending.warnings);
+    checker.Check(report, checkWarnings);
+    sink.Frame(report);
   }
   const std::size_t teardownStart = host.GetLog().Entries().size();
   host.UnloadPlugin(loaded.pluginId);
-  report.teardownLog = LogSince(host.GetLog(), teardownStart);
-
-  for (RigWarning& warning : CheckSpine(report.frames)) {
-    report.warnings.push_back(std::move(warning));
+  ending.teardownLog = LogSince(host.GetLog(), teardownStart);
+  for (RigWarning& warning : checkWarnings) {
+    ending.warnings.push_back(std::move(warning));
   }
+  outcome.warningCount = ending.warnings.size();
+  sink.End(ending);
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/rig_report.h"
+#include "runner/rig_sink.h"
 #include "runner/scene_description.h"
 
 namespace runner {
@@ -28,13 +29,14 @@ struct RunOptions {
 
 struct RunOutcome {
   int exitCode = kExitSuccess;
-  std::string error;  // one line, when exitCode is not kExitSuccess
-  RigReport report;
+  std::string error;             // one line, when exitCode is not kExitSuccess
+  std::size_t warningCount = 0;  // the warnings the sink received at its end
 };
 
 // Runs `scene` (read from the file `sceneName`). Commands run once, at the first frame, in the
-// order of the file; then each frame is evaluated in turn. Never throws.
+// order of the file; then each frame is evaluated in turn and handed to `sink` at once. The sink
+// hears nothing when the run fails before its first frame (exitCode says why). Never throws.
 RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
-                  const RunOptions& options);
+                  const RunOptions& options, RigSink& sink);
 
 }  // namespace runner

@@ -56,43 +56,49 @@ double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b) {
   return 2.0 * std::acos(cosine) * 57.29577951308232;
 }
 
-std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames) {
-  std::vector<RigWarning> warnings;
-  const FrameReport* previousFrame = nullptr;
-  for (const FrameReport& frame : frames) {
-    const VertebraPose* neighbour = nullptr;
-    for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-      const VertebraPose& pose = frame.vertebrae[i];
-      if (!pose.written) {
-        continue;
+void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warnings) {
+  const VertebraPose* neighbour = nullptr;
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    const VertebraPose& pose = frame.vertebrae[i];
+    if (!pose.written) {
+      continue;
+    }
+    CheckFinite(pose, frame.frame, warnings);
+    if (!RotationFinite(pose)) {
+      neighbour = nullptr;
+      continue;
+    }
+    if (neighbour != nullptr) {
+      const double change = OrientationChangeDegrees(neighbour->rotation, pose.rotation);
+      if (change > kFlipDegrees) {
+        warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
+                            std::to_string(frame.frame) + ": turned by " + Degrees(change) +
+                            " degrees from its neighbour " + neighbour->name});
       }
-      CheckFinite(pose, frame.frame, warnings);
-      if (!RotationFinite(pose)) {
-        neighbour = nullptr;
-        continue;
-      }
-      if (neighbour != nullptr) {
-        const double change = OrientationChangeDegrees(neighbour->rotation, pose.rotation);
+    }
+    neighbour = &pose;
+    if (hasPrevious_ && i < previous_.size()) {
+      const VertebraPose& before = previous_[i];
+      if (before.written && before.name == pose.name && RotationFinite(before)) {
+        const double change = OrientationChangeDegrees(before.rotation, pose.rotation);
         if (change > kFlipDegrees) {
           warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
                               std::to_string(frame.frame) + ": turned by " + Degrees(change) +
-                              " degrees from its neighbour " + neighbour->name});
-        }
-      }
-      neighbour = &pose;
-      if (previousFrame != nullptr && i < previousFrame->vertebrae.size()) {
-        const VertebraPose& before = previousFrame->vertebrae[i];
-        if (before.written && before.name == pose.name && RotationFinite(before)) {
-          const double change = OrientationChangeDegrees(before.rotation, pose.rotation);
-          if (change > kFlipDegrees) {
-            warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
-                                std::to_string(frame.frame) + ": turned by " + Degrees(change) +
-                                " degrees since frame " + std::to_string(previousFrame->frame)});
-          }
+                              " degrees since frame " + std::to_string(previousFrame_)});
         }
       }
     }
-    previousFrame = &frame;
+  }
+  previous_ = frame.vertebrae;
+  previousFrame_ = frame.frame;
+  hasPrevious_ = true;
+}
+
+std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames) {
+  std::vector<RigWarning> warnings;
+  SpineChecker checker;
+  for (const FrameReport& frame : frames) {
+    checker.Check(frame, warnings);
   }
   return warnings;
 }

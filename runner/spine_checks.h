@@ -22,4 +22,15 @@ double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b);
 // frame's comparisons.
 std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames);
 
+// The same checks a frame at a time, as the run goes; it keeps only the previous frame's poses.
+class SpineChecker {
+ public:
+  void Check(const FrameReport& frame, std::vector<RigWarning>& warnings);
+
+ private:
+  std::vector<VertebraPose> previous_;
+  int previousFrame_ = 0;
+  bool hasPrevious_ = false;
+};
+
 }  // namespace runner

@@ -489,4 +489,27 @@ std::string RigPictureSvg(const RigReport& report, const PictureOptions& options
   return Picture(report, options).Draw();
 }
 
+PictureWriter::PictureWriter(const PictureOptions& options) : options_(options) {}
+
+void PictureWriter::Begin(const RigHeader& header) {
+  static_cast<RigHeader&>(kept_) = header;
+  chosen_ = ChooseFrames(header.FrameCount(), options_.maxRows);
+}
+
+void PictureWriter::Frame(const FrameReport& frame) {
+  if (nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frameIndex_) {
+    kept_.frames.push_back(frame);
+    ++nextChosen_;
+  }
+  ++frameIndex_;
+}
+
+void PictureWriter::End(const RigEnding& ending) {
+  static_cast<RigEnding&>(kept_) = ending;
+  // The kept frames are exactly the chosen ones, so the picture draws them all.
+  PictureOptions all = options_;
+  all.maxRows = std::max<int>(options_.maxRows, static_cast<int>(kept_.frames.size()));
+  svg_ = RigPictureSvg(kept_, all);
+}
+
 }  // namespace runner

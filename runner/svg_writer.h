@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/rig_report.h"
+#include "runner/rig_sink.h"
 
 namespace runner {
 
@@ -22,5 +23,25 @@ std::vector<std::size_t> ChooseFrames(std::size_t frameCount, int maxRows);
 // and top (X to the right, Z down), all at one scale so that lengths compare across views. Axes:
 // X red, Y green, Z blue, each scaled by the vertebra's scaling along it.
 std::string RigPictureSvg(const RigReport& report, const PictureOptions& options);
+
+// Keeps, of a run, only the frames the picture draws (chosen from the header's frame range) and
+// draws them at the end.
+class PictureWriter : public RigSink {
+ public:
+  explicit PictureWriter(const PictureOptions& options);
+  void Begin(const RigHeader& header) override;
+  void Frame(const FrameReport& frame) override;
+  void End(const RigEnding& ending) override;
+  // The picture; empty before End.
+  const std::string& Svg() const { return svg_; }
+
+ private:
+  PictureOptions options_;
+  RigReport kept_;
+  std::vector<std::size_t> chosen_;  // indices into the run's frames
+  std::size_t nextChosen_ = 0;
+  std::size_t frameIndex_ = 0;
+  std::string svg_;
+};
 
 }  // namespace runner

@@ -44,40 +44,52 @@ std::string TableNumber(double value) {
                                                                : printed;
 }
 
-void WriteTable(const RigReport& report, std::ostream& out) {
-  out << "scene " << report.sceneName << ", plug-in " << report.pluginName << " "
-      << report.pluginVersion << " (" << report.pluginFile << ")\n";
-  WriteLog("setup log", report.setupLog, out);
-  std::size_t nameWidth = 10;
-  for (const FrameReport& frame : report.frames) {
+TableWriter::TableWriter(std::ostream& out) : out_(out) {}
+
+void TableWriter::Begin(const RigHeader& header) {
+  out_ << "scene " << header.sceneName << ", plug-in " << header.pluginName << " "
+       << header.pluginVersion << " (" << header.pluginFile << ")\n";
+  WriteLog("setup log", header.setupLog, out_);
+}
+
+void TableWriter::Frame(const FrameReport& frame) {
+  // The chain is the same in every frame, so the first frame sets the width of the name column.
+  if (nameWidth_ == 0) {
+    nameWidth_ = 10;
     for (const VertebraPose& pose : frame.vertebrae) {
-      nameWidth = std::max(nameWidth, pose.name.size() + 2);
+      nameWidth_ = std::max(nameWidth_, pose.name.size() + 2);
     }
   }
   const char* headings[] = {"place %", "position x", "y",         "z", "rotation x",
                             "y",       "z (deg)",    "scaling x", "y", "z"};
-  for (const FrameReport& frame : report.frames) {
-    out << "\nframe " << frame.frame << "\n";
-    out << NameColumn("vertebra", nameWidth);
-    for (const char* heading : headings) {
-      out << Column(heading, kNumberWidth);
-    }
-    out << "\n";
-    for (const VertebraPose& pose : frame.vertebrae) {
-      out << NameColumn(pose.name, nameWidth) << Column(TableNumber(pose.percentage), kNumberWidth);
-      for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
-        for (double component : *vector) {
-          out << Column(TableNumber(component), kNumberWidth);
-        }
+  out_ << "\nframe " << frame.frame << "\n";
+  out_ << NameColumn("vertebra", nameWidth_);
+  for (const char* heading : headings) {
+    out_ << Column(heading, kNumberWidth);
+  }
+  out_ << "\n";
+  for (const VertebraPose& pose : frame.vertebrae) {
+    out_ << NameColumn(pose.name, nameWidth_) << Column(TableNumber(pose.percentage), kNumberWidth);
+    for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
+      for (double component : *vector) {
+        out_ << Column(TableNumber(component), kNumberWidth);
       }
-      out << (pose.written ? "" : "  (not written)") << "\n";
     }
-    WriteLog("log", frame.log, out);
+    out_ << (pose.written ? "" : "  (not written)") << "\n";
   }
-  if (!report.teardownLog.empty()) {
-    out << "\n";
+  WriteLog("log", frame.log, out_);
+}
+
+void TableWriter::End(const RigEnding& ending) {
+  if (!ending.teardownLog.empty()) {
+    out_ << "\n";
   }
-  WriteLog("teardown log", report.teardownLog, out);
+  WriteLog("teardown log", ending.teardownLog, out_);
+}
+
+void WriteTable(const RigReport& report, std::ostream& out) {
+  TableWriter writer(out);
+  Replay(report, writer);
 }
 
 }  // namespace runner

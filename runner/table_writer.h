@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/rig_report.h"
+#include "runner/rig_sink.h"
 
 namespace runner {
 
@@ -12,8 +13,22 @@ namespace runner {
 // "nan", "inf" or "-inf" for values that are not finite.
 std::string TableNumber(double value);
 
-// Writes the whole report: a heading, the setup log, each frame's table and log, the teardown
-// log. Warnings are not part of it (the runner prints them to the error stream).
+// Writes the table as the run goes: a heading and the setup log, each frame's table and log as it
+// arrives, the teardown log. Warnings are not part of it (the runner prints them to the error
+// stream).
+class TableWriter : public RigSink {
+ public:
+  explicit TableWriter(std::ostream& out);
+  void Begin(const RigHeader& header) override;
+  void Frame(const FrameReport& frame) override;
+  void End(const RigEnding& ending) override;
+
+ private:
+  std::ostream& out_;
+  std::size_t nameWidth_ = 0;
+};
+
+// Writes a whole kept report, as TableWriter does.
 void WriteTable(const RigReport& report, std::ostream& out);
 
 }  // namespace runner
