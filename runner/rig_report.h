@@ -37,6 +37,11 @@ struct LogLine {
   std::string message;
 };
 
+// A warning of the spine checks or of the scene building, naming what and where.
+struct RigWarning {
+  std::string message;
+};
+
 // One evaluated frame.
 struct FrameReport {
   int frame = 1;
@@ -44,11 +49,7 @@ struct FrameReport {
   std::vector<MarkedFrame> marks;       // base and target
   std::vector<Vector3> curvePoints;     // the spline curve sampled in world space, start to end
   std::vector<LogLine> log;             // what the host logged while evaluating this frame
-};
-
-// A warning of the spine checks or of the scene building, naming what and where.
-struct RigWarning {
-  std::string message;
+  std::vector<RigWarning> warnings;     // what the run found in this frame
 };
 
 // What is known of a run before its first frame: the scene, the plug-in, the setup log and the

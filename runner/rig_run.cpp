@@ -266,31 +266,32 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::I
 
 }  // namespace
 
-RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
-                  const RunOptions& options, RigSink& sink) {
-  RunOutcome outcome;
-  RigHeader header;
-  RigEnding ending;
+std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string& sceneName,
+                                const RunOptions& options, RunOutcome& outcome) {
+  std::unique_ptr<Rig> rig(new Rig());
+  rig->options_ = options;
+  RigHeader& header = rig->header_;
   header.sceneName = sceneName;
   const FrameRange frames = options.frames.value_or(scene.frames);
   header.firstFrame = frames.first;
   header.lastFrame = frames.last;
 
-  host::Host host;
+  host::Host& host = *rig->host_;
   host.SetCurrentFrame(frames.first);
-  BuiltScene built = BuildScene(scene, host.GetScene(), frames.first);
-  if (!built.error.empty()) {
+  rig->built_ = BuildScene(scene, host.GetScene(), frames.first);
+  if (!rig->built_.error.empty()) {
     outcome.exitCode = kExitBadScene;
-    outcome.error = sceneName + ": " + built.error;
-    return outcome;
+    outcome.error = sceneName + ": " + rig->built_.error;
+    return nullptr;
   }
 
   const host::LoadResult loaded = host.LoadPlugin(options.pluginPath);
   if (!loaded.ok) {
     outcome.exitCode = kExitPluginFailed;
     outcome.error = loaded.error;
-    return outcome;
+    return nullptr;
   }
+  rig->pluginId_ = loaded.pluginId;
   const host::PluginRegistration& registration = host.FindPlugin(loaded.pluginId)->Record();
   header.pluginName = registration.name;
   header.pluginVersion = registration.versionMajor && registration.versionMinor
@@ -299,37 +300,67 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
                              : "unknown";
   header.pluginFile = FileNameOf(options.pluginPath);
   for (const std::string& missing : loaded.missingCallbacks) {
-    ending.warnings.push_back({"the plug-in does not export " + missing});
+    rig->setupWarnings_.push_back({"the plug-in does not export " + missing});
   }
 
-  std::vector<host::ItemHandle> created;
   for (const CommandDescription& command : scene.commands) {
-    if (!RunCommand(command, host, registration, frames.first, created, built.animation,
-                    ending.warnings, outcome)) {
+    if (!RunCommand(command, host, registration, frames.first, rig->created_, rig->built_.animation,
+                    rig->setupWarnings_, outcome)) {
       outcome.error = sceneName + ": " + outcome.error;
-      return outcome;
+      return nullptr;
     }
   }
   header.setupLog = LogSince(host.GetLog(), 0);
-  sink.Begin(header);
+  return rig;
+}
 
-  std::set<std::string> reportedCycles;
-  SpineChecker checker;
-  std::vector<RigWarning> checkWarnings;
+Rig::Rig() : host_(std::make_unique<host::Host>()) {}
+
+Rig::~Rig() = default;
+
+FrameReport Rig::Evaluate(int frame) {
+  const std::size_t evaluationStart = evaluationWarnings_.size();
+  const std::size_t checkStart = checkWarnings_.size();
+  FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
+                                     reportedCycles_, evaluationWarnings_);
+  checker_.Check(report, checkWarnings_);
+  report.warnings.assign(evaluationWarnings_.begin() + static_cast<std::ptrdiff_t>(evaluationStart),
+                         evaluationWarnings_.end());
+  report.warnings.insert(report.warnings.end(),
+                         checkWarnings_.begin() + static_cast<std::ptrdiff_t>(checkStart),
+                         checkWarnings_.end());
+  return report;
+}
+
+RigEnding Rig::Finish() {
+  RigEnding ending;
+  if (pluginId_ != 0) {
+    const std::size_t teardownStart = host_->GetLog().Entries().size();
+    host_->UnloadPlugin(pluginId_);
+    pluginId_ = 0;
+    ending.teardownLog = LogSince(host_->GetLog(), teardownStart);
+  }
+  // Setup warnings first, then what the evaluations found, then the checks, each in frame order.
+  for (const auto* list : {&setupWarnings_, &evaluationWarnings_, &checkWarnings_}) {
+    ending.warnings.insert(ending.warnings.end(), list->begin(), list->end());
+  }
+  return ending;
+}
+
+RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
+                  const RunOptions& options, RigSink& sink) {
+  RunOutcome outcome;
+  std::unique_ptr<Rig> rig = Rig::Start(scene, sceneName, options, outcome);
+  if (rig == nullptr) {
+    return outcome;
+  }
+  const RigHeader& header = rig->Header();
+  sink.Begin(header);
   // The loop counts frames, so that a range ending at the largest int cannot overflow.
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
-    const int frame = static_cast<int>(frames.first + static_cast<long long>(i));
-    const FrameReport report = EvaluateFrame(frame, host, created, built.animation, options,
-                                             reportedCycles, ending.warnings);
-    checker.Check(report, checkWarnings);
-    sink.Frame(report);
+    sink.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
   }
-  const std::size_t teardownStart = host.GetLog().Entries().size();
-  host.UnloadPlugin(loaded.pluginId);
-  ending.teardownLog = LogSince(host.GetLog(), teardownStart);
-  for (RigWarning& warning : checkWarnings) {
-    ending.warnings.push_back(std::move(warning));
-  }
+  const RigEnding ending = rig->Finish();
   outcome.warningCount = ending.warnings.size();
   sink.End(ending);
   return outcome;
