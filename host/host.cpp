@@ -1,29 +1,68 @@
 #include "host/host.h"
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include "host/plugins/plugin_record.h"
 
 namespace host {
+namespace {
+
+// Every living host with the thread it was constructed on, oldest first. A host may end on
+// another thread than the one it began on, and hosts may end in any order.
+struct LivingHosts {
+  std::mutex mutex;
+  std::vector<std::pair<Host*, std::thread::id>> hosts;
+};
+
+LivingHosts& Living() {
+  static LivingHosts living;
+  return living;
+}
+
+}  // namespace
 
 namespace detail {
-Host* currentHost = nullptr;
-}  // namespace detail
-using detail::currentHost;
+thread_local Host* hostAtWork = nullptr;
 
-Host::Host(HostOptions options) : options_(options), previous_(currentHost) {
+Host* NewestHostOfThisThread() {
+  LivingHosts& living = Living();
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(living.mutex);
+  for (auto it = living.hosts.rbegin(); it != living.hosts.rend(); ++it) {
+    if (it->second == self) {
+      return it->first;
+    }
+  }
+  return nullptr;
+}
+}  // namespace detail
+
+Host::Host(HostOptions options) : options_(options) {
   log_.SetEcho(options_.echoLog);
   observation_.recordWrites = options_.recordWrites;
-  currentHost = this;
+  LivingHosts& living = Living();
+  std::lock_guard<std::mutex> lock(living.mutex);
+  living.hosts.emplace_back(this, std::this_thread::get_id());
 }
 
 Host::~Host() {
-  // The scene goes away: every operator that was started is ended, while its library is loaded.
-  for (const auto& op : scene_.Operators()) {
-    Terminate(*op);
+  {
+    CurrentHostScope working(this);
+    // The scene goes away: every operator that was started is ended, while its library is loaded.
+    for (const auto& op : scene_.Operators()) {
+      Terminate(*op);
+    }
+    while (!plugins_.empty()) {
+      UnloadPlugin(plugins_.back()->id);
+    }
   }
-  while (!plugins_.empty()) {
-    UnloadPlugin(plugins_.back()->id);
-  }
-  currentHost = previous_;
+  LivingHosts& living = Living();
+  std::lock_guard<std::mutex> lock(living.mutex);
+  living.hosts.erase(std::find_if(living.hosts.begin(), living.hosts.end(),
+                                  [this](const auto& entry) { return entry.first == this; }));
 }
 
 std::string Host::FailureText(const XSI::CStatus& status) {
@@ -31,6 +70,7 @@ std::string Host::FailureText(const XSI::CStatus& status) {
 }
 
 XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
+  CurrentHostScope working(this);
   XSI::CRef reference(&context);
   return callback(reference);
 }

@@ -2,7 +2,8 @@
 // The stand-in host application. It owns one scene, the log, the loaded plug-ins and what they
 // registered (operator types and commands), runs commands, evaluates the scene graph, and keeps
 // the observations tests read. While a Host is alive the SDK facade reaches it through
-// CurrentHost(); a plug-in has no other way to it.
+// CurrentHost(); a plug-in has no other way to it. Hosts share nothing: two hosts may each be
+// used on a thread of their own at the same time (one host is used by one thread at a time).
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -148,7 +149,6 @@ class Host {
   const std::vector<Operator*>& EvaluationOrder();
 
   HostOptions options_;
-  Host* previous_ = nullptr;
   // Declared before the scene and the plug-ins so that it outlives them.
   Log log_;
   Observation observation_;
@@ -167,13 +167,32 @@ class Host {
 };
 
 namespace detail {
-// Kept by host.cpp; read inline because every SDK call asks for it.
-extern Host* currentHost;
+// The host whose plug-in code runs on this thread now: set by the host around every call into a
+// plug-in, so that the facade reaches the right host whichever thread a host is used on.
+extern thread_local Host* hostAtWork;
+// Otherwise, the newest host still alive that was constructed on this thread, or null.
+Host* NewestHostOfThisThread();
 }  // namespace detail
 
-// The host that is alive now (the most recently constructed one still alive), or null.
+// The host the SDK facade works on: the one calling into a plug-in on this thread, else the most
+// recently constructed one still alive on this thread, or null.
 inline Host* CurrentHost() {
-  return detail::currentHost;
+  Host* working = detail::hostAtWork;
+  return working != nullptr ? working : detail::NewestHostOfThisThread();
 }
+
+// Makes `host` this thread's current host while it lives (for a call into a plug-in).
+class CurrentHostScope {
+ public:
+  explicit CurrentHostScope(Host* host) : previous_(detail::hostAtWork) {
+    detail::hostAtWork = host;
+  }
+  ~CurrentHostScope() { detail::hostAtWork = previous_; }
+  CurrentHostScope(const CurrentHostScope&) = delete;
+  CurrentHostScope& operator=(const CurrentHostScope&) = delete;
+
+ private:
+  Host* previous_;
+};
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #pragma once
 // Runs a rig: builds its scene in a stand-in host, loads the plug-in library, runs the scene's
 // commands through it, evaluates every chosen frame and reports what the spine did.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -61,6 +63,11 @@ class Rig {
   RigEnding Finish();
   // The host the rig lives in, for callers that pose the scene between evaluations.
   host::Host& GetHost() { return *host_; }
+  // Runs `setter` on every Evaluate after the keyed values are set to the frame and before the
+  // scene is evaluated, so that what a caller poses holds over the scene's keys.
+  void AddFrameSetter(std::function<void(double frame)> setter) {
+    built_.animation.push_back(std::move(setter));
+  }
 
  private:
   Rig();

@@ -782,32 +782,42 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   try {
     document = json::parse(text.begin(), text.end(), watchKeys);
   } catch (const json::parse_error& error) {
-    result.error = origin + ":" + DescribeParseError(error, text);
+    const std::string described = DescribeParseError(error, text);
+    const std::size_t split = described.find(": ");
+    result.place = described.substr(0, split);
+    result.message = described.substr(split + 2);
+    result.error = origin + ":" + described;
     return result;
   } catch (const json::exception& error) {
     // Other parser failures (a number beyond the double range) carry no position.
     std::string what = error.what();
     const std::size_t tag = what.find("] ");
-    result.error =
-        origin + ": malformed JSON: " +
+    result.message =
+        "malformed JSON: " +
         (what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
                                                                             : what);
+    result.error = origin + ": " + result.message;
     return result;
   } catch (const std::exception& error) {
-    result.error = origin + ": malformed JSON: " + error.what();
+    result.message = std::string("malformed JSON: ") + error.what();
+    result.error = origin + ": " + result.message;
     return result;
   }
   if (!duplicateKey.empty()) {
-    result.error = origin + ": the key " + Quoted(duplicateKey) +
-                   " appears twice in one object; each key may be given once";
+    result.message = "the key " + Quoted(duplicateKey) +
+                     " appears twice in one object; each key may be given once";
+    result.error = origin + ": " + result.message;
     return result;
   }
   try {
     result.scene = ReadDocument(document);
   } catch (const SceneFileError& error) {
+    result.place = error.place;
+    result.message = error.message;
     result.error = origin + ": " + error.place + ": " + error.message;
   } catch (const std::exception& error) {
-    result.error = origin + ": " + error.what();
+    result.message = error.what();
+    result.error = origin + ": " + result.message;
   }
   return result;
 }
@@ -815,7 +825,10 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
 SceneReadResult ReadSceneFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    return {std::nullopt, path + ": cannot open the scene file"};
+    SceneReadResult result;
+    result.message = "cannot open the scene file";
+    result.error = path + ": " + result.message;
+    return result;
   }
   std::ostringstream text;
   text << file.rdbuf();

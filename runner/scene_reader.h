@@ -14,6 +14,10 @@ namespace runner {
 struct SceneReadResult {
   std::optional<SceneDescription> scene;
   std::string error;
+  // The parts of `error` after the origin: the place ("objects[2].rotation", "3:14" for a line
+  // and column, empty for the file as a whole) and what was wrong there.
+  std::string place;
+  std::string message;
 };
 
 // Reads the text of a scene file. `origin` names the file in messages. Never throws; any input,

@@ -35,7 +35,10 @@ LoadResult Host::LoadPlugin(const std::string& path) {
   plugin->path = path;
   plugin->registrar = std::make_unique<Registrar>(plugin->id, path);
   XSI::PluginRegistrar registrar{XSI::CRef(plugin->registrar.get())};
-  const XSI::CStatus status = load(registrar);
+  const XSI::CStatus status = [&] {
+    CurrentHostScope working(this);
+    return load(registrar);
+  }();
   if (!status.Succeeded()) {
     result.error =
         "XSILoadPlugin of " + path + " " + FailureText(status) + "; the library is not loaded";
@@ -143,7 +146,10 @@ bool Host::UnloadPlugin(int pluginId) {
 
   if (plugin.unload != nullptr) {
     const XSI::PluginRegistrar registrar{XSI::CRef(plugin.registrar.get())};
-    const XSI::CStatus status = plugin.unload(registrar);
+    const XSI::CStatus status = [&] {
+      CurrentHostScope working(this);
+      return plugin.unload(registrar);
+    }();
     if (!status.Succeeded()) {
       AppendLog("XSIUnloadPlugin of " + plugin.path + " " + FailureText(status), kSeverityWarning);
     }

@@ -1,50 +1,62 @@
 #include "host/scene/item.h"
 
+#include <mutex>
 #include <vector>
 
 namespace host {
 namespace detail {
-ItemSlots itemSlots = {nullptr, 0};
+ItemSlots itemSlots{};
 }  // namespace detail
 
 namespace {
 
-struct SlotTable {
-  std::vector<detail::ItemSlot> slots;
+// Who hands out and takes back slots: one thread at a time. Checks (IsLive) do not lock.
+struct SlotBook {
+  std::mutex mutex;
   std::vector<std::uint32_t> free;
 };
 
 // Reached through a function so that items made during static initialisation find it built.
-SlotTable& Slots() {
-  static SlotTable table;
-  return table;
+SlotBook& Book() {
+  static SlotBook book;
+  return book;
 }
 
 }  // namespace
 
 Item::Item(ItemKind kind, std::string name, Item* parent)
     : kind_(kind), name_(std::move(name)), parent_(parent) {
-  SlotTable& table = Slots();
-  std::uint32_t index;
-  if (table.free.empty()) {
-    index = static_cast<std::uint32_t>(table.slots.size());
-    table.slots.push_back({nullptr, 0});
-    detail::itemSlots = {table.slots.data(), table.slots.size()};
+  using namespace detail;
+  SlotBook& book = Book();
+  std::lock_guard<std::mutex> lock(book.mutex);
+  std::size_t index;
+  if (book.free.empty()) {
+    index = itemSlots.count.load(std::memory_order_relaxed);
+    ItemSlot*& chunk = itemSlots.chunks[index >> kItemSlotChunkBits];
+    if (chunk == nullptr) {
+      chunk = new ItemSlot[kItemSlotChunkSize]();  // kept for the process's life, as items may be
+    }
+    itemSlots.count.store(index + 1, std::memory_order_release);
   } else {
-    index = table.free.back();
-    table.free.pop_back();
+    index = book.free.back();
+    book.free.pop_back();
   }
-  detail::ItemSlot& slot = table.slots[index];
-  const std::uint64_t uses = (slot.serial >> 32) + 1;
+  ItemSlot& slot = itemSlots.chunks[index >> kItemSlotChunkBits][index & (kItemSlotChunkSize - 1)];
+  const std::uint64_t uses = (slot.serial.load(std::memory_order_relaxed) >> 32) + 1;
   serial_ = (uses << 32) | index;
-  slot = {this, serial_};
+  slot.serial.store(serial_, std::memory_order_relaxed);
+  slot.item.store(this, std::memory_order_release);
 }
 
 Item::~Item() {
-  SlotTable& table = Slots();
+  using namespace detail;
+  SlotBook& book = Book();
+  std::lock_guard<std::mutex> lock(book.mutex);
   const auto index = static_cast<std::uint32_t>(serial_ & 0xffffffffu);
-  table.slots[index].item = nullptr;  // the serial stays, so that the next use counts on
-  table.free.push_back(index);
+  // The serial stays, so that the next use counts on.
+  itemSlots.chunks[index >> kItemSlotChunkBits][index & (kItemSlotChunkSize - 1)].item.store(
+      nullptr, std::memory_order_release);
+  book.free.push_back(index);
 }
 
 std::string Item::FullName() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every item the host hands out through a reference: scene objects and their parts,
 // operators and ports, parameter definitions, commands, registrars and callback contexts.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +30,8 @@ enum class ItemKind {
 
 // A named item with an owner. Items are not copied or moved: references point at them. Every
 // living item is known by a serial number, so that a reference kept past its item's life is
-// recognised as stale instead of being followed. Items are created, destroyed and checked on the
-// host's thread only.
+// recognised as stale instead of being followed. An item is created, destroyed and checked on its
+// host's thread; hosts on different threads may create and check their items at the same time.
 class Item {
  public:
   Item(ItemKind kind, std::string name, Item* parent = nullptr);
@@ -58,26 +59,35 @@ class Item {
 
 namespace detail {
 // One slot per item while it lives: the serial's low 32 bits are the slot's index, its high 32
-// bits count the slot's uses. Kept by item.cpp; plain data, constant-initialised, so that it can
-// be read at any time, also during static initialisation.
+// bits count the slot's uses. Kept by item.cpp; constant-initialised, so that it can be read at
+// any time, also during static initialisation. The slots live in chunks that never move and each
+// field is atomic, so that one thread may check its items while another adds or removes its own.
 struct ItemSlot {
-  const Item* item;
-  std::uint64_t serial;
+  std::atomic<const Item*> item;
+  std::atomic<std::uint64_t> serial;
 };
+inline constexpr std::size_t kItemSlotChunkBits = 14;
+inline constexpr std::size_t kItemSlotChunkSize = std::size_t{1} << kItemSlotChunkBits;
+inline constexpr std::size_t kItemSlotChunkCount = std::size_t{1} << (32 - kItemSlotChunkBits);
 struct ItemSlots {
-  const ItemSlot* slots;
-  std::size_t count;
+  std::atomic<std::size_t> count;  // slots handed out so far; a slot's chunk exists before it counts
+  ItemSlot* chunks[kItemSlotChunkCount];
 };
 extern ItemSlots itemSlots;
 }  // namespace detail
 
 // Whether `item` is a living item of serial `serial` (false for null or for a destroyed item,
-// even when a new item took its address). One indexed read: it runs on every SDK call.
+// even when a new item took its address). A few plain reads: it runs on every SDK call.
 inline bool IsLive(const Item* item, std::uint64_t serial) {
   const std::size_t index = static_cast<std::size_t>(serial & 0xffffffffu);
-  return item != nullptr && index < detail::itemSlots.count &&
-         detail::itemSlots.slots[index].item == item &&
-         detail::itemSlots.slots[index].serial == serial;
+  if (item == nullptr || index >= detail::itemSlots.count.load(std::memory_order_acquire)) {
+    return false;
+  }
+  const detail::ItemSlot& slot = detail::itemSlots.chunks[index >> detail::kItemSlotChunkBits]
+                                                         [index & (detail::kItemSlotChunkSize - 1)];
+  // The item is stored after the serial, so a slot showing `item` shows that item's serial.
+  return slot.item.load(std::memory_order_acquire) == item &&
+         slot.serial.load(std::memory_order_relaxed) == serial;
 }
 
 // A reference to an item that does not keep it alive and knows when it died.

@@ -1,0 +1,142 @@
+#include "python/native_rig.h"
+
+#include <fstream>
+#include <optional>
+
+#include "runner/json_writer.h"
+#include "runner/rig_sink.h"
+
+namespace zelvar_python {
+
+std::unique_ptr<NativeRig> NativeRig::Start(runner::SceneDescription scene, std::string sceneName,
+                                            std::string pluginPath, runner::FrameRange frames,
+                                            runner::RunOutcome& outcome) {
+  std::unique_ptr<NativeRig> native(new NativeRig());
+  native->scene_ = std::move(scene);
+  native->sceneName_ = std::move(sceneName);
+  native->pluginPath_ = std::move(pluginPath);
+  runner::RunOptions options;
+  options.pluginPath = native->pluginPath_;
+  options.frames = frames;
+  options.curveSamples = 0;  // a Frame carries no picture of the curve
+  native->rig_ = runner::Rig::Start(native->scene_, native->sceneName_, options, outcome);
+  if (native->rig_ == nullptr) {
+    return nullptr;
+  }
+  native->HoldPoses(*native->rig_);
+  return native;
+}
+
+void NativeRig::HoldPoses(runner::Rig& rig) {
+  host::Host& host = rig.GetHost();
+  // The rig and its host are owned by this object (or by a write it runs), so `this` outlives it.
+  rig.AddFrameSetter([this, &host](double) {
+    for (const Pose& pose : framePoses_) {
+      ApplyPose(host, pose);
+    }
+  });
+}
+
+runner::FrameReport NativeRig::Evaluate(int frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rig_->Evaluate(frame);
+}
+
+void NativeRig::EvaluateRepeatedly(int frame, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count; ++i) {
+    rig_->Evaluate(frame);
+  }
+}
+
+Pose NativeRig::MakeTransform(const std::string& name, const TransformPose& transform) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MakeTransformPose(rig_->GetHost(), name, transform);
+}
+
+Pose NativeRig::MakeValue(const std::string& name, const GivenValue& value,
+                          const std::optional<Vector3>& point) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MakeValuePose(rig_->GetHost(), name, value, point);
+}
+
+void NativeRig::SetPose(const Pose& pose) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ApplyPose(rig_->GetHost(), pose);
+  KeepPose(poses_, pose);
+  framePoses_.clear();
+  for (const Pose& kept : poses_) {
+    if (NeedsEveryFrame(kept, scene_)) {
+      framePoses_.push_back(kept);
+    }
+  }
+}
+
+std::vector<std::string> NativeRig::Names() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return PosableNames(rig_->GetHost(), scene_);
+}
+
+std::string NativeRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Output files open before the run, as the runner opens them.
+  std::ofstream jsonFile;
+  if (!targets.jsonPath.empty()) {
+    jsonFile.open(targets.jsonPath, std::ios::binary);
+    if (!jsonFile) {
+      return "cannot write the JSON report to " + targets.jsonPath;
+    }
+  }
+  std::ofstream svgFile;
+  if (!targets.svgPath.empty()) {
+    svgFile.open(targets.svgPath, std::ios::binary);
+    if (!svgFile) {
+      return "cannot write the picture to " + targets.svgPath;
+    }
+  }
+  runner::RunOptions options;
+  options.pluginPath = pluginPath_;
+  options.frames = frames;
+  runner::RunOutcome outcome;
+  std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
+  if (rig == nullptr) {
+    return outcome.error;
+  }
+  for (const Pose& pose : poses_) {
+    ApplyPose(rig->GetHost(), pose);
+  }
+  HoldPoses(*rig);
+
+  runner::SinkList sinks;
+  std::optional<runner::JsonWriter> json;
+  if (jsonFile.is_open()) {
+    json.emplace(jsonFile);
+    sinks.Add(*json);
+  }
+  runner::PictureWriter picture(targets.picture);
+  if (svgFile.is_open()) {
+    sinks.Add(picture);
+  }
+  const runner::RigHeader& header = rig->Header();
+  sinks.Begin(header);
+  for (std::size_t i = 0; i < header.FrameCount(); ++i) {
+    sinks.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
+  }
+  sinks.End(rig->Finish());
+  if (jsonFile.is_open()) {
+    jsonFile.close();
+    if (!jsonFile) {
+      return "cannot write the JSON report to " + targets.jsonPath;
+    }
+  }
+  if (svgFile.is_open()) {
+    svgFile << picture.Svg();
+    svgFile.close();
+    if (!svgFile) {
+      return "cannot write the picture to " + targets.svgPath;
+    }
+  }
+  return {};
+}
+
+}  // namespace zelvar_python

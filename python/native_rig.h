@@ -1,0 +1,61 @@
+#pragma once
+// A rig run for Python: a runner Rig kept alive between calls, the poses set on it, and writing
+// its frames as the runner writes them. Every method locks the rig, so that threads may share
+// one; two rigs share nothing.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "python/rig_pose.h"
+#include "runner/rig_run.h"
+#include "runner/scene_description.h"
+#include "runner/svg_writer.h"
+
+namespace zelvar_python {
+
+// Where the frames of a write go; an empty path writes nothing of that kind.
+struct WriteTargets {
+  std::string jsonPath;
+  std::string svgPath;
+  runner::PictureOptions picture;
+};
+
+class NativeRig {
+ public:
+  // Starts the rig (see runner::Rig::Start); null with `outcome` saying why on a failure.
+  static std::unique_ptr<NativeRig> Start(runner::SceneDescription scene, std::string sceneName,
+                                          std::string pluginPath, runner::FrameRange frames,
+                                          runner::RunOutcome& outcome);
+
+  const runner::RigHeader& Header() const { return rig_->Header(); }
+  // Evaluates `frame` with the poses set so far holding over the scene's keys.
+  runner::FrameReport Evaluate(int frame);
+  // Evaluates `frame` `count` times and keeps nothing: what Evaluate costs without Python.
+  void EvaluateRepeatedly(int frame, int count);
+  // Applies `pose` now and keeps it for the frames to come (and for writing).
+  void SetPose(const Pose& pose);
+  // Makes a pose against this rig's scene (see MakeTransformPose, MakeValuePose).
+  Pose MakeTransform(const std::string& name, const TransformPose& transform);
+  Pose MakeValue(const std::string& name, const GivenValue& value,
+                 const std::optional<Vector3>& point);
+  std::vector<std::string> Names();
+  // Runs the scene afresh over `frames` in a rig of its own, posed as this one, and writes what
+  // the runner writes for those frames. Returns an error line, empty on success.
+  std::string Write(runner::FrameRange frames, const WriteTargets& targets);
+
+ private:
+  NativeRig() = default;
+  // Makes `rig` apply, on every frame, the poses that must hold over keys.
+  void HoldPoses(runner::Rig& rig);
+
+  std::mutex mutex_;
+  runner::SceneDescription scene_;
+  std::string sceneName_;
+  std::string pluginPath_;
+  std::unique_ptr<runner::Rig> rig_;
+  std::vector<Pose> poses_;
+  std::vector<Pose> framePoses_;  // of `poses_`, those applied again on every frame
+};
+
+}  // namespace zelvar_python

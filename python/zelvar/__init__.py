@@ -1,0 +1,14 @@
+"""zelvar: the spine rig from Python.
+
+Scenes in the rig runner's format (``Scene.load``, ``Scene.from_dict`` or built in code), rigs
+running in a stand-in host of their own (``Rig``), frames as numpy arrays (``Frame``), posing
+between frames (``Rig.set``) and writing what the runner writes (``Rig.write_json``,
+``Rig.write_svg``).
+"""
+
+from ._native import Frame
+from .errors import CommandError, PluginError, SceneError
+from .rig import Rig, plugin_path
+from .scene import Scene
+
+__all__ = ["CommandError", "Frame", "PluginError", "Rig", "Scene", "SceneError", "plugin_path"]

@@ -1,0 +1,166 @@
+"""A rig running in a stand-in host of its own: evaluated frame by frame, posed between frames,
+written as the rig runner writes it."""
+
+import difflib
+import os
+
+from . import _native
+from ._plugins import PLUGINS
+from .errors import CommandError, PluginError, SceneError
+from .scene import Scene
+
+# The runner's limit on one range of frames.
+MAX_FRAMES = 10000
+# The runner's exit codes for a rig that does not start.
+_BAD_SCENE, _PLUGIN_FAILED, _BAD_COMMAND = 2, 3, 4
+_UNSET = object()
+
+
+def plugin_path(plugin=None):
+    """The library file of ``plugin``: a plug-in of this build by name ("ZelvarSpline", release
+    1.7, the default; "Zelvar", release 1.5), or the path of a library."""
+    if plugin is None:
+        plugin = "ZelvarSpline" if "ZelvarSpline" in PLUGINS else next(iter(PLUGINS), None)
+        if plugin is None:
+            raise PluginError("this build has no plug-in library; give one by its path")
+    plugin = os.fspath(plugin)
+    if plugin in PLUGINS:
+        return PLUGINS[plugin]
+    if os.sep in plugin or plugin.endswith(".so"):
+        return plugin
+    known = ", ".join(PLUGINS) or "none"
+    raise PluginError(f'no plug-in "{plugin}" in this build (it has: {known}); '
+                      "give a library by its path")
+
+
+def frame_range(frames, default):
+    """(first, last) of ``frames``: None (``default``), a frame number, or a range of step 1."""
+    if frames is None:
+        frames = default
+    if isinstance(frames, bool) or not isinstance(frames, (int, range)):
+        frames = list(frames)
+        if frames and frames == list(range(frames[0], frames[0] + len(frames))):
+            frames = range(frames[0], frames[0] + len(frames))
+        else:
+            raise ValueError("frames are a frame number or consecutive increasing frames")
+    if isinstance(frames, int):
+        frames = range(frames, frames + 1)
+    if frames.step != 1 or len(frames) == 0:
+        raise ValueError("frames are a frame number or consecutive increasing frames")
+    if len(frames) > MAX_FRAMES:
+        raise ValueError(f"at most {MAX_FRAMES} frames at once, got {len(frames)}")
+    return frames.start, frames.stop - 1
+
+
+class Rig:
+    """A scene built in a stand-in host, its plug-in loaded and its commands run.
+
+    ``Rig(scene, plugin=None, frames=None)``: ``scene`` is a Scene or the path of a scene file;
+    ``plugin`` is "ZelvarSpline" (the default), "Zelvar" or a library's path; ``frames`` replaces
+    the scene's frames (the commands run at the first of them, and writing uses them by default).
+    """
+
+    def __init__(self, scene, plugin=None, frames=None):
+        if not isinstance(scene, Scene):
+            scene = Scene.load(scene)
+        read = scene._description()
+        first, last = frame_range(frames, range(read.first_frame, read.last_frame + 1))
+        self.scene = scene
+        self.plugin = plugin_path(plugin)
+        native, failure = _native.start_rig(read, scene.name, self.plugin, first, last)
+        if failure is not None:
+            code, line = failure
+            if code == _BAD_SCENE:
+                place, _, message = line[len(scene.name) + 2:].partition(": ")
+                raise SceneError(place, message, line)
+            if code == _PLUGIN_FAILED:
+                raise PluginError(line)
+            raise CommandError(line)
+        self._native = native
+
+    @property
+    def frames(self):
+        """The rig's frames, as a range."""
+        return range(self._native.first_frame, self._native.last_frame + 1)
+
+    @property
+    def plugin_name(self):
+        return self._native.plugin_name
+
+    @property
+    def plugin_version(self):
+        """The version the plug-in registered: "1.7" for ZelvarSpline, "1.5" for Zelvar."""
+        return self._native.plugin_version
+
+    @property
+    def setup_log(self):
+        """What the host logged while loading the plug-in and running the commands, as
+        (severity, message) pairs."""
+        return self._native.setup_log
+
+    def evaluate(self, frame):
+        """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
+        evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
+        checks compare with the frame evaluated before."""
+        return self._native.evaluate(frame)
+
+    def set(self, name, value=_UNSET, *, translation=None, rotation=None, quaternion=None,
+            scaling=None):
+        """Poses the rig; the next evaluation uses the new value.
+
+        - an object's transform: ``set("base", rotation=(0, 0, 30))`` (XYZ Euler degrees),
+          ``translation=``, ``quaternion=`` (x, y, z, w) and ``scaling=``; components left out
+          keep their values;
+        - a property value: ``set("rig.SpineProperties.ManualTwist", 45.0)``, of the
+          parameter's own type (a number for a double, an int, a bool, a str);
+        - a profile: ``set("rig.SpineProperties.ScaleY", [(0, 1), (100, 2)])``;
+        - a control point: ``set("spine.points[2]", (0, 3, 1))``;
+        - an operator parameter: ``set("ZelvarSpline1.InitLength", 12.0)``.
+
+        A value set here holds over the scene's keys for that value until it is set again.
+        An unknown name raises KeyError naming the nearest names.
+        """
+        transform = (translation, rotation, quaternion, scaling)
+        try:
+            if any(component is not None for component in transform):
+                if value is not _UNSET:
+                    raise TypeError("give a value or transform components, not both")
+                self._native.set_transform(name, *transform)
+            elif value is _UNSET:
+                raise TypeError(f'set "{name}" to what? give a value or transform components')
+            else:
+                self._native.set_value(name, value)
+        except KeyError as error:
+            raise KeyError(self._with_nearest(name, error.args[0])) from None
+
+    def names(self):
+        """Every name ``set`` takes."""
+        return self._native.names()
+
+    def write_json(self, path, frames=None):
+        """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
+        self._write(frames, json_path=path)
+
+    def write_svg(self, path, frames=None, rows=4, overlay=False):
+        """Draws ``frames`` (default: the rig's frames) as the runner's ``--svg`` does, with
+        ``rows`` as ``--svg-rows`` and ``overlay`` as ``--svg-overlay``."""
+        if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
+            raise ValueError(f"rows takes 1 to 64, got {rows!r}")
+        self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay))
+
+    def _write(self, frames, json_path="", svg_path="", svg_rows=4, svg_overlay=False):
+        # The frames are run afresh in a rig of their own, posed as this one, so that the file
+        # holds what the runner writes for them (setup, frames, teardown and every warning).
+        first, last = frame_range(frames, self.frames)
+        self._native.write(first, last, os.fspath(json_path), os.fspath(svg_path), svg_rows,
+                           svg_overlay)
+
+    def _with_nearest(self, name, message):
+        nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)
+        if not nearest:
+            return f"{message}; no name of the scene is near it"
+        return f"{message}; the nearest: " + ", ".join(f'"{n}"' for n in nearest)
+
+    def __repr__(self):
+        return (f"<zelvar.Rig {self.scene.name} with {self.plugin_name} {self.plugin_version}, "
+                f"frames {self._native.first_frame} to {self._native.last_frame}>")

@@ -1,0 +1,176 @@
+"""Rig scenes in the rig runner's format: loaded from a file, read from a dict or built in code."""
+
+import copy
+import json
+import os
+
+from . import _native
+from .errors import SceneError
+
+
+def _plain(value):
+    """numpy arrays and numbers as the lists and numbers JSON holds."""
+    if hasattr(value, "tolist"):
+        return value.tolist()
+    raise TypeError(f"a value of type {type(value).__name__} cannot be part of a scene")
+
+
+def _transform(translation, rotation, quaternion, scaling):
+    keys = {"translation": translation, "rotation": rotation, "quaternion": quaternion,
+            "scaling": scaling}
+    return {key: value for key, value in keys.items() if value is not None}
+
+
+class Scene:
+    """A rig scene: objects, curves, property sets, blobs, commands and the frames to evaluate.
+
+    Every scene is read by the runner's own strict reader before a rig is built from it, so a
+    scene made in code fails with the same messages as a scene file (``SceneError``).
+    """
+
+    def __init__(self, name="scene", description=None):
+        self.name = name
+        self._data = {}
+        if description is not None:
+            self._data["description"] = description
+        self._text = None  # the exact text the scene was read from, while it is unchanged
+        self._read = None  # the scene as the reader read it, while it is unchanged
+
+    @classmethod
+    def load(cls, path):
+        """Reads the scene file at ``path``; the scene is named by the path as given."""
+        name = os.fspath(path)
+        try:
+            with open(name, "rb") as file:
+                text = file.read()
+        except OSError:
+            raise SceneError("", "cannot open the scene file",
+                             f"{name}: cannot open the scene file") from None
+        scene = cls(name)
+        scene._read = _read_text(text, name)
+        scene._text = text
+        scene._data = json.loads(text)
+        return scene
+
+    @classmethod
+    def from_dict(cls, data, name="scene"):
+        """The scene that ``data`` (a dict as json.load gives for a scene file) describes."""
+        scene = cls(name)
+        scene._data = copy.deepcopy(data)
+        scene.check()
+        return scene
+
+    def to_dict(self):
+        """The scene as a dict in the scene file's format (a copy)."""
+        return copy.deepcopy(self._data)
+
+    def save(self, path):
+        """Writes the scene as a scene file."""
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(self._data, file, indent=2, default=_plain)
+            file.write("\n")
+
+    def check(self):
+        """Reads the scene as the runner would; raises SceneError where it would fail."""
+        self._description()
+
+    @property
+    def frames(self):
+        """The frames a rig of this scene evaluates by default, as a range."""
+        read = self._description()
+        return range(read.first_frame, read.last_frame + 1)
+
+    @frames.setter
+    def frames(self, frames):
+        if isinstance(frames, range):
+            if frames.step != 1 or len(frames) == 0:
+                raise ValueError("frames take a range of step 1 that is not empty")
+            frames = {"first": frames.start, "last": frames.stop - 1}
+        self._change()["frames"] = frames
+
+    def add_object(self, name, translation=None, rotation=None, quaternion=None, scaling=None):
+        """Adds a 3D object; rotation is XYZ Euler degrees, quaternion x, y, z, w."""
+        record = {"name": name, **_transform(translation, rotation, quaternion, scaling)}
+        self._change().setdefault("objects", []).append(record)
+        return self
+
+    def add_curve(self, name, points, degree=3, weights=None, knots=None, translation=None,
+                  rotation=None, quaternion=None, scaling=None):
+        """Adds a curve object holding one NURBS curve through control ``points``."""
+        record = {"name": name, "degree": degree, "points": points}
+        if weights is not None:
+            record["weights"] = weights
+        if knots is not None:
+            record["knots"] = knots
+        record.update(_transform(translation, rotation, quaternion, scaling))
+        self._change().setdefault("curves", []).append(record)
+        return self
+
+    def add_properties(self, owner, name, parameters):
+        """Adds the property set ``<owner>.<name>`` with ``parameters`` (name: value)."""
+        record = {"owner": owner, "name": name, "parameters": parameters}
+        self._change().setdefault("properties", []).append(record)
+        return self
+
+    def add_blob(self, owner, name, data=b""):
+        """Adds the user-data blob ``<owner>.<name>``, holding ``data`` (bytes)."""
+        record = {"owner": owner, "name": name}
+        if data:
+            record["bytes"] = bytes(data).hex()
+        self._change().setdefault("blobs", []).append(record)
+        return self
+
+    def add_command(self, command, arguments, parameters=None):
+        """Adds a command run once before the first frame; ``parameters`` set its operator's."""
+        record = {"command": command, "arguments": list(arguments)}
+        if parameters:
+            record["parameters"] = parameters
+        self._change().setdefault("commands", []).append(record)
+        return self
+
+    def add_vertebrae(self, count, curve, blob, properties, placement="percentage",
+                      prefix=None, start=None, end=None):
+        """Adds a chain of ``count`` vertebrae along ``curve`` (the scene file's short form).
+
+        ``placement`` is "percentage" (spread evenly from ``start`` to ``end``, default 0 to
+        100) or "id" (each vertebra's ID is its index).
+        """
+        record = {"count": count, "curve": curve, "blob": blob, "properties": properties,
+                  "placement": placement}
+        for key, value in (("prefix", prefix), ("from", start), ("to", end)):
+            if value is not None:
+                record[key] = value
+        data = self._change()
+        chains = data.get("vertebrae")
+        if chains is None:
+            data["vertebrae"] = record
+        elif isinstance(chains, list):
+            chains.append(record)
+        else:
+            data["vertebrae"] = [chains, record]
+        return self
+
+    def _change(self):
+        self._text = None
+        self._read = None
+        return self._data
+
+    def _description(self):
+        if self._read is None:
+            try:
+                text = json.dumps(self._data, allow_nan=False, default=_plain)
+            except (TypeError, ValueError) as error:
+                raise SceneError("", str(error), f"{self.name}: {error}") from None
+            self._read = _read_text(text, self.name)
+        return self._read
+
+    def __repr__(self):
+        return f"<zelvar.Scene {self.name}>"
+
+
+def _read_text(text, name):
+    read, error = _native.read_scene_text(text, name)
+    if error is not None:
+        place, message, line = error
+        raise SceneError(place, message, line)
+    return read
