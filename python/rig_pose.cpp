@@ -164,7 +164,8 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
   if (SplitPointName(name, curveName, index)) {
     host::CurveItem* curve = CurveNamed(host, curveName);
     if (curve == nullptr) {
-      Fail(PoseError::Kind::kUnknownName, Quoted(curveName) + " is not a curve of the scene");
+      Fail(PoseError::Kind::kUnknownName,
+           Quoted(name) + ": " + Quoted(curveName) + " is not a curve of the scene");
     }
     const std::size_t count = curve->Curve().ControlPoints().size();
     if (static_cast<std::size_t>(index) >= count) {

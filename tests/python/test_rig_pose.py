@@ -1,0 +1,163 @@
+"""Posing a rig from Python: the next frame is the frame of a scene written with the new value,
+over the scene's keys too."""
+
+import copy
+import json
+
+import pytest
+import zelvar
+
+from conftest import SOURCE_DIR, straight_spine_dict
+
+
+def example_dict(name):
+    with open(SOURCE_DIR / "examples" / f"{name}.json", encoding="utf-8") as file:
+        return json.load(file)
+
+
+def frame_bytes(frame):
+    return [array.tobytes() for array in (frame.positions, frame.quaternions, frame.scaling,
+                                          frame.percentages)]
+
+
+def test_a_manual_twist_of_45_degrees_twists_the_last_vertebra_by_45_31_32():
+    rig = zelvar.Rig(zelvar.Scene.from_dict(straight_spine_dict()))
+    rig.set("rig.SpineProperties.ManualTwist", 45.0)
+    twist = rig.evaluate(1).rotations[-1]
+    # The spine runs along +Y: its twist is the rotation about Y.
+    assert twist[1] == pytest.approx(45.0 * 31 / 32, abs=1e-9)
+    assert twist[0] == pytest.approx(0.0, abs=1e-9) and twist[2] == pytest.approx(0.0, abs=1e-9)
+
+
+def edit(path, value):
+    """A change to a scene dict: sets the value at `path` (keys and indices)."""
+    def change(data):
+        *parents, last = path
+        for key in parents:
+            data = data[key]
+        data[last] = value
+    return change
+
+
+# Each pose against the scene written with the same value: (scene, frames, set() arguments,
+# the edit of the scene file).
+POSES = {
+    "property": ("straight_spine", [1], ("rig.SpineProperties.ManualTwist", 45.0), {},
+                 edit(["properties", 0, "parameters", "ManualTwist"], 45.0)),
+    "int property from int": ("tail_by_index", [1, 30], ("rig.SpineProperties.VertebraCount", 7),
+                              {}, edit(["properties", 0, "parameters", "VertebraCount"], 7)),
+    "bool property": ("straight_spine", [1], ("rig.SpineProperties.AutomaticTwist", True), {},
+                      edit(["properties", 0, "parameters", "AutomaticTwist"], True)),
+    "double property from int": ("straight_spine", [1], ("rig.SpineProperties.ManualTwist", 30),
+                                 {}, edit(["properties", 0, "parameters", "ManualTwist"], 30.0)),
+    "profile": ("s_curve_stretch", [1], ("rig.SpineProperties.ScaleY", [[0, 0.5], [100, 2]]), {},
+                edit(["properties", 0, "parameters", "ScaleY"], {"fcurve": [[0, 0.5], [100, 2]]})),
+    "rotation": ("straight_spine", [1], ("base",), {"rotation": (0, 0, 30)},
+                 edit(["objects", 1, "rotation"], [0, 0, 30])),
+    "translation by state": ("straight_spine", [1], ("spine.kine.global",),
+                             {"translation": (1, 0, 0.5)},
+                             edit(["curves", 0, "translation"], [1, 0, 0.5])),
+    "quaternion": ("straight_spine", [1], ("spine",), {"quaternion": (0, 0, 0.5, 0.5)},
+                   edit(["curves", 0, "quaternion"], [0, 0, 0.5, 0.5])),
+    "control point": ("straight_spine", [1], ("spine.points[2]", (1, 7, 0)), {},
+                      edit(["curves", 0, "points", 2], [1, 7, 0])),
+    "operator parameter": ("s_curve_stretch", [1], ("ZelvarSpline1.InitLength", 8.0), {},
+                           edit(["commands", 0, "parameters", "InitLength"], 8.0)),
+    # Over keys: the value set holds on every frame, where the scene keys it.
+    # The scene keys ManualTwist with integers, which makes it an int parameter.
+    "keyed property": ("tail_by_index", [1, 24, 48], ("rig.SpineProperties.ManualTwist", 10),
+                       {}, edit(["properties", 0, "parameters", "ManualTwist"], 10)),
+    "keyed control point": ("tail_by_index", [1, 13, 30], ("tail.points[2]", (6, 0, 0.5)), {},
+                            edit(["curves", 0, "points", 2], [6, 0, 0.5])),
+}
+
+
+@pytest.mark.parametrize("plugin", ["ZelvarSpline", "Zelvar"])
+@pytest.mark.parametrize("pose", POSES)
+def test_a_pose_gives_the_frames_of_the_scene_written_with_it(pose, plugin):
+    example, frames, arguments, keywords, change = POSES[pose]
+    data = example_dict(example)
+    posed = zelvar.Rig(zelvar.Scene.from_dict(data), plugin=plugin)
+    before = frame_bytes(posed.evaluate(frames[0]))
+    posed.set(*arguments, **keywords)
+    written = copy.deepcopy(data)
+    change(written)
+    expected = zelvar.Rig(zelvar.Scene.from_dict(written), plugin=plugin)
+    for frame in frames:
+        assert frame_bytes(posed.evaluate(frame)) == frame_bytes(expected.evaluate(frame)), frame
+    assert frame_bytes(posed.evaluate(frames[0])) != before
+
+
+def test_a_rotation_set_beside_a_keyed_translation_leaves_the_keys_at_work():
+    data = example_dict("tail_by_index")
+    data["properties"][0]["parameters"]["AutomaticTwist"] = True  # the target's turn counts
+    posed = zelvar.Rig(zelvar.Scene.from_dict(data))
+    before = frame_bytes(posed.evaluate(13))
+    posed.set("target", rotation=(0, 30, -90))
+    data["objects"][2]["rotation"] = [0, 30, -90]
+    expected = zelvar.Rig(zelvar.Scene.from_dict(data))
+    for frame in (1, 13, 37):
+        assert frame_bytes(posed.evaluate(frame)) == frame_bytes(expected.evaluate(frame)), frame
+    assert frame_bytes(posed.evaluate(13)) != before
+
+
+def test_transform_components_set_apart_add_up():
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    rig.set("target", translation=(1, 9, 0))
+    rig.set("target", rotation=(0, 40, 0))
+    rig.set("target", quaternion=(0, 0.5, 0, 0.5))  # replaces the Euler rotation
+    written = example_dict("straight_spine")
+    written["objects"][2].update({"translation": [1, 9, 0], "quaternion": [0, 0.5, 0, 0.5]})
+    expected = zelvar.Rig(zelvar.Scene.from_dict(written))
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
+
+
+@pytest.mark.parametrize("name, nearest", [
+    ("rig.SpineProperties.ManualTwst", "rig.SpineProperties.ManualTwist"),
+    ("bas", "base"),
+    ("spin.points[1]", "spine.points[1]"),
+    ("ZelvarSpline1.InitLenght", "ZelvarSpline1.InitLength"),
+])
+def test_a_misspelt_name_raises_key_error_with_the_nearest(name, nearest):
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    before = frame_bytes(rig.evaluate(1))
+    keywords = {"rotation": (0, 0, 1)} if name == "bas" else {}
+    with pytest.raises(KeyError) as raised:
+        rig.set(name, **keywords) if keywords else rig.set(name, (0, 1, 2) if "[" in name else 1.0)
+    assert f'"{name}"' in str(raised.value)
+    assert f'"{nearest}"' in str(raised.value).partition("the nearest:")[2]
+    assert frame_bytes(rig.evaluate(1)) == before
+
+
+@pytest.mark.parametrize("name, value, keywords, error, message", [
+    ("rig.SpineProperties.ManualTwist", "45", {}, TypeError, "is a number; cannot set it to text"),
+    ("rig.SpineProperties.AutomaticTwist", 1, {}, TypeError, "is a bool"),
+    ("rig.SpineProperties.VertebraCount", 7.5, {}, TypeError, "is an integer"),
+    ("rig.SpineProperties.VertebraCount", 2**40, {}, TypeError, "beyond the integer range"),
+    ("rig.SpineProperties.ManualTwist", float("inf"), {}, TypeError, "not finite"),
+    ("rig.SpineProperties.ScaleY", 1.0, {}, TypeError, "function curve"),
+    ("rig.SpineProperties.ScaleY", [[50, 1], [10, 2]], {}, ValueError, "increasing"),
+    ("spine.points[4]", (0, 0, 0), {}, IndexError, "4 control points"),
+    ("spine.points[1]", 3.0, {}, TypeError, "takes a point"),
+    ("base", None, {"rotation": (0, 0)}, TypeError, "rotation takes 3 numbers"),
+    ("base", None, {"quaternion": (0, 0, 0, 0)}, ValueError, "length 0"),
+    ("base", None, {"rotation": (0, 0, 1), "quaternion": (0, 0, 0, 1)}, TypeError, "not both"),
+    ("rig.SpineProperties.ManualTwist", None, {}, TypeError, "to what"),
+])
+def test_a_value_that_does_not_fit_raises_and_changes_nothing(name, value, keywords, error,
+                                                                message):
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    before = frame_bytes(rig.evaluate(1))
+    with pytest.raises(error, match=message):
+        if value is None:
+            rig.set(name, **keywords)
+        else:
+            rig.set(name, value, **keywords)
+    assert frame_bytes(rig.evaluate(1)) == before
+
+
+def test_names_lists_what_set_takes():
+    names = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine"))).names()
+    for name in ("base", "vertebra7", "spine.points[3]", "rig.SpineProperties.ManualTwist",
+                 "ZelvarSpline1.InitLength", "ZelvarVertebra8.Percentage"):
+        assert name in names
