@@ -323,6 +323,9 @@ FrameReport Rig::Evaluate(int frame) {
   const std::size_t checkStart = checkWarnings_.size();
   FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
                                      reportedCycles_, evaluationWarnings_);
+  // The frame's lines are in its report (and the setup's in the header): the host keeps none of
+  // them, so that a long run's memory does not grow with its frames.
+  host_->GetLog().Clear();
   checker_.Check(report, checkWarnings_);
   report.warnings.assign(evaluationWarnings_.begin() + static_cast<std::ptrdiff_t>(evaluationStart),
                          evaluationWarnings_.end());

@@ -1,0 +1,67 @@
+"""Writing from Python gives the runner's bytes for the same frames."""
+
+import pytest
+import zelvar
+
+from conftest import EXAMPLES, relative
+
+
+@pytest.mark.parametrize("plugin", ["ZelvarSpline", "Zelvar"])
+@pytest.mark.parametrize("example", EXAMPLES, ids=lambda path: path.stem)
+def test_write_json_writes_the_runners_bytes(example, plugin, runner_json, tmp_path,
+                                             in_source_dir):
+    rig = zelvar.Rig(relative(example), plugin=plugin)
+    rig.evaluate(rig.frames[-1])  # what was evaluated before does not matter
+    path = tmp_path / "written.json"
+    rig.write_json(path)
+    assert path.read_bytes() == runner_json(relative(example), plugin)
+
+
+@pytest.mark.parametrize("options, frames, keywords", [
+    (["--frames", "5:9"], range(5, 10), {}),
+    (["--frame", "30"], 30, {}),
+])
+def test_write_json_of_some_frames_writes_the_runners_bytes(options, frames, keywords, zelvar_rig,
+                                                            tmp_path, in_source_dir):
+    expected = tmp_path / "runner.json"
+    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, "--json", expected)
+    assert done.returncode == 0, done.stderr
+    written = tmp_path / "written.json"
+    zelvar.Rig("examples/tail_by_index.json").write_json(written, frames, **keywords)
+    assert written.read_bytes() == expected.read_bytes()
+
+
+@pytest.mark.parametrize("options, keywords", [
+    ([], {}),
+    (["--svg-rows", "2"], {"rows": 2}),
+    (["--svg-overlay"], {"overlay": True}),
+])
+def test_write_svg_writes_the_runners_bytes(options, keywords, zelvar_rig, tmp_path,
+                                            in_source_dir):
+    expected = tmp_path / "runner.svg"
+    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, "--svg", expected)
+    assert done.returncode == 0, done.stderr
+    written = tmp_path / "written.svg"
+    zelvar.Rig("examples/tail_by_index.json").write_svg(written, **keywords)
+    assert written.read_bytes() == expected.read_bytes()
+
+
+def test_a_posed_rig_writes_its_pose(tmp_path, in_source_dir):
+    posed = zelvar.Rig("examples/straight_spine.json")
+    posed.set("rig.SpineProperties.ManualTwist", 45.0)
+    data = zelvar.Scene.load("examples/straight_spine.json").to_dict()
+    data["properties"][0]["parameters"]["ManualTwist"] = 45.0
+    scene = zelvar.Scene.from_dict(data, name="examples/straight_spine.json")
+    for write, name in ((zelvar.Rig.write_json, "json"), (zelvar.Rig.write_svg, "svg")):
+        write(posed, tmp_path / f"posed.{name}")
+        write(zelvar.Rig(scene), tmp_path / f"written.{name}")
+        assert (tmp_path / f"posed.{name}").read_bytes() == \
+            (tmp_path / f"written.{name}").read_bytes()
+
+
+def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    with pytest.raises(OSError, match="cannot write the JSON report to"):
+        rig.write_json(tmp_path / "no" / "such" / "folder.json")
+    with pytest.raises(ValueError, match="rows"):
+        rig.write_svg(tmp_path / "picture.svg", rows=0)
