@@ -44,9 +44,9 @@ def test_ten_thousand_frames_do_not_grow_memory(scene, plugin):
 
 
 def frames_of(rig, rounds):
-    """Every frame of the rig, `rounds` times over, as bytes."""
-    return [b"".join(array.tobytes() for array in (frame.positions, frame.quaternions,
-                                                   frame.scaling, frame.percentages))
+    """Every frame of the rig, `rounds` times over: its arrays as bytes and its log."""
+    return [(b"".join(array.tobytes() for array in (frame.positions, frame.quaternions,
+                                                    frame.scaling, frame.percentages)), frame.log)
             for _ in range(rounds) for frame in map(rig.evaluate, rig.frames)]
 
 
@@ -70,8 +70,11 @@ def test_two_rigs_in_two_threads_evaluate_as_one_rig_alone():
 
 
 def test_rigs_come_and_go_on_one_thread_while_another_evaluates():
-    expected = frames_of(zelvar.Rig(TAIL), 1)
+    # The first evaluation also logs the operators' Init: compare rounds after it.
+    rounds = frames_of(zelvar.Rig(TAIL), 2)
+    expected = rounds[len(rounds) // 2:]
     rig = zelvar.Rig(TAIL)
+    frames_of(rig, 1)
     stop = threading.Event()
     built = []
 
