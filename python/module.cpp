@@ -183,10 +183,10 @@ PYBIND11_MODULE(_native, module) {
   module.doc() = "The rig runner's scene reading and rig runs, for the zelvar package.";
 
   py::class_<runner::SceneDescription>(module, "SceneDescription")
-      .def_property_readonly("first_frame",
-                             [](const runner::SceneDescription& scene) { return scene.frames.first; })
-      .def_property_readonly("last_frame",
-                             [](const runner::SceneDescription& scene) { return scene.frames.last; })
+      .def_property_readonly(
+          "first_frame", [](const runner::SceneDescription& scene) { return scene.frames.first; })
+      .def_property_readonly(
+          "last_frame", [](const runner::SceneDescription& scene) { return scene.frames.last; })
       .def_readonly("description", &runner::SceneDescription::description);
 
   // (scene, None) or (None, (place, message, whole error line)).

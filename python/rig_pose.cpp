@@ -102,8 +102,8 @@ XSI::CValue TypedValue(const std::string& name, XSI::CValue::DataType type,
     case XSI::CValue::siInt4:
       if (given.type == Type::kInt) {
         if (given.integer < INT32_MIN || given.integer > INT32_MAX) {
-          Fail(PoseError::Kind::kWrongValue, expected + std::to_string(given.integer) +
-                                                 ", which is beyond the integer range");
+          Fail(PoseError::Kind::kWrongValue,
+               expected + std::to_string(given.integer) + ", which is beyond the integer range");
         }
         return XSI::CValue(static_cast<int>(given.integer));
       }
@@ -169,8 +169,8 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
     }
     const std::size_t count = curve->Curve().ControlPoints().size();
     if (static_cast<std::size_t>(index) >= count) {
-      Fail(PoseError::Kind::kIndexOutOfRange, Quoted(name) + ": the curve has " +
-                                                  std::to_string(count) + " control points");
+      Fail(PoseError::Kind::kIndexOutOfRange,
+           Quoted(name) + ": the curve has " + std::to_string(count) + " control points");
     }
     if (!point) {
       Fail(PoseError::Kind::kWrongValue, Quoted(name) + " takes a point (x, y, z)");
@@ -182,8 +182,9 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
   }
   host::Parameter* parameter = ParameterNamed(host, name, pose.onOperator);
   if (parameter == nullptr) {
-    Fail(PoseError::Kind::kUnknownName, Quoted(name) + " names no object, control point or "
-                                                       "parameter of the scene");
+    Fail(PoseError::Kind::kUnknownName, Quoted(name) +
+                                            " names no object, control point or "
+                                            "parameter of the scene");
   }
   if (parameter->IsFCurve()) {
     if (value.type != GivenValue::Type::kKeys) {
@@ -221,8 +222,8 @@ void ApplyPose(host::Host& host, const Pose& pose) {
         transform.SetRotationFromQuaternion(rotation);
       } else if (given.rotationDegrees) {
         const Vector3& r = *given.rotationDegrees;
-        transform.SetRotationFromXYZAngles(CVector3(
-            r[0] * kRadiansPerDegree, r[1] * kRadiansPerDegree, r[2] * kRadiansPerDegree));
+        transform.SetRotationFromXYZAngles(
+            CVector3(r[0] * kRadiansPerDegree, r[1] * kRadiansPerDegree, r[2] * kRadiansPerDegree));
       }
       if (given.translation) {
         const Vector3& t = *given.translation;
@@ -253,7 +254,8 @@ void ApplyPose(host::Host& host, const Pose& pose) {
       host::Parameter* parameter = ParameterNamed(host, pose.target, onOperator);
       if (parameter != nullptr && parameter->Curve() != nullptr) {
         // Profiles interpolate cubically, as the scene file's function curves do by default.
-        *parameter->Curve() = runner::MakeFunctionCurve(pose.keys, runner::KeyInterpolation::kCubic);
+        *parameter->Curve() =
+            runner::MakeFunctionCurve(pose.keys, runner::KeyInterpolation::kCubic);
       }
       return;
     }

@@ -26,14 +26,15 @@ struct TransformPose {
 };
 
 enum class PoseKind {
-  kTransform,          // "<object>" or "<object>.kine.global"
-  kControlPoint,       // "<curve>.points[<index>]"
-  kValue,              // "<owner>.<set>.<parameter>" or "<operator>.<parameter>"
-  kFunctionCurve,      // a function-curve parameter, given by [percentage, value] keys
+  kTransform,      // "<object>" or "<object>.kine.global"
+  kControlPoint,   // "<curve>.points[<index>]"
+  kValue,          // "<owner>.<set>.<parameter>" or "<operator>.<parameter>"
+  kFunctionCurve,  // a function-curve parameter, given by [percentage, value] keys
 };
 
 struct Pose {
-  std::string target;  // the name as resolved: "base", "spine.points[2]", "rig.SpineProperties.ManualTwist"
+  std::string
+      target;  // the name as resolved: "base", "spine.points[2]", "rig.SpineProperties.ManualTwist"
   PoseKind kind = PoseKind::kValue;
   TransformPose transform;
   int pointIndex = 0;

@@ -793,9 +793,9 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
     std::string what = error.what();
     const std::size_t tag = what.find("] ");
     result.message =
-        "malformed JSON: " +
-        (what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
-                                                                            : what);
+        "malformed JSON: " + (what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos
+                                  ? what.substr(tag + 2)
+                                  : what);
     result.error = origin + ": " + result.message;
     return result;
   } catch (const std::exception& error) {

@@ -70,7 +70,8 @@ inline constexpr std::size_t kItemSlotChunkBits = 14;
 inline constexpr std::size_t kItemSlotChunkSize = std::size_t{1} << kItemSlotChunkBits;
 inline constexpr std::size_t kItemSlotChunkCount = std::size_t{1} << (32 - kItemSlotChunkBits);
 struct ItemSlots {
-  std::atomic<std::size_t> count;  // slots handed out so far; a slot's chunk exists before it counts
+  // Slots handed out so far; a slot's chunk exists before the slot counts.
+  std::atomic<std::size_t> count;
   ItemSlot* chunks[kItemSlotChunkCount];
 };
 extern ItemSlots itemSlots;
@@ -83,8 +84,9 @@ inline bool IsLive(const Item* item, std::uint64_t serial) {
   if (item == nullptr || index >= detail::itemSlots.count.load(std::memory_order_acquire)) {
     return false;
   }
-  const detail::ItemSlot& slot = detail::itemSlots.chunks[index >> detail::kItemSlotChunkBits]
-                                                         [index & (detail::kItemSlotChunkSize - 1)];
+  const detail::ItemSlot& slot =
+      detail::itemSlots
+          .chunks[index >> detail::kItemSlotChunkBits][index & (detail::kItemSlotChunkSize - 1)];
   // The item is stored after the serial, so a slot showing `item` shows that item's serial.
   return slot.item.load(std::memory_order_acquire) == item &&
          slot.serial.load(std::memory_order_relaxed) == serial;
