@@ -17,9 +17,10 @@ struct LivingHosts {
   std::vector<std::pair<Host*, std::thread::id>> hosts;
 };
 
+// Never destroyed, so that a host ending during the program's exit still finds it.
 LivingHosts& Living() {
-  static LivingHosts living;
-  return living;
+  static LivingHosts* living = new LivingHosts();
+  return *living;
 }
 
 }  // namespace
