@@ -201,17 +201,22 @@ PYBIND11_MODULE(_native, module) {
       },
       py::arg("text"), py::arg("origin"));
 
-  py::class_<Frame>(module, "Frame")
-      .def_readonly("frame", &Frame::frame)
-      .def_readonly("positions", &Frame::positions)
-      .def_readonly("quaternions", &Frame::quaternions)
-      .def_readonly("rotations", &Frame::rotations)
-      .def_readonly("scaling", &Frame::scaling)
-      .def_readonly("percentages", &Frame::percentages)
-      .def_readonly("written", &Frame::written)
-      .def_readonly("names", &Frame::names)
-      .def_readonly("warnings", &Frame::warnings)
-      .def_readonly("log", &Frame::log)
+  py::class_<Frame>(module, "Frame",
+                    "One evaluated frame: numpy arrays with one row per vertebra, in chain order.")
+      .def_readonly("frame", &Frame::frame, "The frame number.")
+      .def_readonly("positions", &Frame::positions, "N x 3: world positions, x y z.")
+      .def_readonly("quaternions", &Frame::quaternions, "N x 4: rotations, x y z w.")
+      .def_readonly("rotations", &Frame::rotations,
+                    "N x 3: rotations as XYZ Euler degrees, X applied first.")
+      .def_readonly("scaling", &Frame::scaling, "N x 3: scaling along x, y and z.")
+      .def_readonly("percentages", &Frame::percentages,
+                    "N: where each vertebra sits along the curve, 0 to 100 (measured).")
+      .def_readonly("written", &Frame::written,
+                    "N: whether the vertebra's operator wrote its transform in this frame.")
+      .def_readonly("names", &Frame::names, "The vertebrae's names.")
+      .def_readonly("warnings", &Frame::warnings, "What the checks found in this frame.")
+      .def_readonly("log", &Frame::log,
+                    "(severity, message) pairs the host logged while evaluating the frame.")
       .def("__len__", [](const Frame& frame) { return py::len(frame.names); })
       .def("__repr__", [](const Frame& frame) {
         return "<zelvar.Frame " + std::to_string(frame.frame) + ": " +
