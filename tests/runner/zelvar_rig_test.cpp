@@ -256,8 +256,15 @@ TEST(ZelvarRig, UnfilledBlobLeavesVertebraeUnwritten) {
   const std::size_t end = text.find(R"("vertebrae")");
   text.erase(start, end - start);
   const RigRun run = RunRig("'" + SceneFile("unlinked.json", text) + "' --frames 1:2");
+  std::string line;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("(not written)"), std::string::npos) << run.out;
+  // Such a vertebra has no place along the curve.
+  for (std::istringstream table(run.out); std::getline(table, line);) {
+    if (line.rfind("vertebra", 0) == 0 && line.rfind("vertebra ", 0) != 0) {
+      EXPECT_EQ(Words(line)[1], "-") << line;
+    }
+  }
   std::size_t count = 0;
   for (std::size_t at = run.out.find("NOT LINKED!"); at != std::string::npos;
        at = run.out.find("NOT LINKED!", at + 1)) {
@@ -274,9 +281,79 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" degrees since frame 1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" degrees since frame 1, more than its curve, base and target turned "
+                         "(20.0 degrees)"),
+            std::string::npos)
+      << run.err;
   // The first vertebra carries no twist and so does not flip.
   EXPECT_EQ(run.err.find("vertebra vertebra0,"), std::string::npos) << run.err;
+}
+
+// Rigs where nothing flips although neighbouring vertebrae are far apart: two spines in one scene
+// (the last vertebra of one and the first of the next are 120 degrees apart), and a tight but
+// smooth S of 33 vertebrae whose neighbours turn by up to 106 degrees with the curve.
+TEST(ZelvarRig, NoFlipWhereTheCurveOrAnotherSpineExplainsTheTurn) {
+  for (const char* fixture : {"two_spines.json", "tight_s_curve.json"}) {
+    const RigRun run = RunRig("'" RUNNER_FIXTURES_DIR "/" + std::string(fixture) +
+                              "' --quiet --warnings-as-errors");
+    EXPECT_EQ(run.exitCode, 0) << fixture << ": " << run.err;
+    EXPECT_EQ(run.err, "") << fixture;
+  }
+}
+
+// Each warning about the settings fires on a small rig that shows it, and counts for
+// --warnings-as-errors.
+TEST(ZelvarRig, SettingsThatTheRigLacksOrNoOperatorReadsAreWarnedOf) {
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a misspelt setting",
+       Replace(kRig, R"("ManualTwist": 0.0)", R"("ManualTwst": 90)"),
+       {"warning: rig.SpineProperties lacks the parameter \"ManualTwist\" that the plug-in reads "
+        "(first in frame 1), so it reads an empty value (0, false or no curve); did you mean "
+        "\"ManualTwst\"?\n",
+        "warning: rig.SpineProperties: no operator reads its parameter \"ManualTwst\"; did you "
+        "mean \"ManualTwist\", which the plug-in reads and the set lacks?\n"}},
+      {"a setting left out",
+       Replace(kRig, R"("XZ_Weight": 1.0, )", ""),
+       {"warning: rig.SpineProperties lacks the parameter \"XZ_Weight\" that the plug-in reads "
+        "(first in frame 1), so it reads an empty value (0, false or no curve)\n"}},
+      {"a setting of no use",
+       Replace(kRig, R"("Scale": false,)", R"("Scale": false, "Colour": 3,)"),
+       {"warning: rig.SpineProperties: no operator reads its parameter \"Colour\"\n"}},
+      {"a spread past the curve's end",
+       Replace(kRig, R"("placement": "percentage")", R"("placement": "percentage", "to": 150)"),
+       {"warning: vertebrae.to: 150 lies outside the Percentage range 0 to 100; the vertebrae "
+        "past 100 all sit at the curve's end\n"}},
+  };
+  for (const Case& c : cases) {
+    const std::string scene = SceneFile("settings.json", c.scene);
+    const RigRun run = RunRig("'" + scene + "' --quiet --frames 1:3");
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    std::string expected;
+    for (const std::string& warning : c.warnings) {
+      expected += "zelvar-rig: " + warning;
+    }
+    // Once per set and parameter, not once per read or frame.
+    EXPECT_EQ(run.err, expected) << c.name;
+    EXPECT_EQ(RunRig("'" + scene + "' --quiet --warnings-as-errors").exitCode, 6) << c.name;
+  }
+}
+
+// A base at the identity on a curve that starts along +X: the first vertebra points up, off the
+// curve, and the runner says what to change.
+TEST(ZelvarRig, BaseThatDoesNotPointAlongTheCurveIsWarnedOf) {
+  const std::string scene =
+      SceneFile("kink.json", Replace(kRig, R"([[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]])",
+                                     R"([[0, 0, 0], [3, 0, 0], [7, 0, 0], [10, 0, 0]])"));
+  const RigRun run = RunRig("'" + scene + "' --quiet");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "zelvar-rig: warning: vertebra vertebra0, frame 1: its Y axis points 90.0 degrees "
+            "away from the curve's start: the base's Y axis must point along the curve's start\n");
 }
 
 // The picture and the JSON report are written where asked; a folder that does not exist is a
