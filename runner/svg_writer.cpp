@@ -545,6 +545,14 @@ class Picture {
 
 }  // namespace
 
+std::string SvgEscaped(const std::string& text) {
+  return Escaped(text);
+}
+
+std::string SvgNumber(double value) {
+  return Number(value);
+}
+
 std::vector<std::size_t> ChooseFrames(std::size_t frameCount, int maxRows) {
   std::vector<std::size_t> chosen;
   const std::size_t rows = static_cast<std::size_t>(std::max(maxRows, 1));

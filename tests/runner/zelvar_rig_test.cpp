@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/rig_report.h"
+#include "runner/spine_twist.h"
 #include "runner/table_writer.h"
 
 namespace {
@@ -373,6 +375,44 @@ TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
   EXPECT_EQ(failed.exitCode, 5);
   EXPECT_NE(failed.err.find("cannot write the picture to /nonexistent/tail.svg"),
             std::string::npos);
+}
+
+// The straight spine with a manual twist of 90 degrees: the chart's twist about the curve rises
+// from 0 to 31/32 of the twist at the last vertebra, measured from the vertebrae the run wrote.
+TEST(ZelvarRig, ChartsTheTwistAlongTheSpineAndOverTheFrames) {
+  const fs::path folder = TemporaryFolder();
+  const RigRun run =
+      RunRig("examples/straight_spine.json --quiet --json '" + (folder / "straight.json").string() +
+             "' --plot '" + (folder / "straight.svg").string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadText(folder / "straight.json"));
+  std::vector<runner::VertebraPose> vertebrae;
+  std::vector<std::size_t> chain;
+  for (const auto& vertebra : report["frames"][0]["vertebrae"]) {
+    runner::VertebraPose pose;
+    pose.rotation = vertebra["quaternion"].get<runner::Quaternion>();
+    chain.push_back(vertebrae.size());
+    vertebrae.push_back(pose);
+  }
+  ASSERT_EQ(vertebrae.size(), 8u);
+  EXPECT_NEAR(runner::TwistAlongChain(vertebrae, chain).back(), 90.0 * 31 / 32, 1e-9);
+  const std::string chart = ReadText(folder / "straight.svg");
+  EXPECT_NE(chart.find(">Twist about the curve<"), std::string::npos);
+  EXPECT_EQ(chart.find("Over the frames"), std::string::npos);  // one frame only
+
+  const RigRun tail = RunRig("examples/tail_by_index.json --quiet --plot-vertebra tail3 --plot '" +
+                             (folder / "tail.svg").string() + "'");
+  ASSERT_EQ(tail.exitCode, 0) << tail.err;
+  EXPECT_NE(ReadText(folder / "tail.svg").find(">Over the frames, vertebra tail3<"),
+            std::string::npos);
+  const RigRun unknown =
+      RunRig("examples/tail_by_index.json --quiet --plot-vertebra tial3 --plot '" +
+             (folder / "tail.svg").string() + "'");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("--plot-vertebra: the rig has no written vertebra \"tial3\" (its "
+                             "vertebrae: tail0, tail1, "),
+            std::string::npos)
+      << unknown.err;
 }
 
 }  // namespace
