@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "runner/rig_report.h"
 #include "runner/spine_twist.h"
 #include "runner/table_writer.h"
+#include "sdk/math/rotation.h"
 
 namespace {
 
@@ -105,42 +107,76 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// The JSON report holds, at full precision, the numbers the table prints rounded.
+// How far apart, in degrees, the rotation of a table row's Euler angles is from a quaternion.
+double TurnBetween(const std::vector<std::string>& degrees, const nlohmann::json& quaternion) {
+  constexpr double kRadiansPerDegree = 0.017453292519943295;
+  XSI::MATH::CRotation rotation;
+  rotation.SetFromXYZAngles(XSI::MATH::CVector3(std::stod(degrees[0]) * kRadiansPerDegree,
+                                                std::stod(degrees[1]) * kRadiansPerDegree,
+                                                std::stod(degrees[2]) * kRadiansPerDegree));
+  const XSI::MATH::CQuaternion q = rotation.GetQuaternion();
+  const double dot =
+      q.GetX() * quaternion[0].get<double>() + q.GetY() * quaternion[1].get<double>() +
+      q.GetZ() * quaternion[2].get<double>() + q.GetW() * quaternion[3].get<double>();
+  return 2.0 * std::acos(std::min(1.0, std::fabs(dot))) / kRadiansPerDegree;
+}
+
+// The JSON report holds, at full precision, the numbers the table prints rounded; the table's
+// Euler angles, filtered to run on smoothly, are the rotation of the JSON's quaternion (the
+// S-curve's host angles jump between vertebrae 8 and 9).
 TEST(ZelvarRig, TableAndJsonCarryTheSameNumbers) {
-  const fs::path json = TemporaryFolder() / "tail.json";
-  const RigRun run = RunRig("examples/tail_by_index.json --json '" + json.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  // Table rows by frame and vertebra: the ten numbers after the name.
-  std::map<std::pair<int, std::string>, std::vector<std::string>> rows;
-  std::istringstream table(run.out);
-  int frame = 0;
-  for (std::string line; std::getline(table, line);) {
-    const std::vector<std::string> words = Words(line);
-    if (words.size() == 2 && words[0] == "frame") {
-      frame = std::stoi(words[1]);
-    } else if (frame != 0 && words.size() == 11 && words[0] != "vertebra") {
-      rows[{frame, words[0]}] = {words.begin() + 1, words.end()};
-    }
-  }
-  const nlohmann::json report = nlohmann::json::parse(ReadText(json));
-  ASSERT_EQ(report["frames"].size(), 48u);
-  std::size_t compared = 0;
-  for (const auto& frameReport : report["frames"]) {
-    for (const auto& vertebra : frameReport["vertebrae"]) {
-      const auto row = rows.find({frameReport["frame"].get<int>(), vertebra["name"]});
-      ASSERT_NE(row, rows.end()) << vertebra["name"] << " in frame " << frameReport["frame"];
-      std::vector<std::string> fromJson = {runner::TableNumber(vertebra["percentage"])};
-      for (const char* key : {"position", "rotationDegrees", "scaling"}) {
-        for (const auto& component : vertebra[key]) {
-          fromJson.push_back(runner::TableNumber(component));
-        }
+  struct Case {
+    const char* example;
+    std::size_t frames;
+    std::size_t vertebrae;
+  };
+  for (const Case& c : {Case{"tail_by_index", 48, 11}, Case{"s_curve_stretch", 1, 12}}) {
+    const fs::path json = TemporaryFolder() / (std::string(c.example) + ".json");
+    const RigRun run =
+        RunRig("examples/" + std::string(c.example) + ".json --json '" + json.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Table rows by frame and vertebra: the ten numbers after the name.
+    std::map<std::pair<int, std::string>, std::vector<std::string>> rows;
+    std::istringstream table(run.out);
+    int frame = 0;
+    for (std::string line; std::getline(table, line);) {
+      const std::vector<std::string> words = Words(line);
+      if (words.size() == 2 && words[0] == "frame") {
+        frame = std::stoi(words[1]);
+      } else if (frame != 0 && words.size() == 11 && words[0] != "vertebra") {
+        rows[{frame, words[0]}] = {words.begin() + 1, words.end()};
       }
-      EXPECT_EQ(fromJson, row->second) << vertebra["name"] << " in frame " << frameReport["frame"];
-      ++compared;
     }
+    const nlohmann::json report = nlohmann::json::parse(ReadText(json));
+    ASSERT_EQ(report["frames"].size(), c.frames);
+    std::size_t compared = 0;
+    for (const auto& frameReport : report["frames"]) {
+      for (const auto& vertebra : frameReport["vertebrae"]) {
+        const auto row = rows.find({frameReport["frame"].get<int>(), vertebra["name"]});
+        ASSERT_NE(row, rows.end()) << vertebra["name"] << " in frame " << frameReport["frame"];
+        std::vector<std::string> fromJson = {runner::TableNumber(vertebra["percentage"])};
+        for (const char* key : {"position", "scaling"}) {
+          for (const auto& component : vertebra[key]) {
+            fromJson.push_back(runner::TableNumber(component));
+          }
+        }
+        std::vector<std::string> fromTable = {row->second[0]};
+        fromTable.insert(fromTable.end(), row->second.begin() + 1, row->second.begin() + 4);
+        fromTable.insert(fromTable.end(), row->second.begin() + 7, row->second.end());
+        const std::string where = c.example + (" " + vertebra["name"].get<std::string>()) +
+                                  " in frame " + std::to_string(frameReport["frame"].get<int>());
+        EXPECT_EQ(fromJson, fromTable) << where;
+        // Six decimals of a degree: the rotations agree to well under a thousandth of a degree.
+        EXPECT_LT(
+            TurnBetween({row->second.begin() + 4, row->second.begin() + 7}, vertebra["quaternion"]),
+            1e-4)
+            << where;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, rows.size());
+    EXPECT_EQ(compared, c.frames * c.vertebrae);
   }
-  EXPECT_EQ(compared, rows.size());
-  EXPECT_EQ(compared, 48u * 11u);
 }
 
 // A small rig that runs; each bad-input case breaks one thing in it.
