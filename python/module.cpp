@@ -293,24 +293,32 @@ PYBIND11_MODULE(_native, module) {
       .def(
           "write",
           [](NativeRig& rig, int first, int last, const std::string& jsonPath,
-             const std::string& svgPath, int svgRows, bool svgOverlay) {
+             const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
+             const std::string& plotVertebra) {
             WriteTargets targets;
             targets.jsonPath = jsonPath;
             targets.svgPath = svgPath;
             targets.picture.maxRows = svgRows;
             targets.picture.overlay = svgOverlay;
-            std::string error;
+            targets.plotPath = plotPath;
+            targets.plot.vertebra = plotVertebra;
+            targets.plot.frameLines = svgRows;
+            WriteError error;
             {
               py::gil_scoped_release released;
               error = rig.Write(runner::FrameRange{first, last}, targets);
             }
-            if (!error.empty()) {
-              PyErr_SetString(PyExc_OSError, error.c_str());
+            if (error.kind == WriteError::Kind::kUnknownVertebra) {
+              throw py::value_error(error.message);
+            }
+            if (error.kind != WriteError::Kind::kNone) {
+              PyErr_SetString(PyExc_OSError, error.message.c_str());
               throw py::error_already_set();
             }
           },
           py::arg("first"), py::arg("last"), py::arg("json_path"), py::arg("svg_path"),
-          py::arg("svg_rows"), py::arg("svg_overlay"));
+          py::arg("svg_rows"), py::arg("svg_overlay"), py::arg("plot_path"),
+          py::arg("plot_vertebra"));
 
   // (rig, None) or (None, (exit code, error line)), the exit code being the runner's.
   module.def(

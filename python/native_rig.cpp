@@ -77,22 +77,37 @@ std::vector<std::string> NativeRig::Names() {
   return PosableNames(rig_->GetHost(), scene_);
 }
 
-std::string NativeRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Output files open before the run, as the runner opens them.
-  std::ofstream jsonFile;
-  if (!targets.jsonPath.empty()) {
-    jsonFile.open(targets.jsonPath, std::ios::binary);
-    if (!jsonFile) {
-      return "cannot write the JSON report to " + targets.jsonPath;
-    }
+namespace {
+
+// Opens an output before the run, as the runner does, so that a path that cannot be written
+// fails at once.
+bool OpenOutput(const std::string& path, std::ofstream& file) {
+  if (path.empty()) {
+    return true;
   }
+  file.open(path, std::ios::binary);
+  return static_cast<bool>(file);
+}
+
+WriteError OutputError(const char* what, const std::string& path) {
+  return {WriteError::Kind::kOutput, std::string("cannot write the ") + what + " to " + path};
+}
+
+}  // namespace
+
+WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::ofstream jsonFile;
   std::ofstream svgFile;
-  if (!targets.svgPath.empty()) {
-    svgFile.open(targets.svgPath, std::ios::binary);
-    if (!svgFile) {
-      return "cannot write the picture to " + targets.svgPath;
-    }
+  std::ofstream plotFile;
+  if (!OpenOutput(targets.jsonPath, jsonFile)) {
+    return OutputError("JSON report", targets.jsonPath);
+  }
+  if (!OpenOutput(targets.svgPath, svgFile)) {
+    return OutputError("picture", targets.svgPath);
+  }
+  if (!OpenOutput(targets.plotPath, plotFile)) {
+    return OutputError("chart", targets.plotPath);
   }
   runner::RunOptions options;
   options.pluginPath = pluginPath_;
@@ -100,7 +115,7 @@ std::string NativeRig::Write(runner::FrameRange frames, const WriteTargets& targ
   runner::RunOutcome outcome;
   std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
   if (rig == nullptr) {
-    return outcome.error;
+    return {WriteError::Kind::kOutput, outcome.error};
   }
   for (const Pose& pose : poses_) {
     ApplyPose(rig->GetHost(), pose);
@@ -117,6 +132,10 @@ std::string NativeRig::Write(runner::FrameRange frames, const WriteTargets& targ
   if (svgFile.is_open()) {
     sinks.Add(picture);
   }
+  runner::PlotWriter plot(targets.plot);
+  if (plotFile.is_open()) {
+    sinks.Add(plot);
+  }
   const runner::RigHeader& header = rig->Header();
   sinks.Begin(header);
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
@@ -126,14 +145,24 @@ std::string NativeRig::Write(runner::FrameRange frames, const WriteTargets& targ
   if (jsonFile.is_open()) {
     jsonFile.close();
     if (!jsonFile) {
-      return "cannot write the JSON report to " + targets.jsonPath;
+      return OutputError("JSON report", targets.jsonPath);
     }
   }
   if (svgFile.is_open()) {
     svgFile << picture.Svg();
     svgFile.close();
     if (!svgFile) {
-      return "cannot write the picture to " + targets.svgPath;
+      return OutputError("picture", targets.svgPath);
+    }
+  }
+  if (plotFile.is_open()) {
+    if (!plot.Error().empty()) {
+      return {WriteError::Kind::kUnknownVertebra, plot.Error()};
+    }
+    plotFile << plot.Svg();
+    plotFile.close();
+    if (!plotFile) {
+      return OutputError("chart", targets.plotPath);
     }
   }
   return {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "python/rig_pose.h"
+#include "runner/plot_writer.h"
 #include "runner/rig_run.h"
 #include "runner/scene_description.h"
 #include "runner/svg_writer.h"
@@ -19,6 +20,14 @@ struct WriteTargets {
   std::string jsonPath;
   std::string svgPath;
   runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
+};
+
+// Why a write failed: a file that cannot be written, or a chart of a vertebra the rig lacks.
+struct WriteError {
+  enum class Kind { kNone, kOutput, kUnknownVertebra } kind = Kind::kNone;
+  std::string message;
 };
 
 class NativeRig {
@@ -41,8 +50,8 @@ class NativeRig {
                  const std::optional<Vector3>& point);
   std::vector<std::string> Names();
   // Runs the scene afresh over `frames` in a rig of its own, posed as this one, and writes what
-  // the runner writes for those frames. Returns an error line, empty on success.
-  std::string Write(runner::FrameRange frames, const WriteTargets& targets);
+  // the runner writes for those frames.
+  WriteError Write(runner::FrameRange frames, const WriteTargets& targets);
 
  private:
   NativeRig() = default;

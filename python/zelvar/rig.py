@@ -52,6 +52,11 @@ def frame_range(frames, default):
     return frames.start, frames.stop - 1
 
 
+def _check_rows(rows, name):
+    if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
+        raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
+
+
 class Rig:
     """A scene built in a stand-in host, its plug-in loaded and its commands run.
 
@@ -144,16 +149,25 @@ class Rig:
     def write_svg(self, path, frames=None, rows=4, overlay=False):
         """Draws ``frames`` (default: the rig's frames) as the runner's ``--svg`` does, with
         ``rows`` as ``--svg-rows`` and ``overlay`` as ``--svg-overlay``."""
-        if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
-            raise ValueError(f"rows takes 1 to 64, got {rows!r}")
+        _check_rows(rows, "rows")
         self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay))
 
-    def _write(self, frames, json_path="", svg_path="", svg_rows=4, svg_overlay=False):
+    def write_plot(self, path, frames=None, vertebra=None, lines=4):
+        """Charts ``frames`` (default: the rig's frames) as the runner's ``--plot`` does: each
+        vertebra's twist, scaling and place along the spine in ``lines`` frames (as
+        ``--svg-rows``) and, over the frames, those of ``vertebra`` (as ``--plot-vertebra``;
+        default the last vertebra of the first chain). A vertebra the rig lacks raises
+        ValueError."""
+        _check_rows(lines, "lines")
+        self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
+
+    def _write(self, frames, json_path="", svg_path="", svg_rows=4, svg_overlay=False,
+               plot_path="", plot_vertebra=""):
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
         self._native.write(first, last, os.fspath(json_path), os.fspath(svg_path), svg_rows,
-                           svg_overlay)
+                           svg_overlay, os.fspath(plot_path), plot_vertebra)
 
     def _with_nearest(self, name, message):
         nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)

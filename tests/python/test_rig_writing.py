@@ -65,3 +65,27 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_json(tmp_path / "no" / "such" / "folder.json")
     with pytest.raises(ValueError, match="rows"):
         rig.write_svg(tmp_path / "picture.svg", rows=0)
+
+
+@pytest.mark.parametrize("options, keywords", [
+    ([], {}),
+    (["--plot-vertebra", "tail4", "--svg-rows", "3"], {"vertebra": "tail4", "lines": 3}),
+])
+def test_write_plot_writes_the_runners_bytes(options, keywords, zelvar_rig, tmp_path,
+                                             in_source_dir):
+    expected = tmp_path / "runner.svg"
+    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, "--plot", expected)
+    assert done.returncode == 0, done.stderr
+    written = tmp_path / "written.svg"
+    zelvar.Rig("examples/tail_by_index.json").write_plot(written, **keywords)
+    assert written.read_bytes() == expected.read_bytes()
+
+
+def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_rig, tmp_path,
+                                                                       in_source_dir):
+    done = zelvar_rig("examples/tail_by_index.json", "--quiet", "--plot-vertebra", "tial4",
+                      "--plot", tmp_path / "runner.svg")
+    with pytest.raises(ValueError) as raised:
+        zelvar.Rig("examples/tail_by_index.json").write_plot(tmp_path / "written.svg",
+                                                             vertebra="tial4")
+    assert done.stderr.endswith(f"zelvar-rig: error: {raised.value}\n")
