@@ -55,10 +55,9 @@ host::CurveItem* CurveNamed(host::Host& host, const std::string& name) {
 }
 
 // The parameter "<owner>.<set>.<parameter>" or "<operator>.<parameter>", or null.
-host::Parameter* ParameterNamed(host::Host& host, const std::string& name, bool& onOperator) {
+host::Parameter* ParameterNamed(host::Host& host, const std::string& name) {
   host::Item* item = host.GetScene().Resolve(name);
   if (item != nullptr && item->Kind() == host::ItemKind::kParameter) {
-    onOperator = false;
     return static_cast<host::Parameter*>(item);
   }
   const std::size_t dot = name.find('.');
@@ -66,7 +65,6 @@ host::Parameter* ParameterNamed(host::Host& host, const std::string& name, bool&
     return nullptr;
   }
   host::Operator* op = host.FindOperator(name.substr(0, dot));
-  onOperator = true;
   return op != nullptr ? op->FindParameter(name.substr(dot + 1)) : nullptr;
 }
 
@@ -180,7 +178,7 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
     pose.point = *point;
     return pose;
   }
-  host::Parameter* parameter = ParameterNamed(host, name, pose.onOperator);
+  host::Parameter* parameter = ParameterNamed(host, name);
   if (parameter == nullptr) {
     Fail(PoseError::Kind::kUnknownName, Quoted(name) +
                                             " names no object, control point or "
@@ -243,15 +241,13 @@ void ApplyPose(host::Host& host, const Pose& pose) {
       return;
     }
     case PoseKind::kValue: {
-      bool onOperator = false;
-      if (host::Parameter* parameter = ParameterNamed(host, pose.target, onOperator)) {
+      if (host::Parameter* parameter = ParameterNamed(host, pose.target)) {
         parameter->SetValue(pose.value);
       }
       return;
     }
     case PoseKind::kFunctionCurve: {
-      bool onOperator = false;
-      host::Parameter* parameter = ParameterNamed(host, pose.target, onOperator);
+      host::Parameter* parameter = ParameterNamed(host, pose.target);
       if (parameter != nullptr && parameter->Curve() != nullptr) {
         // Profiles interpolate cubically, as the scene file's function curves do by default.
         *parameter->Curve() =

@@ -33,15 +33,14 @@ enum class PoseKind {
 };
 
 struct Pose {
-  std::string
-      target;  // the name as resolved: "base", "spine.points[2]", "rig.SpineProperties.ManualTwist"
+  // The name as given: "base", "spine.points[2]", "rig.SpineProperties.ManualTwist".
+  std::string target;
   PoseKind kind = PoseKind::kValue;
   TransformPose transform;
   int pointIndex = 0;
   Vector3 point{};
   XSI::CValue value;  // typed as the parameter it sets
   std::vector<runner::AnimationKey> keys;
-  bool onOperator = false;  // a parameter of an operator rather than of a property set
 };
 
 // The value given for a parameter: a bool, an integer, a number, text or function-curve keys.
