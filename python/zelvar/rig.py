@@ -60,13 +60,16 @@ def _check_rows(rows, name):
 class Rig:
     """A scene built in a stand-in host, its plug-in loaded and its commands run.
 
-    ``Rig(scene, plugin=None, frames=None)``: ``scene`` is a Scene or the path of a scene file;
-    ``plugin`` is "ZelvarSpline" (the default), "Zelvar" or a library's path; ``frames`` replaces
-    the scene's frames (the commands run at the first of them, and writing uses them by default).
+    ``Rig(scene, plugin=None, frames=None)``: ``scene`` is a Scene, a scene dict or the path of a
+    scene file; ``plugin`` is "ZelvarSpline" (the default), "Zelvar" or a library's path;
+    ``frames`` replaces the scene's frames (the commands run at the first of them, and writing
+    uses them by default).
     """
 
     def __init__(self, scene, plugin=None, frames=None):
-        if not isinstance(scene, Scene):
+        if isinstance(scene, dict):
+            scene = Scene.from_dict(scene)
+        elif not isinstance(scene, Scene):
             scene = Scene.load(scene)
         read = scene._description()
         first, last = frame_range(frames, range(read.first_frame, read.last_frame + 1))

@@ -126,6 +126,7 @@ def test_a_scene_built_in_code_runs_as_its_file():
     assert frame_bytes(zelvar.Rig(built).evaluate(1)) == frame_bytes(from_file)
     from_dict = zelvar.Scene.from_dict(straight_spine_dict())
     assert frame_bytes(zelvar.Rig(from_dict).evaluate(1)) == frame_bytes(from_file)
+    assert frame_bytes(zelvar.Rig(straight_spine_dict()).evaluate(1)) == frame_bytes(from_file)
 
 
 def test_a_built_scene_is_read_again_after_a_change():
