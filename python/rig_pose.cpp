@@ -179,6 +179,10 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
     return pose;
   }
   host::Parameter* parameter = ParameterNamed(host, name);
+  if (parameter == nullptr && ObjectNamed(host, name) != nullptr) {
+    Fail(PoseError::Kind::kWrongValue,
+         name + " is an object: set its translation=, rotation=, quaternion= or scaling=");
+  }
   if (parameter == nullptr) {
     Fail(PoseError::Kind::kUnknownName, Quoted(name) +
                                             " names no object, control point or "

@@ -143,6 +143,7 @@ def test_a_misspelt_name_raises_key_error_with_the_nearest(name, nearest):
     ("base", None, {"quaternion": (0, 0, 0, 0)}, ValueError, "length 0"),
     ("base", None, {"rotation": (0, 0, 1), "quaternion": (0, 0, 0, 1)}, TypeError, "not both"),
     ("rig.SpineProperties.ManualTwist", None, {}, TypeError, "to what"),
+    ("base", 30.0, {}, TypeError, "is an object: set its translation="),
 ])
 def test_a_value_that_does_not_fit_raises_and_changes_nothing(name, value, keywords, error,
                                                                 message):
