@@ -5,19 +5,12 @@
 #include <cmath>
 #include <optional>
 
+#include "host/curves/gauss_legendre.h"
 #include "host/curves/nurbs_basis.h"
 #include "host/curves/nurbs_curve.h"
 
 namespace host {
 namespace {
-
-// Ten-point Gauss-Legendre rule on [-1, 1]: the positive abscissas and their weights.
-constexpr std::array<double, 5> kAbscissas = {
-    0.1488743389816312108848260, 0.4333953941292471907992659, 0.6794095682990244062343274,
-    0.8650633666889845107320967, 0.9739065285171717200779640};
-constexpr std::array<double, 5> kWeights = {
-    0.2955242247147528701738930, 0.2692667193099963550912269, 0.2190863625159820439955349,
-    0.1494513491505805931457763, 0.0666713443086881375935688};
 
 // Relative accuracy asked of each integral; the rounding of a ten-term sum is far below it.
 constexpr double kIntegralTolerance = 1e-13;
@@ -29,27 +22,6 @@ constexpr int kMaxIntegralPieces = 256;
 constexpr double kTableTolerance = 1e-12;
 constexpr int kMaxTableDepth = 50;
 constexpr std::size_t kMaxTableSegments = 1 << 14;
-
-// A knot span of positive length, numbered as FindKnotSpan numbers them.
-struct KnotSpan {
-  int index;
-  double start;
-  double end;
-};
-
-std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve) {
-  const std::vector<double>& knots = curve.Knots();
-  std::vector<KnotSpan> spans;
-  const int count = static_cast<int>(curve.ControlPoints().size());
-  for (int i = curve.Degree(); i < count; ++i) {
-    const double start = knots[static_cast<std::size_t>(i)];
-    const double end = knots[static_cast<std::size_t>(i) + 1];
-    if (start < end) {
-      spans.push_back({i, start, end});
-    }
-  }
-  return spans;
-}
 
 // The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
 // count as standing still, which keeps the length of a curve that does not move exactly 0.
@@ -71,9 +43,9 @@ double GaussLegendre(const SpanSpeed& speed, double a, double b) {
   const double half = 0.5 * (b - a);
   const double mid = 0.5 * (a + b);
   double sum = 0.0;
-  for (std::size_t i = 0; i < kAbscissas.size(); ++i) {
-    const double offset = half * kAbscissas[i];
-    sum += kWeights[i] * (speed(mid - offset) + speed(mid + offset));
+  for (std::size_t i = 0; i < kGaussAbscissas.size(); ++i) {
+    const double offset = half * kGaussAbscissas[i];
+    sum += kGaussWeights[i] * (speed(mid - offset) + speed(mid + offset));
   }
   return sum * half;
 }
@@ -104,6 +76,20 @@ double ArcLengthOnSpan(const NurbsCurve& curve, int span, double u0, double u1) 
 }
 
 }  // namespace
+
+std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve) {
+  const std::vector<double>& knots = curve.Knots();
+  std::vector<KnotSpan> spans;
+  const int count = static_cast<int>(curve.ControlPoints().size());
+  for (int i = curve.Degree(); i < count; ++i) {
+    const double start = knots[static_cast<std::size_t>(i)];
+    const double end = knots[static_cast<std::size_t>(i) + 1];
+    if (start < end) {
+      spans.push_back({i, start, end});
+    }
+  }
+  return spans;
+}
 
 double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1) {
   u0 = std::max(u0, curve.StartParameter());

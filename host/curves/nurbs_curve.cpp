@@ -305,7 +305,7 @@ Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
   return out[1];
 }
 
-const ArcLengthTable& NurbsCurve::Table() const {
+const ArcLengthInverse& NurbsCurve::Table() const {
   return arcLength_.Get(*this);
 }
 
@@ -321,7 +321,7 @@ ArcLengthTable::Place NurbsCurve::PlaceFromPercentage(double percentage) const {
   if (percentage >= 100.0) {
     return {EndParameter(), lastSpan};
   }
-  const ArcLengthTable& table = Table();
+  const ArcLengthInverse& table = Table();
   return table.PlaceAt(percentage * table.LengthPerPercent());
 }
 

@@ -111,7 +111,7 @@ class NurbsCurve {
   void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
                                      double* scratch) const;
   void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
-  const ArcLengthTable& Table() const;
+  const ArcLengthInverse& Table() const;
 
   std::vector<ControlPoint> controlPoints_;
   int degree_ = 1;

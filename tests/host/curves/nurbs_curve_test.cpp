@@ -414,6 +414,44 @@ TEST(NurbsCurve, PercentageMatchesReferenceInversion) {
   ExpectAccurateAndMonotonic(Build(NurbsCurve::CreateOpenUniform(helix, 5)), "quintic helix");
 }
 
+// Once a curve's points have moved its arc length is rebuilt by the quicker polynomials: as
+// accurate against the reference, for one point moved and for all of them.
+TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
+  std::vector<ControlPoint> helix;
+  for (int i = 0; i < 20; ++i) {
+    const double angle = i * 4 * kPi / 19;
+    helix.push_back({{std::cos(angle), std::sin(angle), 0.3 * i}});
+  }
+  const NurbsCurve standingStart = Build(NurbsCurve::CreateOpenUniform(
+      {{{0, 0, 0}}, {{0, 0, 0}}, {{2, 1, 0}}, {{4, 0, 1}}, {{5, 2, 2}}}, 3));
+  struct Row {
+    const char* what;
+    NurbsCurve curve;
+    int moved;  // -1: every point but the first
+  };
+  const Row rows[] = {
+      {"wavy cubic, one point", WavyCubic(), 3},
+      {"wavy cubic, every point", WavyCubic(), -1},
+      {"helix, one point", Build(NurbsCurve::CreateOpenUniform(helix, 3)), 10},
+      {"helix, every point", Build(NurbsCurve::CreateOpenUniform(helix, 3)), -1},
+      {"full circle, every point", FullCircle(2.0), -1},
+      {"standing start, every point", standingStart, -1},
+  };
+  for (const Row& row : rows) {
+    NurbsCurve curve = row.curve;
+    curve.GetLength();
+    std::vector<ControlPoint> points = curve.ControlPoints();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (row.moved < 0 || static_cast<int>(i) == row.moved) {
+        const Point3 p = points[i].position;
+        points[i].position = {1.3 * p.x - 0.2 * p.z, p.y + 0.5, p.z + 0.1 * p.x};
+      }
+    }
+    ASSERT_EQ(curve.SetControlPoints(points), NurbsCurveError::kNone) << row.what;
+    ExpectAccurateAndMonotonic(curve, row.what);
+  }
+}
+
 TEST(NurbsCurve, StandingStillAtTheStartHasNoTangentButAccuratePercentages) {
   // The doubled first control point makes the speed vanish at the start.
   const NurbsCurve curve = Build(NurbsCurve::CreateOpenUniform(
