@@ -323,6 +323,10 @@ FrameReport Rig::Evaluate(int frame) {
   const std::size_t checkStart = checkWarnings_.size();
   FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
                                      reportedCycles_, evaluationWarnings_);
+  for (std::string& message : *built_.animationWarnings) {
+    evaluationWarnings_.push_back({std::move(message)});
+  }
+  built_.animationWarnings->clear();
   checker_.Check(report, checkWarnings_);
   report.warnings.assign(evaluationWarnings_.begin() + static_cast<std::ptrdiff_t>(evaluationStart),
                          evaluationWarnings_.end());

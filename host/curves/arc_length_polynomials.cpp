@@ -106,19 +106,34 @@ class ArcLengthPolynomialsBuilder {
   ArcLengthPolynomialsBuilder(const NurbsCurve& curve, std::vector<Piece>& pieces)
       : curve_(curve), pieces_(pieces) {}
 
-  // The polynomial of the piece from a to b of knot span `span`, from the speed at its nodes.
-  // Speeds below the vanishing speed count as standing still, as for the curve's length.
-  Piece Sample(int span, double a, double b) const {
-    Piece piece{};
+  // A piece's polynomial, with the length of the polygon through the curve's points at its ends
+  // and nodes: never longer than the curve, so a polynomial shorter than it missed motion between
+  // the nodes (an uneven parametrisation).
+  struct Sampled {
+    Piece piece;
+    double polygon;
+  };
+
+  // The polynomial of the piece from a to b of knot span `span`, from the speed at its nodes;
+  // atA and atB are the curve's points at a and b. Speeds below the vanishing speed count as
+  // standing still, as for the curve's length.
+  Sampled Sample(int span, double a, double b, const Point3& atA, const Point3& atB) const {
+    Sampled sampled{};
+    Piece& piece = sampled.piece;
     piece.center = 0.5 * (a + b);
     piece.halfWidth = 0.5 * (b - a);
     piece.span = span;
     double speeds[kNodes];
+    Point3 previous = atA;
     for (int i = 0; i < kNodes; ++i) {
       const double u = piece.center + piece.halfWidth * kNodesAscending.x[i];
-      const double speed = Length(curve_.FirstDerivativeOnSpan(u, span));
+      Point3 position;
+      const double speed = Length(curve_.FirstDerivativeOnSpan(u, span, position));
       speeds[i] = speed > curve_.VanishingSpeed() ? speed : 0.0;
+      sampled.polygon += Length(position - previous);
+      previous = position;
     }
+    sampled.polygon += Length(atB - previous);
     for (int j = 0; j < kCoefficients; ++j) {
       double sum = 0.0;
       for (int i = 0; i < kNodes; ++i) {
@@ -127,30 +142,44 @@ class ArcLengthPolynomialsBuilder {
       piece.c[j] = piece.halfWidth * sum;
     }
     piece.length = ArcLengthOnPiece(piece.c, 1.0);
-    return piece;
+    return sampled;
   }
 
-  // Stores the halves of `whole` (from a to b) once `whole` agrees with them, else halves them.
-  void Refine(const Piece& whole, double a, double b, double tolerance, int depth) {
+  Point3 PositionAt(int span, double u) const {
+    Point3 position;
+    curve_.FirstDerivativeOnSpan(u, span, position);
+    return position;
+  }
+
+  // Stores the halves of `whole` (from a to b) once `whole` agrees with them and neither is
+  // shorter than its polygon, else halves them.
+  void Refine(const Piece& whole, double a, double b, const Point3& atA, const Point3& atB,
+              double tolerance, int depth) {
     const double mid = 0.5 * (a + b);
-    const Piece left = Sample(whole.span, a, mid);
-    const Piece right = Sample(whole.span, mid, b);
+    const Point3 atMid = PositionAt(whole.span, mid);
+    const Sampled left = Sample(whole.span, a, mid, atA, atMid);
+    const Sampled right = Sample(whole.span, mid, b, atMid, atB);
+    const Piece& l = left.piece;
+    const Piece& r = right.piece;
     const double checks[4][2] = {
-        {ArcLengthOnPiece(whole.c, -0.5), ArcLengthOnPiece(left.c, 0.0)},
-        {ArcLengthOnPiece(whole.c, 0.0), left.length},
-        {ArcLengthOnPiece(whole.c, 0.5), left.length + ArcLengthOnPiece(right.c, 0.0)},
-        {whole.length, left.length + right.length}};
+        {ArcLengthOnPiece(whole.c, -0.5), ArcLengthOnPiece(l.c, 0.0)},
+        {ArcLengthOnPiece(whole.c, 0.0), l.length},
+        {ArcLengthOnPiece(whole.c, 0.5), l.length + ArcLengthOnPiece(r.c, 0.0)},
+        {whole.length, l.length + r.length}};
     bool agree = true;
     for (const auto& check : checks) {
       agree = agree && std::abs(check[0] - check[1]) <= tolerance;
     }
+    const double polygonSlack = tolerance + 2.0 * (kNodes + 1) * curve_.PositionRounding();
+    agree = agree && l.length >= left.polygon - polygonSlack &&
+            r.length >= right.polygon - polygonSlack;
     if (agree || depth >= kMaxDepth || pieces_.size() + 2 > kMaxPieces) {
-      Store(left);
-      Store(right);
+      Store(l);
+      Store(r);
       return;
     }
-    Refine(left, a, mid, tolerance, depth + 1);
-    Refine(right, mid, b, tolerance, depth + 1);
+    Refine(l, a, mid, atA, atMid, tolerance, depth + 1);
+    Refine(r, mid, b, atMid, atB, tolerance, depth + 1);
   }
 
  private:
@@ -171,15 +200,24 @@ ArcLengthPolynomials::ArcLengthPolynomials(const NurbsCurve& curve)
   firstSpan_ = spans.front().index;
   lastSpan_ = spans.back().index;
   ArcLengthPolynomialsBuilder builder(curve, pieces_);
-  std::vector<Piece> wholes;
+  std::vector<ArcLengthPolynomialsBuilder::Sampled> wholes;
+  std::vector<Point3> ends;
+  // The tolerance is a share of the larger of the estimate and the polygon, which a crowded
+  // parametrisation cannot fool.
   double estimate = 0.0;
+  double polygon = 0.0;
   for (const KnotSpan& span : spans) {
-    wholes.push_back(builder.Sample(span.index, span.start, span.end));
-    estimate += wholes.back().length;
+    ends.push_back(builder.PositionAt(span.index, span.start));
+    ends.push_back(builder.PositionAt(span.index, span.end));
+    wholes.push_back(
+        builder.Sample(span.index, span.start, span.end, ends[ends.size() - 2], ends.back()));
+    estimate += wholes.back().piece.length;
+    polygon += wholes.back().polygon;
   }
-  const double tolerance = kAgreement * estimate;
+  const double tolerance = kAgreement * std::max(estimate, polygon);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    builder.Refine(wholes[i], spans[i].start, spans[i].end, tolerance, 0);
+    builder.Refine(wholes[i].piece, spans[i].start, spans[i].end, ends[2 * i], ends[2 * i + 1],
+                   tolerance, 0);
   }
   length_ = pieces_.back().startLength + pieces_.back().length;
   lengthPerPercent_ = length_ / 100.0;
