@@ -194,6 +194,20 @@ void BM_BuildArcLengthPolynomials(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildArcLengthPolynomials)->Unit(benchmark::kMicrosecond);
 
+// The rebuild after a change of points: the new points (two helices in turn) and the length,
+// which builds the arc-length inverse again.
+void BM_RebuildAfterPointChange(benchmark::State& state) {
+  host::NurbsCurve curve = TwoTurnHelix();
+  const std::vector<host::ControlPoint> shapes[2] = {TwoTurnHelixPoints(1.0),
+                                                     TwoTurnHelixPoints(1.1)};
+  int frame = 0;
+  for (auto _ : state) {
+    curve.SetControlPoints(shapes[++frame & 1]);
+    benchmark::DoNotOptimize(curve.GetLength());
+  }
+}
+BENCHMARK(BM_RebuildAfterPointChange)->Unit(benchmark::kMicrosecond);
+
 // A curve whose points move on every frame: the new points (two helices of different radii in
 // turn), then the length and the 63 evaluations of one spine frame.
 void BM_MovingPointsFrame(benchmark::State& state) {
