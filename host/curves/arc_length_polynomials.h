@@ -14,8 +14,10 @@ class NurbsCurve;
 // On each piece the speed is sampled at the ten Gauss-Legendre nodes; the integral of the
 // polynomial through those samples is s(u) there, exact at the piece's end to the rule's accuracy.
 // A piece is kept when the polynomial of the piece twice as long agrees with its two halves to
-// 1e-12 of the curve's length at the halves' ends and middles; then the halves, of about a
-// thousandth of that error, are stored. A build costs about 30 speed evaluations per piece pair,
+// 1e-12 of the curve's length at the halves' ends and middles, and neither half is shorter than
+// the polygon through the curve's points at its ends and nodes (which no curve is; a half that is
+// has missed motion crowded between its nodes). Then the halves, of about a thousandth of that
+// error, are stored. A build costs about 33 curve evaluations per piece pair,
 // against several hundred for each Hermite segment of ArcLengthTable; a lookup costs two or three
 // polynomial evaluations instead of one.
 class ArcLengthPolynomials {

@@ -77,7 +77,9 @@ class NurbsCurve {
   static NurbsCurveResult CreateOpenUniform(std::vector<ControlPoint> controlPoints, int degree);
 
   // Replaces the control points (the same count; the degree and knots stay), which also discards
-  // the arc-length table. On an error the curve is left as it was.
+  // the arc-length table. From then on the curve rebuilds it as ArcLengthPolynomials, about 20
+  // times cheaper than the refined ArcLengthTable that a new curve gets, as points that moved once
+  // tend to move on every frame. On an error the curve is left as it was.
   NurbsCurveError SetControlPoints(std::vector<ControlPoint> controlPoints);
 
   int Degree() const { return degree_; }
