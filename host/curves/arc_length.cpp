@@ -23,10 +23,11 @@ constexpr double kTableTolerance = 1e-12;
 constexpr int kMaxTableDepth = 50;
 constexpr std::size_t kMaxTableSegments = 1 << 14;
 
-// The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
-// count as standing still, which keeps the length of a curve that does not move exactly 0.
+// The points of the polygon that one rule checks against: its nodes and the interval's ends.
 constexpr double kPolygonPoints = 2 * kGaussAbscissas.size() + 2;
 
+// The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
+// count as standing still, which keeps the length of a curve that does not move exactly 0.
 class SpanSpeed {
  public:
   SpanSpeed(const NurbsCurve& curve, int span) : curve_(curve), span_(span) {}
