@@ -57,7 +57,7 @@ Pose NativeRig::MakeTransform(const std::string& name, const TransformPose& tran
 Pose NativeRig::MakeValue(const std::string& name, const GivenValue& value,
                           const std::optional<Vector3>& point) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return MakeValuePose(rig_->GetHost(), name, value, point);
+  return MakeValuePose(rig_->GetHost(), scene_, name, value, point);
 }
 
 void NativeRig::SetPose(const Pose& pose) {
@@ -66,7 +66,7 @@ void NativeRig::SetPose(const Pose& pose) {
   KeepPose(poses_, pose);
   framePoses_.clear();
   for (const Pose& kept : poses_) {
-    if (NeedsEveryFrame(kept, scene_)) {
+    if (NeedsEveryFrame(kept)) {
       framePoses_.push_back(kept);
     }
   }

@@ -137,6 +137,28 @@ std::vector<host::ControlPoint> WithPoint(const host::NurbsCurve& curve, int ind
   return points;
 }
 
+// The curve with control point `index` at `point`, made anew.
+host::NurbsCurveResult CurveWithPoint(const host::NurbsCurve& curve, int index,
+                                      const Vector3& point) {
+  return host::NurbsCurve::Create(WithPoint(curve, index, point), curve.Degree(), curve.Knots());
+}
+
+bool PointsKeyed(const runner::SceneDescription& scene, const std::string& curveName) {
+  for (const runner::CurveDescription& curve : scene.curves) {
+    if (curve.name != curveName) {
+      continue;
+    }
+    for (const runner::AnimatedVector3& point : curve.points) {
+      for (const runner::AnimatedNumber& component : point) {
+        if (component.IsAnimated()) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Pose MakeTransformPose(host::Host& host, const std::string& name, const TransformPose& transform) {
@@ -153,8 +175,8 @@ Pose MakeTransformPose(host::Host& host, const std::string& name, const Transfor
   return pose;
 }
 
-Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& value,
-                   const std::optional<Vector3>& point) {
+Pose MakeValuePose(host::Host& host, const runner::SceneDescription& scene, const std::string& name,
+                   const GivenValue& value, const std::optional<Vector3>& point) {
   Pose pose;
   pose.target = name;
   std::string curveName;
@@ -173,9 +195,15 @@ Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& 
     if (!point) {
       Fail(PoseError::Kind::kWrongValue, Quoted(name) + " takes a point (x, y, z)");
     }
+    const host::NurbsCurveResult made = CurveWithPoint(curve->Curve(), index, *point);
+    if (!made.curve) {
+      Fail(PoseError::Kind::kWrongValue,
+           Quoted(name) + ": the curve cannot take the point: " + host::Describe(made.error));
+    }
     pose.kind = PoseKind::kControlPoint;
     pose.pointIndex = index;
     pose.point = *point;
+    pose.pointsKeyed = PointsKeyed(scene, curveName);
     return pose;
   }
   host::Parameter* parameter = ParameterNamed(host, name);
@@ -238,9 +266,16 @@ void ApplyPose(host::Host& host, const Pose& pose) {
       std::string curveName;
       int index = 0;
       SplitPointName(pose.target, curveName, index);
-      if (host::CurveItem* curve = CurveNamed(host, curveName)) {
-        // The point was checked finite and in range, so the curve takes it.
+      host::CurveItem* curve = CurveNamed(host, curveName);
+      if (curve == nullptr) {
+        return;
+      }
+      // The curve took the point when the pose was made; a refusal leaves the curve as it was.
+      if (pose.pointsKeyed) {
         curve->Curve().SetControlPoints(WithPoint(curve->Curve(), index, pose.point));
+      } else if (host::NurbsCurveResult made = CurveWithPoint(curve->Curve(), index, pose.point);
+                 made.curve) {
+        curve->Curve() = std::move(*made.curve);
       }
       return;
     }
@@ -292,30 +327,12 @@ void KeepPose(std::vector<Pose>& poses, const Pose& pose) {
   poses.push_back(pose);
 }
 
-bool NeedsEveryFrame(const Pose& pose, const runner::SceneDescription& scene) {
+bool NeedsEveryFrame(const Pose& pose) {
   if (pose.kind == PoseKind::kFunctionCurve) {
     return false;
   }
-  if (pose.kind != PoseKind::kControlPoint) {
-    return true;
-  }
   // Setting a point rebuilds the curve's arc length: only worth it when keys move the points.
-  std::string curveName;
-  int index = 0;
-  SplitPointName(pose.target, curveName, index);
-  for (const runner::CurveDescription& curve : scene.curves) {
-    if (curve.name != curveName) {
-      continue;
-    }
-    for (const runner::AnimatedVector3& point : curve.points) {
-      for (const runner::AnimatedNumber& component : point) {
-        if (component.IsAnimated()) {
-          return true;
-        }
-      }
-    }
-  }
-  return false;
+  return pose.kind != PoseKind::kControlPoint || pose.pointsKeyed;
 }
 
 std::vector<std::string> PosableNames(const host::Host& host,

@@ -39,6 +39,10 @@ struct Pose {
   TransformPose transform;
   int pointIndex = 0;
   Vector3 point{};
+  // Whether the scene keys the curve's points. A curve whose points move is rebuilt by the host
+  // with its quicker arc length; one that stays is made anew with the point, as a scene file
+  // holding it would make it.
+  bool pointsKeyed = false;
   XSI::CValue value;  // typed as the parameter it sets
   std::vector<runner::AnimationKey> keys;
 };
@@ -64,8 +68,8 @@ Pose MakeTransformPose(host::Host& host, const std::string& name, const Transfor
 // A pose for a control point or a parameter; the value is checked against what it sets (a bool
 // parameter takes a bool, an int parameter an integer, a double parameter any number, a text
 // parameter text, a function-curve parameter keys; a control point takes three numbers).
-Pose MakeValuePose(host::Host& host, const std::string& name, const GivenValue& value,
-                   const std::optional<Vector3>& point);
+Pose MakeValuePose(host::Host& host, const runner::SceneDescription& scene, const std::string& name,
+                   const GivenValue& value, const std::optional<Vector3>& point);
 
 // Sets what `pose` names in `host` to the pose's values. The pose was made for a scene like this
 // one (the same names); a name that does not resolve is skipped.
@@ -77,7 +81,7 @@ void KeepPose(std::vector<Pose>& poses, const Pose& pose);
 
 // Whether `pose` must be applied again on every frame: always, except a control point of a curve
 // whose points are not keyed and a function curve (neither is touched by the scene's keys).
-bool NeedsEveryFrame(const Pose& pose, const runner::SceneDescription& scene);
+bool NeedsEveryFrame(const Pose& pose);
 
 // Every name a pose can be made for, for suggesting the nearest to a misspelt one.
 std::vector<std::string> PosableNames(const host::Host& host,

@@ -139,6 +139,7 @@ def test_a_misspelt_name_raises_key_error_with_the_nearest(name, nearest):
     ("rig.SpineProperties.ScaleY", [[50, 1], [10, 2]], {}, ValueError, "increasing"),
     ("spine.points[4]", (0, 0, 0), {}, IndexError, "4 control points"),
     ("spine.points[1]", 3.0, {}, TypeError, "takes a point"),
+    ("spine.points[1]", (1e120, 0, 0), {}, TypeError, "the curve cannot take the point"),
     ("base", None, {"rotation": (0, 0)}, TypeError, "rotation takes 3 numbers"),
     ("base", None, {"quaternion": (0, 0, 0, 0)}, ValueError, "length 0"),
     ("base", None, {"rotation": (0, 0, 1), "quaternion": (0, 0, 0, 1)}, TypeError, "not both"),
