@@ -31,18 +31,25 @@ def test_write_json_of_some_frames_writes_the_runners_bytes(options, frames, key
     assert written.read_bytes() == expected.read_bytes()
 
 
-@pytest.mark.parametrize("options, keywords", [
-    ([], {}),
-    (["--svg-rows", "2"], {"rows": 2}),
-    (["--svg-overlay"], {"overlay": True}),
-])
-def test_write_svg_writes_the_runners_bytes(options, keywords, zelvar_rig, tmp_path,
-                                            in_source_dir):
+# (runner option, the method writing the same, the runner's other options, the method's keywords)
+PICTURES = [
+    ("--svg", "write_svg", [], {}),
+    ("--svg", "write_svg", ["--svg-rows", "2"], {"rows": 2}),
+    ("--svg", "write_svg", ["--svg-overlay"], {"overlay": True}),
+    ("--plot", "write_plot", [], {}),
+    ("--plot", "write_plot", ["--plot-vertebra", "tail4", "--svg-rows", "3"],
+     {"vertebra": "tail4", "lines": 3}),
+]
+
+
+@pytest.mark.parametrize("option, method, options, keywords", PICTURES)
+def test_pictures_are_the_runners_bytes(option, method, options, keywords, zelvar_rig, tmp_path,
+                                        in_source_dir):
     expected = tmp_path / "runner.svg"
-    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, "--svg", expected)
+    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, option, expected)
     assert done.returncode == 0, done.stderr
     written = tmp_path / "written.svg"
-    zelvar.Rig("examples/tail_by_index.json").write_svg(written, **keywords)
+    getattr(zelvar.Rig("examples/tail_by_index.json"), method)(written, **keywords)
     assert written.read_bytes() == expected.read_bytes()
 
 
@@ -65,20 +72,6 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_json(tmp_path / "no" / "such" / "folder.json")
     with pytest.raises(ValueError, match="rows"):
         rig.write_svg(tmp_path / "picture.svg", rows=0)
-
-
-@pytest.mark.parametrize("options, keywords", [
-    ([], {}),
-    (["--plot-vertebra", "tail4", "--svg-rows", "3"], {"vertebra": "tail4", "lines": 3}),
-])
-def test_write_plot_writes_the_runners_bytes(options, keywords, zelvar_rig, tmp_path,
-                                             in_source_dir):
-    expected = tmp_path / "runner.svg"
-    done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, "--plot", expected)
-    assert done.returncode == 0, done.stderr
-    written = tmp_path / "written.svg"
-    zelvar.Rig("examples/tail_by_index.json").write_plot(written, **keywords)
-    assert written.read_bytes() == expected.read_bytes()
 
 
 def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_rig, tmp_path,
