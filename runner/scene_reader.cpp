@@ -119,8 +119,10 @@ int ReadInteger(const json& value, const std::string& place, std::int64_t lowest
   const std::string range =
       "an integer from " + std::to_string(lowest) + " to " + std::to_string(highest);
   if (value.is_number_unsigned()) {
+    // The parser reads every integer from 0 up as unsigned: both ends apply here as well.
     const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(highest)) {
+    if (number > static_cast<std::uint64_t>(highest) ||
+        (lowest > 0 && number < static_cast<std::uint64_t>(lowest))) {
       Fail(place, "expected " + range);
     }
     return static_cast<int>(number);
