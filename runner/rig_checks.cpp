@@ -174,12 +174,9 @@ struct Checker {
     return "";
   }
 
-  // The argument string as the scene gave it, and whether it names an object of the scene.
+  // The argument string as the scene gave it.
   std::string Argument(std::size_t argument) const {
     return argument < run.command->arguments.size() ? run.command->arguments[argument] : "";
-  }
-  bool Resolves(std::size_t argument) const {
-    return host.GetScene().Resolve(Argument(argument)) != nullptr;
   }
 
   void CheckOperator(const host::Operator& op) {
@@ -197,12 +194,20 @@ struct Checker {
         continue;
       }
       host::Item* target = port->Target();
-      if (target == nullptr) {
+      const host::Item* named = host.GetScene().Resolve(Argument(argument));
+      if (target != named) {
         // An argument that names nothing is warned of as the command runs.
-        if (Resolves(argument)) {
+        if (target == nullptr) {
           missing.push_back(PortText(argument) + " for " + label + " " +
                             Quoted(Argument(argument)) + " is not connected");
+        } else {
+          missing.push_back(PortText(argument) + " for " + label + " " +
+                            Quoted(Argument(argument)) + " is connected to " +
+                            target->FullName() + " instead");
         }
+        continue;
+      }
+      if (target == nullptr) {
         continue;
       }
       const Role role = shape.arguments[argument];
