@@ -3,9 +3,9 @@
 // SampleSplineTable and PlaceVertebra with arbitrary percentages, IDs, settings and profiles on
 // a table of arbitrary doubles. The table lives alone in an allocation of exactly its size, so
 // that the address sanitizer catches any read outside it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 

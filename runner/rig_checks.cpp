@@ -202,8 +202,8 @@ struct Checker {
                             Quoted(Argument(argument)) + " is not connected");
         } else {
           missing.push_back(PortText(argument) + " for " + label + " " +
-                            Quoted(Argument(argument)) + " is connected to " +
-                            target->FullName() + " instead");
+                            Quoted(Argument(argument)) + " is connected to " + target->FullName() +
+                            " instead");
         }
         continue;
       }
@@ -277,7 +277,9 @@ void CheckGraph(const std::vector<CommandRun>& runs, std::vector<Finding>& findi
       }
     }
   }
-  auto what = [](const Made& made) { return made.run->command->place + " " + made.run->command->name; };
+  auto what = [](const Made& made) {
+    return made.run->command->place + " " + made.run->command->name;
+  };
   std::map<const host::Item*, const Made*> writers;
   for (const Made& made : all) {
     const host::Item* output = made.op->OutputTarget();
@@ -287,8 +289,8 @@ void CheckGraph(const std::vector<CommandRun>& runs, std::vector<Finding>& findi
     const auto [first, inserted] = writers.emplace(output, &made);
     if (!inserted) {
       findings.push_back({what(made), "argument 0 " + Quoted(output->FullName()) +
-                                          " is also the output of " + what(*first->second) +
-                                          " (" + first->second->op->Name() +
+                                          " is also the output of " + what(*first->second) + " (" +
+                                          first->second->op->Name() +
                                           "): each evaluation keeps only the result of the "
                                           "operator evaluated last"});
     }
@@ -327,7 +329,8 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
   std::vector<RigWarning> warnings;
   std::map<std::string, std::pair<std::size_t, std::size_t>> alike;  // detail: warning, count
   for (const Finding& finding : findings) {
-    const auto [entry, inserted] = alike.emplace(finding.detail, std::make_pair(warnings.size(), 1));
+    const auto [entry, inserted] =
+        alike.emplace(finding.detail, std::make_pair(warnings.size(), 1));
     if (inserted) {
       warnings.push_back({finding.what + ": " + finding.detail});
     } else {
@@ -344,15 +347,13 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
 }
 
 std::vector<RigWarning> CheckParameterRange(const std::string& what, const host::Operator& op,
-                                            const std::string& name,
-                                            const AnimatedParameter& value,
+                                            const std::string& name, const AnimatedParameter& value,
                                             const FrameRange& frames) {
   const host::ParameterDefinition* definition = op.DefinitionOf(name);
   if (definition == nullptr) {
     return {};
   }
-  const std::string range = "outside its range " +
-                            definition->minValue.GetAsText().Str() + " to " +
+  const std::string range = "outside its range " + definition->minValue.GetAsText().Str() + " to " +
                             definition->maxValue.GetAsText().Str();
   if (!value.IsAnimated()) {
     const XSI::CValue given = value.At(frames.first);
@@ -360,8 +361,8 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
     if (used == given) {
       return {};
     }
-    return {{what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " +
-             range + "; the host uses " + used.GetAsText().Str()}};
+    return {{what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " + range +
+             "; the host uses " + used.GetAsText().Str()}};
   }
   std::optional<RigWarning> first;
   std::size_t outside = 0;
@@ -373,10 +374,10 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
     if (used != given) {
       ++outside;
       if (!first) {
-        first = RigWarning{what + ": the keyed parameter " + name + " is " +
-                           given.GetAsText().Str() + " at frame " +
-                           std::to_string(frames.first + i) + ", " + range +
-                           "; the host uses " + used.GetAsText().Str()};
+        first =
+            RigWarning{what + ": the keyed parameter " + name + " is " + given.GetAsText().Str() +
+                       " at frame " + std::to_string(frames.first + i) + ", " + range +
+                       "; the host uses " + used.GetAsText().Str()};
       }
     }
   }

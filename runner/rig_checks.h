@@ -30,8 +30,7 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
 // instead of the value given, with both values; for a keyed value, at the first frame of `frames`
 // where it leaves the range. `what` names the command that made the operator.
 std::vector<RigWarning> CheckParameterRange(const std::string& what, const host::Operator& op,
-                                            const std::string& name,
-                                            const AnimatedParameter& value,
+                                            const std::string& name, const AnimatedParameter& value,
                                             const FrameRange& frames);
 
 }  // namespace runner

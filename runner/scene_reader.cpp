@@ -773,8 +773,7 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   // The parser keeps every open level in memory: a file of brackets alone would take gigabytes.
   struct TooDeep {};
   auto watchKeys = [&](int depth, json::parse_event_t event, json& parsed) {
-    if ((event == json::parse_event_t::object_start ||
-         event == json::parse_event_t::array_start) &&
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxJsonNesting) {
       throw TooDeep{};
     }
@@ -839,8 +838,7 @@ SceneReadResult ReadSceneFile(const std::string& path) {
   // refused instead of read until memory runs out.
   std::string text;
   std::vector<char> piece(1 << 16);
-  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
-         file.gcount() > 0) {
+  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
     text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxSceneFileBytes) {
       return {std::nullopt, path + ": the scene file is too large (more than " +

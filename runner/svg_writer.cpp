@@ -127,8 +127,8 @@ std::size_t XmlCharacterLength(const std::string& text, std::size_t at) {
     code = (code << 6) | (byte(i) & 0x3fu);
   }
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool excluded = (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe || code == 0xffff ||
-                        code > 0x10ffff;
+  const bool excluded =
+      (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe || code == 0xffff || code > 0x10ffff;
   return overlong || excluded ? 0 : length;
 }
 

@@ -79,9 +79,9 @@ TEST(HostileInput, IntegersStayWithinTheirRanges) {
       {"the widest frame range", rig + " --frames -2147483648:2147483647", 1,
        "(at most 10000 frames), got \"-2147483648:2147483647\""},
       {"scene frames beyond the int range",
-       Quoted(SceneFile("frames.json",
-                        Replace(kRig, R"("objects")",
-                                R"("frames": {"first": -2147483648, "last": 2147483647},
+       Quoted(
+           SceneFile("frames.json", Replace(kRig, R"("objects")",
+                                            R"("frames": {"first": -2147483648, "last": 2147483647},
                                    "objects")"))),
        2, "frames.first: expected an integer from -1000000 to 1000000"},
       {"scene frames too many",
@@ -104,9 +104,8 @@ TEST(HostileInput, IntegersStayWithinTheirRanges) {
        "the parameter ID is -5, outside its range 0 to 100; the host uses 0",
        Quoted(SceneFile("id0.json", WithVertebraParameters(R"({"ID": 0})")))},
       {"Percentage beyond 100",
-       Quoted(SceneFile("percentage.json",
-                        Replace(kRig, R"("placement": "percentage")",
-                                R"("placement": "percentage", "to": 150)"))),
+       Quoted(SceneFile("percentage.json", Replace(kRig, R"("placement": "percentage")",
+                                                   R"("placement": "percentage", "to": 150)"))),
        0,
        "warning: vertebrae (vertebra 1) ApplyZelvarVertebra: the parameter Percentage is 150, "
        "outside its range 0 to 100; the host uses 100",
@@ -117,8 +116,8 @@ TEST(HostileInput, IntegersStayWithinTheirRanges) {
        "range 0.001 to 400; the host uses 0.001",
        Quoted(SceneFile("initlength0.json", WithSplineParameters(R"({"InitLength": 0.001})")))},
       {"InitLength keyed beyond its maximum",
-       Quoted(SceneFile("keyed.json", WithSplineParameters(
-                                          R"({"InitLength": {"keys": [[1, 10], [3, 500]]}})"))) +
+       Quoted(SceneFile("keyed.json",
+                        WithSplineParameters(R"({"InitLength": {"keys": [[1, 10], [3, 500]]}})"))) +
            " --frames 1:4",
        0,
        "the keyed parameter InitLength is 500 at frame 3, outside its range 0.001 to 400; the "
@@ -161,9 +160,9 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
   }
   far = Replace(far, R"([0, 10, 0]]})", R"([0, 10, 0]], "translation": [1e17, 0, 0]})");
   // Control characters in an object name and in the scene file's own name.
-  const std::string controls = Replace(
-      Replace(kRig, R"({"name": "base"})", R"({"name": "ba\u0001se\u001b"})"),
-      R"("base.kine.global")", R"("ba\u0001se\u001b.kine.global")");
+  const std::string controls =
+      Replace(Replace(kRig, R"({"name": "base"})", R"({"name": "ba\u0001se\u001b"})"),
+              R"("base.kine.global")", R"("ba\u0001se\u001b.kine.global")");
   std::string deep = "{\"objects\": " + std::string(100, '[') + std::string(100, ']') + "}";
 
   const fs::path farSvg = folder / "far.svg";
@@ -231,12 +230,16 @@ TEST(HostileInput, RigMistakesAreWarnedOf) {
        "the curve object spine, but input 0 of ZelvarSpline takes a curve list "
        "(\"<curve>.crvlist\"); did you mean \"spine.crvlist\"?"},
       {"a property set as the spline's output",
-       Quoted(SceneFile("output.json", WithSplineArgument("rig.SplineBlob", "rig.SpineProperties"))), 0,
+       Quoted(
+           SceneFile("output.json", WithSplineArgument("rig.SplineBlob", "rig.SpineProperties"))),
+       0,
        "warning: commands[0] ApplyZelvarSpline: argument 0 (SplineUserDataBlobOut) "
        "\"rig.SpineProperties\" names the property set rig.SpineProperties, but the output of "
        "ZelvarSpline takes a user-data blob"},
       {"the base's state as the curve's transform",
-       Quoted(SceneFile("transform.json", WithSplineArgument("spine.kine.global", "base.kine.global"))), 0,
+       Quoted(SceneFile("transform.json",
+                        WithSplineArgument("spine.kine.global", "base.kine.global"))),
+       0,
        "argument 2 (SplineGlobalIn) \"base.kine.global\" names the kinematic state of base, but "
        "input 1 of ZelvarSpline takes the global kinematic state of the curve object it reads on "
        "input 0"},
@@ -246,7 +249,9 @@ TEST(HostileInput, RigMistakesAreWarnedOf) {
        "takes an object's global kinematic state (\"<object>.kine.global\"); did you mean "
        "\"base.kine.global\"?"},
       {"a blob as the settings",
-       Quoted(SceneFile("settings.json", WithSplineArgument("rig.SpineProperties", "rig.SplineBlob"))), 0,
+       Quoted(
+           SceneFile("settings.json", WithSplineArgument("rig.SpineProperties", "rig.SplineBlob"))),
+       0,
        "argument 5 (SpinePropertiesIn) \"rig.SplineBlob\" names the user-data blob rig.SplineBlob, "
        "but input 4 of ZelvarSpline takes a property set"},
       {"a blob no spline operator writes", Quoted(SceneFile("unwritten.json", unwritten)), 0,
@@ -254,15 +259,15 @@ TEST(HostileInput, RigMistakesAreWarnedOf) {
        "a blob that holds no bytes and that no ZelvarSpline operator writes: the vertebra is never "
        "placed (\"NOT LINKED!\" every frame) (the same in 1 more commands)"},
       {"two vertebra operators on one vertebra",
-       Quoted(SceneFile("twovertebrae.json",
-                        Replace(kRig, R"("commands": [)", "\"commands\": [" + vertebraCommand + ","))),
+       Quoted(SceneFile("twovertebrae.json", Replace(kRig, R"("commands": [)",
+                                                     "\"commands\": [" + vertebraCommand + ","))),
        0,
        "warning: vertebrae (vertebra 0) ApplyZelvarVertebra: argument 0 "
        "\"vertebra0.kine.global\" is also the output of commands[0] ApplyZelvarVertebra "
        "(ZelvarVertebra1): each evaluation keeps only the result of the operator evaluated last"},
       {"two spline operators on one blob",
-       Quoted(SceneFile("twosplines.json",
-                        Replace(kRig, R"("commands": [)", "\"commands\": [" + splineCommand + ","))),
+       Quoted(SceneFile("twosplines.json", Replace(kRig, R"("commands": [)",
+                                                   "\"commands\": [" + splineCommand + ","))),
        0,
        "warning: commands[1] ApplyZelvarSpline: argument 0 \"rig.SplineBlob\" is also the output "
        "of commands[0] ApplyZelvarSpline (ZelvarSpline1)"},

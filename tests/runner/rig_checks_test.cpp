@@ -35,8 +35,9 @@ std::string Wiring(const CommandRun& run) {
     const auto* op = static_cast<const host::Operator*>(handle.Get());
     text << op->Type() << (op->IsConnected() ? " connected" : " unconnected") << "; out ";
     const host::Port* output = op->OutputPort();
-    text << (output == nullptr ? "none"
-                               : output->Target() ? output->Target()->FullName() : "unresolved");
+    text << (output == nullptr  ? "none"
+             : output->Target() ? output->Target()->FullName()
+                                : "unresolved");
     for (const auto& input : op->InputPorts()) {
       text << "; in " << (input->Target() ? input->Target()->FullName() : "unresolved");
     }
@@ -121,7 +122,8 @@ TEST(RigChecks, EveryHalfBuiltCommandIsNamedAndACompleteRigPassesSilently) {
   }
   // Most refusals leave the rig complete, but a good share do not.
   EXPECT_GT(halfBuilt, reference.callsCounted);
-  std::cout << reference.callsCounted << " calls, " << halfBuilt << " refusals of one or two left the rig half-built\n";
+  std::cout << reference.callsCounted << " calls, " << halfBuilt
+            << " refusals of one or two left the rig half-built\n";
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(SvgWriter, ReplacesWhatXmlCannotHold) {
       {"tab\there", "tab\xef\xbf\xbdhere"},
       {"esc\x1b[0m", "esc\xef\xbf\xbd[0m"},
       {"nul" + std::string(1, '\0') + "x", "nul\xef\xbf\xbdx"},
-      {"bad\xff\xc3(", "bad\xef\xbf\xbd\xef\xbf\xbd("},        // a stray byte, a cut sequence
+      {"bad\xff\xc3(", "bad\xef\xbf\xbd\xef\xbf\xbd("},          // a stray byte, a cut sequence
       {"over\xc0\xaflong", "over\xef\xbf\xbd\xef\xbf\xbdlong"},  // an overlong '/'
       {"surrogate\xed\xa0\x80", "surrogate\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
       {"k\xc3\xa4se \xe2\x86\x92 \xf0\x9f\xa6\xb4", "k\xc3\xa4se \xe2\x86\x92 \xf0\x9f\xa6\xb4"},
