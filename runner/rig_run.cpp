@@ -307,6 +307,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     rig->setupWarnings_.push_back({"the plug-in does not export " + missing});
   }
 
+  // What each command made, by the operators created while it ran, for the rig checks.
   std::vector<CommandRun> runs;
   for (const CommandDescription& command : scene.commands) {
     const auto& operators = host.GetScene().Operators();
