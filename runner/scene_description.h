@@ -88,6 +88,9 @@ struct NamedParameter {
   std::string name;
   ParameterValue value;
   std::string place;
+  // A value the vertebra short form spread: its chain already warns of a spread outside the
+  // operator's range, once for the chain.
+  bool spreadByChain = false;
 };
 
 // A property set such as "rig.SpineProperties", attached to an object or curve object.
@@ -131,6 +134,8 @@ struct SceneDescription {
   std::vector<PropertySetDescription> propertySets;
   std::vector<BlobDescription> blobs;
   std::vector<CommandDescription> commands;
+  // What the file says that a rig rarely means, found while reading; the run warns of each.
+  std::vector<std::string> warnings;
 };
 
 }  // namespace runner

@@ -74,6 +74,9 @@ std::string WithVertebraParameters(const std::string& parameters) {
 // Frame numbers, counts and operator parameters at and beyond the ends of their ranges.
 TEST(HostileInput, IntegersStayWithinTheirRanges) {
   const std::string rig = Quoted(SceneFile("rig.json", kRig));
+  const std::string spread =
+      Quoted(SceneFile("spread.json", Replace(kRig, R"("placement": "percentage")",
+                                              R"("placement": "percentage", "to": 150)")));
   const Case cases[] = {
       {"the largest frame", rig + " --frame 2147483647", 0, ""},
       {"the widest frame range", rig + " --frames -2147483648:2147483647", 1,
@@ -104,11 +107,12 @@ TEST(HostileInput, IntegersStayWithinTheirRanges) {
        "the parameter ID is -5, outside its range 0 to 100; the host uses 0",
        Quoted(SceneFile("id0.json", WithVertebraParameters(R"({"ID": 0})")))},
       {"Percentage beyond 100",
-       Quoted(SceneFile("percentage.json", Replace(kRig, R"("placement": "percentage")",
-                                                   R"("placement": "percentage", "to": 150)"))),
-       0,
-       "warning: vertebrae (vertebra 1) ApplyZelvarVertebra: the parameter Percentage is 150, "
-       "outside its range 0 to 100; the host uses 100",
+       Quoted(SceneFile("percentage.json", WithVertebraParameters(R"({"Percentage": 150.5})"))), 0,
+       "warning: commands[1] ApplyZelvarVertebra: the parameter Percentage is 150.5, outside its "
+       "range 0 to 100; the host uses 100"},
+      {"a short form spread beyond 100, warned of once for the chain", spread, 0,
+       "warning: vertebrae.to: 150 lies outside the Percentage range 0 to 100; the host keeps the "
+       "vertebrae past 100 at 100, all at the curve's end",
        rig},
       {"InitLength below its minimum",
        Quoted(SceneFile("initlength.json", WithSplineParameters(R"({"InitLength": -10})"))), 0,
@@ -126,6 +130,10 @@ TEST(HostileInput, IntegersStayWithinTheirRanges) {
   for (const Case& c : cases) {
     ExpectCase(c);
   }
+  // The spread is warned of once, not once more for each vertebra beyond 100.
+  const RigRun spreadRun = RunRig(spread);
+  EXPECT_EQ(spreadRun.err.find("warning", spreadRun.err.find("warning") + 1), std::string::npos)
+      << spreadRun.err;
   // The largest frame is evaluated once, and the run stops there.
   const RigRun largest = RunRig(rig + " --frame 2147483647");
   EXPECT_NE(largest.out.find("\nframe 2147483647\n"), std::string::npos) << largest.out;
@@ -166,10 +174,13 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
   std::string deep = "{\"objects\": " + std::string(100, '[') + std::string(100, ']') + "}";
 
   const fs::path farSvg = folder / "far.svg";
+  const fs::path farPlot = folder / "far_plot.svg";
   const fs::path controlsSvg = folder / "controls.svg";
   const Case cases[] = {
       {"a rig far from the origin",
-       Quoted(SceneFile("far.json", far)) + " --quiet --svg '" + farSvg.string() + "'", 0, ""},
+       Quoted(SceneFile("far.json", far)) + " --quiet --frames 1:2 --svg '" + farSvg.string() +
+           "' --plot '" + farPlot.string() + "'",
+       0, ""},
       {"control characters in names",
        Quoted(SceneFile("con\x01trols\x7f.json", controls)) + " --quiet --svg '" +
            controlsSvg.string() + "'",
@@ -192,17 +203,19 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
   for (const Case& c : cases) {
     ExpectCase(c);
   }
-  for (const fs::path& svg : {farSvg, controlsSvg}) {
+  for (const fs::path& svg : {farSvg, farPlot, controlsSvg}) {
     ASSERT_TRUE(fs::exists(svg)) << svg;
     EXPECT_TRUE(IsWellFormedXml(svg)) << svg;
   }
-  const std::string picture = ReadText(farSvg);
-  std::size_t lines = 0;
-  for (std::size_t at = picture.find("<line"); at != std::string::npos;
-       at = picture.find("<line", at + 1)) {
-    ++lines;
+  for (const fs::path& svg : {farSvg, farPlot}) {
+    const std::string picture = ReadText(svg);
+    std::size_t lines = 0;
+    for (std::size_t at = picture.find("<line"); at != std::string::npos;
+         at = picture.find("<line", at + 1)) {
+      ++lines;
+    }
+    EXPECT_LT(lines, 1000u) << svg;
   }
-  EXPECT_LT(lines, 1000u);
 }
 
 // kRig with the spline command's argument `from` replaced by `to` (each argument string first
