@@ -167,6 +167,13 @@ GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
   return given;
 }
 
+py::tuple ReadResult(runner::SceneReadResult read) {
+  if (!read.scene) {
+    return py::make_tuple(py::none(), py::make_tuple(read.place, read.message, read.error));
+  }
+  return py::make_tuple(std::move(*read.scene), py::none());
+}
+
 py::list LogList(const std::vector<runner::LogLine>& lines) {
   py::list list;
   for (const runner::LogLine& line : lines) {
@@ -189,17 +196,17 @@ PYBIND11_MODULE(_native, module) {
           "last_frame", [](const runner::SceneDescription& scene) { return scene.frames.last; })
       .def_readonly("description", &runner::SceneDescription::description);
 
-  // (scene, None) or (None, (place, message, whole error line)).
+  // Each gives (scene, None) or (None, (place, message, whole error line)).
   module.def(
       "read_scene_text",
-      [](const std::string& text, const std::string& origin) -> py::tuple {
-        runner::SceneReadResult read = runner::ReadSceneText(text, origin);
-        if (!read.scene) {
-          return py::make_tuple(py::none(), py::make_tuple(read.place, read.message, read.error));
-        }
-        return py::make_tuple(std::move(*read.scene), py::none());
+      [](const std::string& text, const std::string& origin) {
+        return ReadResult(runner::ReadSceneText(text, origin));
       },
       py::arg("text"), py::arg("origin"));
+  module.def(
+      "read_scene_file",
+      [](const std::string& path) { return ReadResult(runner::ReadSceneFile(path)); },
+      py::arg("path"));
 
   py::class_<Frame>(module, "Frame",
                     "One evaluated frame: numpy arrays with one row per vertebra, in chain order.")

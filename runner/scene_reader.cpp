@@ -860,17 +860,26 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   return result;
 }
 
+namespace {
+
+// A file that cannot be read as a whole: no place in it.
+SceneReadResult FileError(const std::string& path, std::string message) {
+  SceneReadResult result;
+  result.message = std::move(message);
+  result.error = path + ": " + result.message;
+  return result;
+}
+
+}  // namespace
+
 SceneReadResult ReadSceneFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    return {std::nullopt, path + ": cannot read the scene file: it is a folder"};
+    return FileError(path, "cannot read the scene file: it is a folder");
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    SceneReadResult result;
-    result.message = "cannot open the scene file";
-    result.error = path + ": " + result.message;
-    return result;
+    return FileError(path, "cannot open the scene file");
   }
   // Read in pieces up to the bound, so that a device or a pipe that never ends (/dev/zero) is
   // refused instead of read until memory runs out.
@@ -879,12 +888,12 @@ SceneReadResult ReadSceneFile(const std::string& path) {
   while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
     text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxSceneFileBytes) {
-      return {std::nullopt, path + ": the scene file is too large (more than " +
-                                std::to_string(kMaxSceneFileBytes >> 20) + " MiB)"};
+      return FileError(path, "the scene file is too large (more than " +
+                                 std::to_string(kMaxSceneFileBytes >> 20) + " MiB)");
     }
   }
   if (file.bad()) {
-    return {std::nullopt, path + ": cannot read the scene file"};
+    return FileError(path, "cannot read the scene file");
   }
   return ReadSceneText(text, path);
 }

@@ -33,23 +33,21 @@ class Scene:
         self._data = {}
         if description is not None:
             self._data["description"] = description
-        self._text = None  # the exact text the scene was read from, while it is unchanged
         self._read = None  # the scene as the reader read it, while it is unchanged
 
     @classmethod
     def load(cls, path):
         """Reads the scene file at ``path``; the scene is named by the path as given."""
         name = os.fspath(path)
-        try:
-            with open(name, "rb") as file:
-                text = file.read()
-        except OSError:
-            raise SceneError("", "cannot open the scene file",
-                             f"{name}: cannot open the scene file") from None
+        # The runner's reader opens the file, so that what it refuses (a folder, a file beyond
+        # its size limit) is refused here with its message.
+        read, error = _native.read_scene_file(name)
+        if error is not None:
+            raise SceneError(*error)
         scene = cls(name)
-        scene._read = _read_text(text, name)
-        scene._text = text
-        scene._data = json.loads(text)
+        with open(name, "rb") as file:
+            scene._data = json.loads(file.read())
+        scene._read = read
         return scene
 
     @classmethod
@@ -151,7 +149,6 @@ class Scene:
         return self
 
     def _change(self):
-        self._text = None
         self._read = None
         return self._data
 

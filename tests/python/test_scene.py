@@ -69,8 +69,10 @@ def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
     assert error.message.startswith('unknown key "rotaton"')
 
 
-def test_a_missing_file_raises_the_runners_message(zelvar_rig, tmp_path):
-    path = tmp_path / "nothing.json"
+@pytest.mark.parametrize("name", ["nothing.json", "folder.json"])
+def test_a_file_that_cannot_be_read_raises_the_runners_message(name, zelvar_rig, tmp_path):
+    (tmp_path / "folder.json").mkdir()
+    path = tmp_path / name
     done = zelvar_rig(path)
     with pytest.raises(zelvar.SceneError) as raised:
         zelvar.Scene.load(path)
