@@ -54,18 +54,26 @@ host::CurveItem* CurveNamed(host::Host& host, const std::string& name) {
   return primitive != nullptr ? primitive->Curve(0) : nullptr;
 }
 
+// The operator of "<operator>.<parameter>", with the parameter's name in `parameterName`, or
+// null.
+host::Operator* OperatorOf(host::Host& host, const std::string& name, std::string& parameterName) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    return nullptr;
+  }
+  parameterName = name.substr(dot + 1);
+  return host.FindOperator(name.substr(0, dot));
+}
+
 // The parameter "<owner>.<set>.<parameter>" or "<operator>.<parameter>", or null.
 host::Parameter* ParameterNamed(host::Host& host, const std::string& name) {
   host::Item* item = host.GetScene().Resolve(name);
   if (item != nullptr && item->Kind() == host::ItemKind::kParameter) {
     return static_cast<host::Parameter*>(item);
   }
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) {
-    return nullptr;
-  }
-  host::Operator* op = host.FindOperator(name.substr(0, dot));
-  return op != nullptr ? op->FindParameter(name.substr(dot + 1)) : nullptr;
+  std::string parameterName;
+  host::Operator* op = OperatorOf(host, name, parameterName);
+  return op != nullptr ? op->FindParameter(parameterName) : nullptr;
 }
 
 const char* TypeName(XSI::CValue::DataType type) {
@@ -280,8 +288,15 @@ void ApplyPose(host::Host& host, const Pose& pose) {
       return;
     }
     case PoseKind::kValue: {
-      if (host::Parameter* parameter = ParameterNamed(host, pose.target)) {
-        parameter->SetValue(pose.value);
+      host::Item* item = host.GetScene().Resolve(pose.target);
+      if (item != nullptr && item->Kind() == host::ItemKind::kParameter) {
+        static_cast<host::Parameter*>(item)->SetValue(pose.value);
+        return;
+      }
+      // An operator keeps its parameters within their defined range, as for the scene's values.
+      std::string parameterName;
+      if (host::Operator* op = OperatorOf(host, pose.target, parameterName)) {
+        op->SetParameterValue(parameterName, pose.value);
       }
       return;
     }

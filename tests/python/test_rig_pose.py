@@ -63,6 +63,10 @@ POSES = {
                       edit(["curves", 0, "points", 2], [1, 7, 0])),
     "operator parameter": ("s_curve_stretch", [1], ("ZelvarSpline1.InitLength", 8.0), {},
                            edit(["commands", 0, "parameters", "InitLength"], 8.0)),
+    # Beyond the parameter's defined range (0.001 to 400): the host keeps it within.
+    "operator parameter out of range": (
+        "s_curve_stretch", [1], ("ZelvarSpline1.InitLength", 1000.0), {},
+        edit(["commands", 0, "parameters", "InitLength"], 1000.0)),
     # Over keys: the value set holds on every frame, where the scene keys it.
     # The scene keys ManualTwist with integers, which makes it an int parameter.
     "keyed property": ("tail_by_index", [1, 24, 48], ("rig.SpineProperties.ManualTwist", 10),
