@@ -1,8 +1,8 @@
 #include "runner/table_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace runner {
 namespace {
@@ -36,9 +36,12 @@ std::string TableNumber(double value) {
   if (std::isinf(value)) {
     return value > 0 ? "inf" : "-inf";
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  const std::string printed = text;
+  // As printf's "%.6f" prints it, with room for every digit of the largest double (309 before the
+  // point), and without printf's cost.
+  char text[320];
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  const std::string printed(text, end.ptr);
   // A value that rounds to zero prints without its sign, so that tables compare across builds.
   return printed.find_first_not_of("-0.") == std::string::npos ? printed.substr(printed[0] == '-')
                                                                : printed;
