@@ -247,27 +247,44 @@ double WorldCurve::NearestPercentage(const Vector3& position, const Vector3& dir
     return fromHintA != fromHintB ? fromHintA < fromHintB : a.percentage < b.percentage;
   };
 
-  // `nearest` is the smallest distance found; `chosen` the place to report, as near within the
-  // tolerance.
-  const Place* chosenSample = &samples_.front();
-  double chosenDistance = Distance(chosenSample->position, position);
-  double nearest = chosenDistance;
-  for (const Place& sample : samples_) {
-    const double distance = Distance(sample.position, position);
-    nearest = std::min(nearest, distance);
-    if (better(sample, distance, *chosenSample, chosenDistance)) {
-      chosenSample = &sample;
-      chosenDistance = distance;
+  // The nearest sample, by squared distances; then the samples as near as it within the
+  // tolerance, which only a curve that passes the same place twice has.
+  std::size_t nearestSample = 0;
+  double nearestSquared = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < samples_.size(); ++i) {
+    const Vector3 offset = Minus(samples_[i].position, position);
+    const double squared = Dot(offset, offset);
+    if (squared < nearestSquared) {
+      nearestSquared = squared;
+      nearestSample = i;
     }
   }
-  Place chosen = *chosenSample;
+  // `nearest` is the smallest distance found; `chosen` the place to report, as near within the
+  // tolerance.
+  double nearest = std::sqrt(nearestSquared);
+  const double tieSquared = (nearest + tolerance) * (nearest + tolerance);
+  Place chosen = samples_[nearestSample];
+  double chosenDistance = nearest;
+  for (std::size_t i = 0; i < samples_.size(); ++i) {
+    const Vector3 offset = Minus(samples_[i].position, position);
+    if (i != nearestSample && Dot(offset, offset) <= tieSquared) {
+      const double distance = std::sqrt(Dot(offset, offset));
+      if (better(samples_[i], distance, chosen, chosenDistance)) {
+        chosen = samples_[i];
+        chosenDistance = distance;
+      }
+    }
+  }
   // Between two samples the nearest point can only be inside where the distance falls at the
   // first and rises at the second, and only where the chord comes near enough.
+  double falling = Dot(Minus(samples_.front().position, position), samples_.front().velocity);
   for (std::size_t i = 0; i + 1 < samples_.size(); ++i) {
     const Place& a = samples_[i];
     const Place& b = samples_[i + 1];
-    if (!(Dot(Minus(a.position, position), a.velocity) < 0.0 &&
-          Dot(Minus(b.position, position), b.velocity) > 0.0)) {
+    const double rising = Dot(Minus(b.position, position), b.velocity);
+    const bool inside = falling < 0.0 && rising > 0.0;
+    falling = rising;
+    if (!inside) {
       continue;
     }
     const Vector3 chord = Minus(b.position, a.position);
