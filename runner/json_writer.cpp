@@ -30,12 +30,13 @@ std::string Indented(const json& value, int level) {
   const std::string margin(static_cast<std::size_t>(2 * level), ' ');
   std::string out;
   out.reserve(text.size() + 64);
-  for (char c : text) {
-    out += c;
-    if (c == '\n') {
-      out += margin;
-    }
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    out.append(text, start, end + 1 - start);
+    out += margin;
   }
+  out.append(text, start, std::string::npos);
   return out;
 }
 

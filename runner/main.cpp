@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
 
   runner::RunOptions options;
   options.pluginPath = pluginPath;
+  // Only the picture draws the sampled curve; without one the curve is not sampled at all.
+  if (svgPath.empty()) {
+    options.curveSamples = 0;
+  }
   if (frame) {
     options.frames = runner::FrameRange{*frame, *frame};
   } else if (!frames.empty()) {

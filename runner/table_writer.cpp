@@ -1,8 +1,10 @@
 #include "runner/table_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace runner {
 namespace {
@@ -17,34 +19,51 @@ void WriteLog(const char* heading, const std::vector<LogLine>& lines, std::ostre
   }
 }
 
-std::string Column(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text;
+// Appends `text` right-aligned in `width` characters, or followed by a space when it fills them.
+void AppendColumn(std::string& line, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    line.append(width - text.size(), ' ');
+  }
+  line += text;
+  if (text.size() >= width) {
+    line += ' ';
+  }
 }
 
-std::string NameColumn(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+// Appends `text` left-aligned in `width` characters, or followed by a space when it fills them.
+void AppendNameColumn(std::string& line, std::string_view text, std::size_t width) {
+  line += text;
+  line.append(text.size() < width ? width - text.size() : 1, ' ');
 }
 
 constexpr std::size_t kNumberWidth = 12;
 
-}  // namespace
+// Room for every digit of the largest double (309 before the point), the sign and six decimals.
+using NumberText = std::array<char, 320>;
 
-std::string TableNumber(double value) {
+// The table's text of `value` in `text`, as TableNumber gives it.
+std::string_view FormatNumber(double value, NumberText& text) {
   if (std::isnan(value)) {
     return "nan";
   }
   if (std::isinf(value)) {
     return value > 0 ? "inf" : "-inf";
   }
-  // As printf's "%.6f" prints it, with room for every digit of the largest double (309 before the
-  // point), and without printf's cost.
-  char text[320];
+  // As printf's "%.6f" prints it, without printf's cost.
   const std::to_chars_result end =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  const std::string printed(text, end.ptr);
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 6);
+  const std::string_view printed(text.data(), static_cast<std::size_t>(end.ptr - text.data()));
   // A value that rounds to zero prints without its sign, so that tables compare across builds.
-  return printed.find_first_not_of("-0.") == std::string::npos ? printed.substr(printed[0] == '-')
-                                                               : printed;
+  return printed.find_first_not_of("-0.") == std::string_view::npos
+             ? printed.substr(printed[0] == '-' ? 1 : 0)
+             : printed;
+}
+
+}  // namespace
+
+std::string TableNumber(double value) {
+  NumberText text;
+  return std::string(FormatNumber(value, text));
 }
 
 TableWriter::TableWriter(std::ostream& out) : out_(out) {}
@@ -65,20 +84,25 @@ void TableWriter::Frame(const FrameReport& frame) {
   }
   const char* headings[] = {"place %", "position x", "y",         "z", "rotation x",
                             "y",       "z (deg)",    "scaling x", "y", "z"};
-  out_ << "\nframe " << frame.frame << "\n";
-  out_ << NameColumn("vertebra", nameWidth_);
+  std::string line = "\nframe " + std::to_string(frame.frame) + "\n";
+  AppendNameColumn(line, "vertebra", nameWidth_);
   for (const char* heading : headings) {
-    out_ << Column(heading, kNumberWidth);
+    AppendColumn(line, heading, kNumberWidth);
   }
-  out_ << "\n";
+  line += "\n";
+  out_ << line;
+  NumberText text;
   for (const VertebraPose& pose : frame.vertebrae) {
-    out_ << NameColumn(pose.name, nameWidth_) << Column(TableNumber(pose.percentage), kNumberWidth);
+    line.clear();
+    AppendNameColumn(line, pose.name, nameWidth_);
+    AppendColumn(line, FormatNumber(pose.percentage, text), kNumberWidth);
     for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
       for (double component : *vector) {
-        out_ << Column(TableNumber(component), kNumberWidth);
+        AppendColumn(line, FormatNumber(component, text), kNumberWidth);
       }
     }
-    out_ << (pose.written ? "" : "  (not written)") << "\n";
+    line += pose.written ? "\n" : "  (not written)\n";
+    out_ << line;
   }
   WriteLog("log", frame.log, out_);
 }
