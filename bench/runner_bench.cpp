@@ -78,9 +78,8 @@ class DiscardingBuffer : public std::streambuf {
 
 struct BenchScene {
   explicit BenchScene(benchmark::State& state) {
-    const runner::SceneReadResult read =
-        runner::ReadSceneText(KeyedSpineScene(static_cast<int>(state.range(0)), state.range(1) != 0),
-                              "keyed spine");
+    const runner::SceneReadResult read = runner::ReadSceneText(
+        KeyedSpineScene(static_cast<int>(state.range(0)), state.range(1) != 0), "keyed spine");
     if (!read.scene) {
       state.SkipWithError(read.error.c_str());
       return;

@@ -150,11 +150,10 @@ WorldCurve::Place WorldCurve::PlaceAt(double percentage) const {
   // With σ = |C'|, du/ds = 1 / σ and d2u/ds2 = -(C' · C'') / σ^4; then the quotient rule of the
   // homogeneous divide.
   const double slope = 1.0 / speed;
-  const double bend = -host::Dot(d.firstDerivative, d.secondDerivative) * (slope * slope) *
-                      (slope * slope);
+  const double bend =
+      -host::Dot(d.firstDerivative, d.secondDerivative) * (slope * slope) * (slope * slope);
   const host::Point3 velocity = slope * d.firstDerivative;
-  const host::Point3 acceleration =
-      (slope * slope) * d.secondDerivative + bend * d.firstDerivative;
+  const host::Point3 acceleration = (slope * slope) * d.secondDerivative + bend * d.firstDerivative;
   const std::array<double, 4> h = Homogeneous(d.position, 1.0, matrix_);
   const std::array<double, 4> hv = Homogeneous(velocity, 0.0, matrix_);
   const std::array<double, 4> ha = Homogeneous(acceleration, 0.0, matrix_);
@@ -298,8 +297,7 @@ double WorldCurve::NearestPercentage(const Vector3& position, const Vector3& dir
     if (Distance(onChord, position) - strays_[i] > nearest + tolerance) {
       continue;
     }
-    const Place found =
-        Refine(i, position, a.percentage + along * (b.percentage - a.percentage));
+    const Place found = Refine(i, position, a.percentage + along * (b.percentage - a.percentage));
     const double distance = Distance(found.position, position);
     nearest = std::min(nearest, distance);
     if (better(found, distance, chosen, chosenDistance)) {

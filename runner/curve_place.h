@@ -53,8 +53,8 @@ class WorldCurve {
 
   const host::NurbsCurve& curve_;
   XSI::MATH::CMatrix4 matrix_;
-  double length_ = 0.0;       // arc length in the curve's own space
-  double worldSize_ = 0.0;    // length of the world-space polyline through the samples
+  double length_ = 0.0;         // arc length in the curve's own space
+  double worldSize_ = 0.0;      // length of the world-space polyline through the samples
   std::vector<Place> samples_;  // start to end, the first at 0 and the last at length_
   std::vector<double> strays_;  // per segment, how far the curve may stray from its chord
 };

@@ -95,7 +95,7 @@ class Rig {
   // The operators (by their index in created_) that write each kinematic state, by its name as
   // the host records transform writes.
   std::unordered_map<std::string, std::vector<std::size_t>> writers_;
-  std::vector<char> written_;  // per operator of created_, whether it wrote in this frame
+  std::vector<char> written_;       // per operator of created_, whether it wrote in this frame
   std::vector<CurveEntry> curves_;  // the world curves of this frame
   int pluginId_ = 0;
   std::vector<RigWarning> setupWarnings_;

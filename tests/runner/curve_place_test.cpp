@@ -118,11 +118,19 @@ TEST(CurvePlace, FindsTheNearestPointAsADenseScanDoes) {
 // passes run alike (a smooth seam), the hint does; elsewhere neither changes the answer.
 TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
   // Leaves along +X and comes back along -Y; the smooth one leaves and comes back along +X.
-  const host::NurbsCurve corner = *host::NurbsCurve::CreateOpenUniform(
-      {{{0, 0, 0}, 1}, {{6, 0, 0}, 1}, {{6, 6, 0}, 1}, {{0, 6, 0}, 1}, {{0, 0, 0}, 1}}, 3).curve;
-  const host::NurbsCurve smooth = *host::NurbsCurve::CreateOpenUniform(
-      {{{0, 0, 0}, 1}, {{2, 0, 0}, 1}, {{4, 3, 0}, 1}, {{0, 5, 0}, 1}, {{-4, 3, 0}, 1},
-       {{-2, 0, 0}, 1}, {{0, 0, 0}, 1}}, 3).curve;
+  const host::NurbsCurve corner =
+      *host::NurbsCurve::CreateOpenUniform(
+           {{{0, 0, 0}, 1}, {{6, 0, 0}, 1}, {{6, 6, 0}, 1}, {{0, 6, 0}, 1}, {{0, 0, 0}, 1}}, 3)
+           .curve;
+  const host::NurbsCurve smooth = *host::NurbsCurve::CreateOpenUniform({{{0, 0, 0}, 1},
+                                                                        {{2, 0, 0}, 1},
+                                                                        {{4, 3, 0}, 1},
+                                                                        {{0, 5, 0}, 1},
+                                                                        {{-4, 3, 0}, 1},
+                                                                        {{-2, 0, 0}, 1},
+                                                                        {{0, 0, 0}, 1}},
+                                                                       3)
+                                       .curve;
   struct Case {
     const char* name;
     const host::NurbsCurve* curve;
@@ -138,14 +146,17 @@ TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
       {"corner, no direction, no hint", &corner, {0, 0, 0}, {}, 0, 0},
       {"smooth, hint near the end", &smooth, {0, 0, 0}, {1, 0, 0}, 75, 100},
       {"smooth, hint near the start", &smooth, {0, 0, 0}, {1, 0, 0}, 25, 0},
-      {"one nearest point, against the direction and the hint", &corner, {6, 0.5, 0}, {0, 0, 1},
-       0, -1},
+      {"one nearest point, against the direction and the hint",
+       &corner,
+       {6, 0.5, 0},
+       {0, 0, 1},
+       0,
+       -1},
   };
   const XSI::MATH::CMatrix4 identity;
   for (const Case& c : cases) {
-    const double expected = c.expected >= 0 ? c.expected
-                                            : NearestCurvePercentage(*c.curve, identity,
-                                                                     c.position);
+    const double expected =
+        c.expected >= 0 ? c.expected : NearestCurvePercentage(*c.curve, identity, c.position);
     EXPECT_EQ(WorldCurve(*c.curve, identity).NearestPercentage(c.position, c.direction, c.hint),
               expected)
         << c.name;

@@ -90,7 +90,8 @@ TEST(RigRun, ClosedCurveReportsEachVertebraWhereThePlugInPutIt) {
        "[0, 0, 0], [6, 0, 0], [6, 6, 0], [0, 6, 0], [0, 0, 0]", 5, 100, 0},
   };
   for (const Case& c : cases) {
-    const RigReport report = RunToTheEnd(ReadScene(SpineScene(c.points, c.vertebrae, c.from, c.to)));
+    const RigReport report =
+        RunToTheEnd(ReadScene(SpineScene(c.points, c.vertebrae, c.from, c.to)));
     ASSERT_EQ(report.frames.size(), 1u) << c.name;
     const std::vector<VertebraPose>& vertebrae = report.frames[0].vertebrae;
     ASSERT_EQ(vertebrae.size(), static_cast<std::size_t>(c.vertebrae)) << c.name;
@@ -168,8 +169,8 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
   const std::string target =
       R"({"name": "target", "translation": [0, 10, 0], "quaternion": {"keys": [)" + keys +
       R"(], "interpolation": "constant"}})";
-  SceneDescription scene = ReadScene(
-      SpineScene("[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]", 5, 0, 100, target));
+  SceneDescription scene =
+      ReadScene(SpineScene("[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]", 5, 0, 100, target));
   scene.objects[1].transform = TransformDescription{};  // the base's Y axis along the curve
   scene.frames = {1, frames};
   scene.blobs.push_back({"rig", "EmptyBlob", {}, "test"});
