@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace runner {
@@ -41,6 +42,40 @@ constexpr std::size_t kNumberWidth = 12;
 // Room for every digit of the largest double (309 before the point), the sign and six decimals.
 using NumberText = std::array<char, 320>;
 
+constexpr long long kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
+
+// The table's text of a value below 1e4 in magnitude (most of a rig's), exactly as printf's
+// "%.6f" rounds it, from the value times 1e6 rounded to an integer: below 1e10 that product is
+// within 1.2e-6 of the exact one, so that it rounds alike unless it lies that near a half.
+// Empty for other values, and near a half.
+std::optional<std::string_view> FormatSmallNumber(double value, NumberText& text) {
+  if (!(std::fabs(value) < 1e4)) {
+    return std::nullopt;
+  }
+  const double scaled = value * 1e6;
+  const double rounded = std::nearbyint(scaled);
+  if (std::fabs(std::fabs(scaled - rounded) - 0.5) <= 1e-5) {
+    return std::nullopt;
+  }
+  const long long units = static_cast<long long>(std::fabs(rounded));
+  char* end = text.data() + text.size();
+  char* at = end;
+  for (int digit = 0; digit < 6; ++digit) {
+    *--at = static_cast<char>('0' + units / kPowersOfTen[digit] % 10);
+  }
+  *--at = '.';
+  long long whole = units / 1000000;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  // A value that rounds to zero prints without its sign (as FormatNumber says).
+  if (rounded < 0.0) {
+    *--at = '-';
+  }
+  return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
 // The table's text of `value` in `text`, as TableNumber gives it.
 std::string_view FormatNumber(double value, NumberText& text) {
   if (std::isnan(value)) {
@@ -48,6 +83,9 @@ std::string_view FormatNumber(double value, NumberText& text) {
   }
   if (std::isinf(value)) {
     return value > 0 ? "inf" : "-inf";
+  }
+  if (std::optional<std::string_view> quick = FormatSmallNumber(value, text)) {
+    return *quick;
   }
   // As printf's "%.6f" prints it, without printf's cost.
   const std::to_chars_result end =

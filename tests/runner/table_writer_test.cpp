@@ -32,6 +32,9 @@ TEST(TableNumber, PrintsSixDecimalsAsPrintfDoes) {
       {0.0000005, "0.000000"},  // the double below one half of the last place
       {2.5e-6, "0.000003"},
       {-123456.5, "-123456.500000"},
+      {9999.9999996, "10000.000000"},
+      {1.0 / 128, "0.007812"},  // exactly half way: to the even neighbour
+      {-3.0 / 128, "-0.023438"},
       {std::numeric_limits<double>::quiet_NaN(), "nan"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
