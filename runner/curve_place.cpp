@@ -22,6 +22,10 @@ constexpr double kArcLengthSlack = 4e-9;
 // share of the stretch: the step after it would be far below the bracket's width.
 constexpr double kBracketWidth = 1e-11;
 constexpr double kLastStepShare = 1e-7;
+// Within this share of the curve's length of the curve, a point counts as on it, where Newton's
+// method converges fastest; there it stops once the next step would be below kTargetError percent.
+constexpr double kOnCurve = 1e-6;
+constexpr double kTargetError = 1e-12;
 constexpr int kMaxSearchSteps = 100;
 // Distances within this share of the curve's size count as equally near (rounding).
 constexpr double kEquallyNear = 1e-12;
@@ -177,6 +181,49 @@ void WorldCurve::Subdivide(const Place& start, const Place& end, int depth) {
   samples_.push_back(end);
 }
 
+double WorldCurve::HermiteSeed(const Place& a, const Place& b, const Vector3& position,
+                               double along) const {
+  // The quintic through both samples with their velocities and accelerations, in t from 0 at
+  // `a` to 1 at `b`: P(t) = c0 + c1 t + ... + c5 t^5. It follows the curve to about the sixth
+  // power of the stretch's length, so the nearest point on it is a close seed.
+  const double arc = (b.percentage - a.percentage) * length_ / 100.0;
+  std::array<Vector3, 6> c;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double rise = b.position[k] - a.position[k];
+    const double v0 = a.velocity[k] * arc;
+    const double v1 = b.velocity[k] * arc;
+    const double a0 = a.acceleration[k] * arc * arc;
+    const double a1 = b.acceleration[k] * arc * arc;
+    c[0][k] = a.position[k];
+    c[1][k] = v0;
+    c[2][k] = 0.5 * a0;
+    c[3][k] = 10.0 * rise - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
+    c[4][k] = -15.0 * rise + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
+    c[5][k] = 6.0 * rise - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
+  }
+  double t = along;
+  for (int step = 0; step < 4; ++step) {
+    Vector3 point{};
+    Vector3 velocity{};
+    Vector3 acceleration{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      point[k] =
+          c[0][k] + t * (c[1][k] + t * (c[2][k] + t * (c[3][k] + t * (c[4][k] + t * c[5][k]))));
+      velocity[k] = c[1][k] + t * (2.0 * c[2][k] +
+                                   t * (3.0 * c[3][k] + t * (4.0 * c[4][k] + t * 5.0 * c[5][k])));
+      acceleration[k] =
+          2.0 * c[2][k] + t * (6.0 * c[3][k] + t * (12.0 * c[4][k] + t * 20.0 * c[5][k]));
+    }
+    const Vector3 offset = Minus(point, position);
+    const double slope = Dot(velocity, velocity) + Dot(offset, acceleration);
+    if (!(slope > 0.0)) {
+      break;
+    }
+    t = std::clamp(t - Dot(offset, velocity) / slope, 0.0, 1.0);
+  }
+  return t;
+}
+
 WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& position,
                                      double seed) const {
   // Newton's method on the distance's derivative f = (P - x) · dP/ds, kept inside a bracket
@@ -202,8 +249,17 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
     if (!newton) {
       next = 0.5 * (low + high);
     }
+    // Next to the curve, Newton's error after a step of e is about C e^2 with C at most
+    // 1.5 |P''| / |P'| (derivatives by s); four times that within the target stops at once.
+    const double speedSquared = Dot(place.velocity, place.velocity);
+    const double stepError = 6.0 *
+                             std::sqrt(Dot(place.acceleration, place.acceleration) / speedSquared) *
+                             perPercent * (next - percentage) * (next - percentage);
+    const bool onCurve =
+        Dot(offset, offset) <= kOnCurve * kOnCurve * speedSquared * length_ * length_;
     if (high - low <= kBracketWidth ||
-        (newton && std::fabs(next - percentage) <= kLastStepShare * width)) {
+        (newton && std::fabs(next - percentage) <= kLastStepShare * width) ||
+        (newton && onCurve && stepError <= kTargetError)) {
       // The position stays that of the last evaluation: nearer by a second-order amount.
       place.percentage = next;
       break;
@@ -297,7 +353,8 @@ double WorldCurve::NearestPercentage(const Vector3& position, const Vector3& dir
     if (Distance(onChord, position) - strays_[i] > nearest + tolerance) {
       continue;
     }
-    const Place found = Refine(i, position, a.percentage + along * (b.percentage - a.percentage));
+    const double seed = HermiteSeed(a, b, position, along);
+    const Place found = Refine(i, position, a.percentage + seed * (b.percentage - a.percentage));
     const double distance = Distance(found.position, position);
     nearest = std::min(nearest, distance);
     if (better(found, distance, chosen, chosenDistance)) {

@@ -47,6 +47,9 @@ class WorldCurve {
   };
   Place PlaceAt(double arcLength) const;
   void Subdivide(const Place& start, const Place& end, int depth);
+  // Where between samples `a` and `b` (0 to 1) the nearest point to `position` lies by a polynomial
+  // model of the curve there, starting from `along`.
+  double HermiteSeed(const Place& a, const Place& b, const Vector3& position, double along) const;
   // The place of a local minimum of the distance between the arc lengths of samples `segment`
   // and `segment` + 1, where the distance falls at the first and rises at the second.
   Place Refine(std::size_t segment, const Vector3& position, double seed) const;
