@@ -25,7 +25,7 @@ constexpr double kLastStepShare = 1e-7;
 // Within this share of the curve's length of the curve, a point counts as on it, where Newton's
 // method converges fastest; there it stops once the next step would be below kTargetError percent.
 constexpr double kOnCurve = 1e-6;
-constexpr double kTargetError = 1e-12;
+constexpr double kTargetError = 1e-10;
 constexpr int kMaxSearchSteps = 100;
 // Distances within this share of the curve's size count as equally near (rounding).
 constexpr double kEquallyNear = 1e-12;
@@ -255,8 +255,9 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
     const double stepError = 6.0 *
                              std::sqrt(Dot(place.acceleration, place.acceleration) / speedSquared) *
                              perPercent * (next - percentage) * (next - percentage);
-    const bool onCurve =
-        Dot(offset, offset) <= kOnCurve * kOnCurve * speedSquared * length_ * length_;
+    // The offset across the curve: along it, the step takes it away.
+    const double across = Dot(offset, offset) - f * f / speedSquared;
+    const bool onCurve = across <= kOnCurve * kOnCurve * speedSquared * length_ * length_;
     if (high - low <= kBracketWidth ||
         (newton && std::fabs(next - percentage) <= kLastStepShare * width) ||
         (newton && onCurve && stepError <= kTargetError)) {
