@@ -201,8 +201,10 @@ double WorldCurve::HermiteSeed(const Place& a, const Place& b, const Vector3& po
     c[4][k] = -15.0 * rise + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
     c[5][k] = 6.0 * rise - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
   }
+  // Two Newton steps from the chord's nearest point: the model is not the curve, so more would
+  // not make the seed closer.
   double t = along;
-  for (int step = 0; step < 4; ++step) {
+  for (int step = 0; step < 2; ++step) {
     Vector3 point{};
     Vector3 velocity{};
     Vector3 acceleration{};
