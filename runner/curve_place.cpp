@@ -273,13 +273,13 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
   return place;
 }
 
-double WorldCurve::NearestPercentage(const Vector3& position, const Vector3& direction,
-                                     double hint) const {
+CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& direction,
+                                    double hint) const {
   if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return {std::numeric_limits<double>::quiet_NaN(), {}};
   }
   if (samples_.size() < 2) {
-    return 0.0;
+    return {};
   }
   const double tolerance = kEquallyNear * worldSize_;
   const double directionLength = std::sqrt(Dot(direction, direction));
@@ -365,12 +365,28 @@ double WorldCurve::NearestPercentage(const Vector3& position, const Vector3& dir
       chosenDistance = distance;
     }
   }
-  return chosen.percentage;
+  const double speed = std::sqrt(Dot(chosen.velocity, chosen.velocity));
+  const Vector3 along = speed > 0.0
+                            ? Vector3{chosen.velocity[0] / speed, chosen.velocity[1] / speed,
+                                      chosen.velocity[2] / speed}
+                            : Vector3{};
+  return {chosen.percentage, along};
 }
 
 double NearestCurvePercentage(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
                               const Vector3& position) {
   return WorldCurve(curve, matrix).NearestPercentage(position);
+}
+
+Vector3 CurveDirection(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
+                       double percentage) {
+  const host::Point3 t = curve.EvaluatePositionFromPercentage(percentage).tangent;
+  Vector3 d{};
+  for (int c = 0; c < 3; ++c) {
+    d[c] = t.x * matrix.GetValue(0, c) + t.y * matrix.GetValue(1, c) + t.z * matrix.GetValue(2, c);
+  }
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  return length > 0.0 ? Vector3{d[0] / length, d[1] / length, d[2] / length} : Vector3{};
 }
 
 }  // namespace runner

@@ -22,6 +22,13 @@ std::vector<Vector3> SampleCurve(const host::NurbsCurve& curve, const XSI::MATH:
 // with the curve's direction there; between two samples the curve strays from their chord by at
 // most a known distance, which tells which stretches can hold the nearest point. `curve` must
 // outlive the WorldCurve and keep its control points while it is used.
+// A place found on a curve: its percentage (0 to 100) and the curve's direction there, a unit
+// vector in world space (zero where the curve stands still or there is no place).
+struct CurvePlace {
+  double percentage = 0.0;
+  Vector3 direction{};
+};
+
 class WorldCurve {
  public:
   WorldCurve(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
@@ -33,7 +40,12 @@ class WorldCurve {
   // nearest `direction` (a vertebra's Y axis, which the rig turns along the curve; need not be of
   // unit length) wins; where the passes run alike, the one nearest the percentage `hint`.
   double NearestPercentage(const Vector3& position, const Vector3& direction = {},
-                           double hint = 0.0) const;
+                           double hint = 0.0) const {
+    return NearestPlace(position, direction, hint).percentage;
+  }
+  // As NearestPercentage, with the curve's direction at the place found.
+  CurvePlace NearestPlace(const Vector3& position, const Vector3& direction = {},
+                          double hint = 0.0) const;
 
  private:
   // A place on the curve in world space, with the derivatives of the world position by the arc
@@ -65,5 +77,10 @@ class WorldCurve {
 // The nearest percentage of `position` on one curve, for a single measurement (see WorldCurve).
 double NearestCurvePercentage(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
                               const Vector3& position);
+
+// The curve's direction at `percentage` in world space: its unit tangent carried by the matrix's
+// rotation and scaling, normalised again. Zero where the curve stands still.
+Vector3 CurveDirection(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
+                       double percentage);
 
 }  // namespace runner

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/json_writer.h"
+#include "runner/plot_writer.h"
 #include "runner/rig_run.h"
 #include "runner/rig_sink.h"
 #include "runner/scene_reader.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   std::string jsonPath;
   std::string svgPath;
   runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
   bool warningsAsErrors = false;
   bool quiet = false;
 
@@ -99,6 +102,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--svg-overlay", picture.overlay,
                "Draw the chosen frames over each other in one row");
+  app.add_option("--plot", plotPath,
+                 "Chart each vertebra's twist about the curve, scaling and place along the spine "
+                 "(and, for a frame range, over the frames) to this SVG file");
+  app.add_option("--plot-vertebra", plot.vertebra,
+                 "The vertebra charted over the frames, and whose chain is charted along the "
+                 "spine (default: the last vertebra of the first chain)");
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table on the standard output");
@@ -150,6 +159,11 @@ int main(int argc, char** argv) {
   if (!svgPath.empty()) {
     sinks.Add(pictureWriter);
   }
+  plot.frameLines = picture.maxRows;
+  runner::PlotWriter plotWriter(plot);
+  if (!plotPath.empty()) {
+    sinks.Add(plotWriter);
+  }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
 
@@ -171,6 +185,16 @@ int main(int argc, char** argv) {
   if (!svgPath.empty() && !WriteFile(svgPath, pictureWriter.Svg())) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
     return runner::kExitOutputFailed;
+  }
+  if (!plotPath.empty()) {
+    if (!plotWriter.Error().empty()) {
+      std::cerr << "zelvar-rig: error: " << plotWriter.Error() << "\n";
+      return runner::kExitUsage;
+    }
+    if (!WriteFile(plotPath, plotWriter.Svg())) {
+      std::cerr << "zelvar-rig: error: cannot write the chart to " << plotPath << "\n";
+      return runner::kExitOutputFailed;
+    }
   }
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
                                                       : runner::kExitSuccess;

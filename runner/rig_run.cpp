@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "runner/animated_value.h"
 #include "runner/curve_place.h"
+#include "runner/parameter_checks.h"
 #include "runner/scene_builder.h"
 #include "runner/spine_checks.h"
 
@@ -93,6 +94,16 @@ MarkedFrame MarkObject(const host::Object3D& object) {
     }
   }
   return mark;
+}
+
+// The rotation of the object whose global kinematic state `item` is; the identity for none.
+Quaternion RotationOfState(host::Item* item) {
+  const host::Object3D* object = ObjectOfState(item);
+  if (object == nullptr) {
+    return {0.0, 0.0, 0.0, 1.0};
+  }
+  const XSI::MATH::CQuaternion q = object->GlobalTransform().GetRotationQuaternion();
+  return {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
 }
 
 // The image of the Y axis under the transform's rotation: the rig turns it along the curve.
@@ -232,6 +243,9 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   header.firstFrame = frames.first;
   header.lastFrame = frames.last;
 
+  for (const std::string& warning : scene.warnings) {
+    rig->setupWarnings_.push_back({warning});
+  }
   host::Host& host = *rig->host_;
   host.SetCurrentFrame(frames.first);
   rig->built_ = BuildScene(scene, host.GetScene(), frames.first);
@@ -284,6 +298,7 @@ Rig::~Rig() = default;
 
 void Rig::ResolveOperators() {
   written_.assign(created_.size(), 0);
+  chainNames_.assign(created_.size(), ChainName{});
   for (std::size_t i = 0; i < created_.size(); ++i) {
     const host::Operator* op = AsOperator(created_[i]);
     if (const host::Object3D* vertebra = op ? ObjectOfState(op->OutputTarget()) : nullptr) {
@@ -327,15 +342,25 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   host::Host& host = *host_;
   const host::EvaluationReport evaluation = Pose(frame);
   report.frame = frame;
-  report.warnings.clear();
+  // What the evaluation found, in this order: cycles of ports, keyed values the host could not
+  // take, parameters the plug-in read and a property set lacks.
+  std::vector<RigWarning> found;
   for (const std::string& name : evaluation.cyclic) {
     // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
     if (reportedCycles_.insert(name).second) {
-      report.warnings.push_back({"frame " + std::to_string(frame) + ": operator " + name +
-                                 " was not evaluated: it lies on a cycle of ports"});
-      evaluationWarnings_.push_back(report.warnings.back());
+      found.push_back({"frame " + std::to_string(frame) + ": operator " + name +
+                       " was not evaluated: it lies on a cycle of ports"});
     }
   }
+  for (std::string& message : *built_.animationWarnings) {
+    found.push_back({std::move(message)});
+  }
+  built_.animationWarnings->clear();
+  WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);
+  for (RigWarning& warning : found) {
+    List(evaluationWarnings_, warning);
+  }
+  report.warnings = std::move(found);
 
   std::fill(written_.begin(), written_.end(), 0);
   for (const host::TransformWrite& write : host.Observed().transformWrites) {
@@ -348,6 +373,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   }
 
   curves_.clear();
+  report.drivers.clear();
   std::size_t vertebraCount = 0;
   double previousPercentage = 0.0;
   const host::Operator* spline = nullptr;
@@ -365,6 +391,12 @@ void Rig::Evaluate(int frame, FrameReport& report) {
       if (spline == nullptr && op->InputPorts().size() >= 4) {
         spline = op;
       }
+      const host::Item* blob = op->OutputTarget();
+      if (blob != nullptr && blob->Kind() == host::ItemKind::kBlob &&
+          op->InputPorts().size() >= 4) {
+        report.drivers.push_back({NameOfBlob(i, *blob), RotationOfState(op->InputTarget(2)),
+                                  RotationOfState(op->InputTarget(3))});
+      }
       continue;
     }
     if (vertebraCount == report.vertebrae.size()) {
@@ -372,18 +404,27 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     }
     VertebraPose& pose = report.vertebrae[vertebraCount++];
     PoseOf(*vertebra, written_[i] != 0, pose);
+    pose.chain.clear();
+    if (const host::Item* blob = op->InputTarget(2)) {
+      pose.chain = NameOfBlob(i, *blob);
+    }
     // The place along the curve is measured, not recomputed from the settings: the percentage of
     // the curve point nearest to where the operator put the vertebra. Where the curve passes
-    // there twice, its direction and the vertebra before it decide.
+    // there twice, its direction and the vertebra before it decide. A vertebra not written in
+    // this frame has no place.
     const CurveInputs curve = CurveInputsOf(*op);
-    pose.percentage =
-        curve.curve != nullptr
-            ? WorldCurveOf(*curve.curve, curve.matrix)
-                  .NearestPercentage(pose.position, YAxisOf(vertebra->GlobalTransform()),
-                                     previousPercentage)
-            : std::numeric_limits<double>::quiet_NaN();
-    if (std::isfinite(pose.percentage)) {
-      previousPercentage = pose.percentage;
+    pose.percentage = std::numeric_limits<double>::quiet_NaN();
+    pose.curveDirection = {};
+    if (curve.curve != nullptr && pose.written) {
+      const CurvePlace place =
+          WorldCurveOf(*curve.curve, curve.matrix)
+              .NearestPlace(pose.position, YAxisOf(vertebra->GlobalTransform()),
+                            previousPercentage);
+      pose.percentage = place.percentage;
+      if (std::isfinite(place.percentage)) {
+        pose.curveDirection = place.direction;
+        previousPercentage = place.percentage;
+      }
     }
   }
   report.vertebrae.resize(vertebraCount);
@@ -411,21 +452,37 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   const std::size_t checkStart = report.warnings.size();
   checker_.Check(report, report.warnings);
   for (std::size_t i = checkStart; i < report.warnings.size(); ++i) {
-    if (checkWarnings_.size() < kMaxListedCheckWarnings) {
-      checkWarnings_.push_back(report.warnings[i]);
-    } else {
-      ++unlistedCheckWarnings_;
-    }
+    List(checkWarnings_, report.warnings[i]);
+  }
+}
+
+const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
+  ChainName& chain = chainNames_[op];
+  if (chain.blob.Get() != &blob) {
+    // Items keep their names, so a blob's full name is made once, not on every frame.
+    chain.blob = host::ItemHandle(const_cast<host::Item*>(&blob));
+    chain.name = blob.FullName();
+  }
+  return chain.name;
+}
+
+void Rig::List(std::vector<RigWarning>& list, const RigWarning& warning) {
+  if (list.size() < kMaxListedWarnings) {
+    list.push_back(warning);
+  } else {
+    ++unlistedWarnings_;
   }
 }
 
 std::size_t Rig::WarningCount() const {
   return setupWarnings_.size() + evaluationWarnings_.size() + checkWarnings_.size() +
-         unlistedCheckWarnings_;
+         unlistedWarnings_;
 }
 
 RigEnding Rig::Finish() {
   RigEnding ending;
+  // Before unloading, which removes the operators that say which property sets they read.
+  WarnUnreadParameters(created_, host_->Observed(), checkWarnings_);
   if (pluginId_ != 0) {
     const std::size_t teardownStart = host_->GetLog().Entries().size();
     host_->UnloadPlugin(pluginId_);
@@ -436,10 +493,11 @@ RigEnding Rig::Finish() {
   for (const auto* list : {&setupWarnings_, &evaluationWarnings_, &checkWarnings_}) {
     ending.warnings.insert(ending.warnings.end(), list->begin(), list->end());
   }
-  if (unlistedCheckWarnings_ > 0) {
-    ending.warnings.push_back({"the checks warned " + std::to_string(unlistedCheckWarnings_) +
-                               " more times; only the first " +
-                               std::to_string(kMaxListedCheckWarnings) + " are listed"});
+  if (unlistedWarnings_ > 0) {
+    ending.warnings.push_back({std::to_string(unlistedWarnings_) +
+                               " more warnings of the frames are not listed: only the first " +
+                               std::to_string(kMaxListedWarnings) +
+                               " of the evaluations and of the checks are"});
   }
   return ending;
 }

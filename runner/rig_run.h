@@ -65,27 +65,36 @@ class Rig {
   // nothing: the host's and the plug-in's share of Evaluate. Afterwards the host's log holds the
   // lines of this evaluation alone (earlier frames' lines are in their reports).
   host::EvaluationReport Pose(int frame);
-  // Unloads the plug-in and gives the teardown log and the warnings of the run: all of the setup
-  // and the evaluations, and the first kMaxListedCheckWarnings of the checks, followed by one
-  // warning that counts the rest (each frame's report holds all of its own). Evaluate must not be
-  // called after it.
+  // Unloads the plug-in and gives the teardown log and the warnings of the run: all of the setup,
+  // the first kMaxListedWarnings that the evaluations found and the first kMaxListedWarnings of
+  // the checks, followed by one warning that counts the rest (each frame's report holds all of its
+  // own). Evaluate must not be called after it.
   RigEnding Finish();
   // How many warnings the run has had so far, also those the ending does not list.
   std::size_t WarningCount() const;
   // The host the rig lives in, for callers that pose the scene between evaluations.
   host::Host& GetHost() { return *host_; }
 
-  // So that a run's memory stays bounded however many frames flip, the ending lists this many
-  // warnings of the checks at most.
-  static constexpr std::size_t kMaxListedCheckWarnings = 1000;
+  // So that a run's memory stays bounded however many frames warn, the ending lists this many
+  // warnings of the evaluations, and as many of the checks, at most.
+  static constexpr std::size_t kMaxListedWarnings = 1000;
 
  private:
   struct CurveEntry;
+  // The full name of the blob an operator reads or writes, made when the blob is first seen.
+  struct ChainName {
+    host::ItemHandle blob;
+    std::string name;
+  };
   Rig();
   // Resolves once, after the commands ran, what each frame needs of the operators.
   void ResolveOperators();
   // The sampled world curve of `curve` through `matrix` in this frame, built on first use.
   const WorldCurve& WorldCurveOf(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
+  // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
+  const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
+  // Keeps `warning` in `list` for the ending while the list is short, else counts it.
+  void List(std::vector<RigWarning>& list, const RigWarning& warning);
 
   std::unique_ptr<host::Host> host_;
   RunOptions options_;
@@ -95,14 +104,16 @@ class Rig {
   // The operators (by their index in created_) that write each kinematic state, by its name as
   // the host records transform writes.
   std::unordered_map<std::string, std::vector<std::size_t>> writers_;
-  std::vector<char> written_;       // per operator of created_, whether it wrote in this frame
-  std::vector<CurveEntry> curves_;  // the world curves of this frame
+  std::vector<char> written_;          // per operator of created_, whether it wrote in this frame
+  std::vector<CurveEntry> curves_;     // the world curves of this frame
+  std::vector<ChainName> chainNames_;  // per operator of created_
   int pluginId_ = 0;
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;
   std::vector<RigWarning> checkWarnings_;
-  std::size_t unlistedCheckWarnings_ = 0;
+  std::size_t unlistedWarnings_ = 0;  // warnings of the frames past the listed ones
   std::set<std::string> reportedCycles_;
+  std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
   SpineChecker checker_;
 };
 

@@ -129,12 +129,15 @@ void TableWriter::Frame(const FrameReport& frame) {
   }
   line += "\n";
   out_ << line;
+  const std::vector<Vector3> rotations = eulerFilter_.Filter(frame);
   NumberText text;
-  for (const VertebraPose& pose : frame.vertebrae) {
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    const VertebraPose& pose = frame.vertebrae[i];
     line.clear();
     AppendNameColumn(line, pose.name, nameWidth_);
-    AppendColumn(line, FormatNumber(pose.percentage, text), kNumberWidth);
-    for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
+    // A vertebra not written in this frame has no place.
+    AppendColumn(line, pose.written ? FormatNumber(pose.percentage, text) : "-", kNumberWidth);
+    for (const Vector3* vector : {&pose.position, &rotations[i], &pose.scaling}) {
       for (double component : *vector) {
         AppendColumn(line, FormatNumber(component, text), kNumberWidth);
       }

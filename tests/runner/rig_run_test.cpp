@@ -154,7 +154,7 @@ TEST(RigRun, AReusedReportHoldsWhatAFreshOneWould) {
 }
 
 // However many frames a run has, the host's log holds one frame's lines and the ending lists at
-// most kMaxListedCheckWarnings warnings of the checks, and counts the rest. The target turns by
+// most kMaxListedWarnings warnings of the checks, and counts the rest. The target turns by
 // 20 degrees from frame to frame, but its quaternion changes sign each time, so that the twisted
 // vertebrae swing round by more than 90 degrees on every frame; a second chain reads a blob that
 // nothing fills, so that it logs on every frame.
@@ -187,6 +187,7 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
   RunOutcome outcome;
   std::unique_ptr<Rig> rig = Rig::Start(scene, "test scene", options, outcome);
   ASSERT_NE(rig, nullptr) << outcome.error;
+  const std::size_t setupWarnings = rig->WarningCount();
   std::size_t frameWarnings = 0;
   FrameReport report;
   for (int frame = 1; frame <= frames; ++frame) {
@@ -198,14 +199,20 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
       EXPECT_EQ(report.log[0].message, "NOT LINKED!");
     }
   }
-  ASSERT_GT(frameWarnings, Rig::kMaxListedCheckWarnings + 100);
-  EXPECT_EQ(rig->WarningCount(), frameWarnings);
+  ASSERT_GT(frameWarnings, Rig::kMaxListedWarnings + 100);
+  EXPECT_EQ(rig->WarningCount(), setupWarnings + frameWarnings);
   const RigEnding ending = rig->Finish();
-  ASSERT_EQ(ending.warnings.size(), Rig::kMaxListedCheckWarnings + 1);
+  // The frames' warnings name their frame; the last one counts those left out.
+  std::size_t listed = 0;
+  for (const RigWarning& warning : ending.warnings) {
+    listed += warning.message.find(", frame ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_LE(listed, 2 * Rig::kMaxListedWarnings);
   EXPECT_EQ(ending.warnings.back().message,
-            "the checks warned " + std::to_string(frameWarnings - Rig::kMaxListedCheckWarnings) +
-                " more times; only the first " + std::to_string(Rig::kMaxListedCheckWarnings) +
-                " are listed");
+            std::to_string(frameWarnings - listed) +
+                " more warnings of the frames are not listed: only the first " +
+                std::to_string(Rig::kMaxListedWarnings) +
+                " of the evaluations and of the checks are");
 }
 
 }  // namespace
