@@ -309,12 +309,16 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
   // tolerance, which only a curve that passes the same place twice has.
   std::size_t nearestSample = 0;
   double nearestSquared = std::numeric_limits<double>::infinity();
+  double secondSquared = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < samples_.size(); ++i) {
     const Vector3 offset = Minus(samples_[i].position, position);
     const double squared = Dot(offset, offset);
     if (squared < nearestSquared) {
+      secondSquared = nearestSquared;
       nearestSquared = squared;
       nearestSample = i;
+    } else if (squared < secondSquared) {
+      secondSquared = squared;
     }
   }
   // `nearest` is the smallest distance found; `chosen` the place to report, as near within the
@@ -323,7 +327,7 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
   const double tieSquared = (nearest + tolerance) * (nearest + tolerance);
   Place chosen = samples_[nearestSample];
   double chosenDistance = nearest;
-  for (std::size_t i = 0; i < samples_.size(); ++i) {
+  for (std::size_t i = 0; secondSquared <= tieSquared && i < samples_.size(); ++i) {
     const Vector3 offset = Minus(samples_[i].position, position);
     if (i != nearestSample && Dot(offset, offset) <= tieSquared) {
       const double distance = std::sqrt(Dot(offset, offset));

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -42,8 +43,6 @@ constexpr std::size_t kNumberWidth = 12;
 // Room for every digit of the largest double (309 before the point), the sign and six decimals.
 using NumberText = std::array<char, 320>;
 
-constexpr long long kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
-
 // The table's text of a value below 1e4 in magnitude (most of a rig's), exactly as printf's
 // "%.6f" rounds it, from the value times 1e6 rounded to an integer: below 1e10 that product is
 // within 1.2e-6 of the exact one, so that it rounds alike unless it lies that near a half.
@@ -57,14 +56,16 @@ std::optional<std::string_view> FormatSmallNumber(double value, NumberText& text
   if (std::fabs(std::fabs(scaled - rounded) - 0.5) <= 1e-5) {
     return std::nullopt;
   }
-  const long long units = static_cast<long long>(std::fabs(rounded));
+  const auto units = static_cast<std::uint64_t>(std::fabs(rounded));
   char* end = text.data() + text.size();
   char* at = end;
+  auto decimals = static_cast<std::uint32_t>(units % 1000000);
   for (int digit = 0; digit < 6; ++digit) {
-    *--at = static_cast<char>('0' + units / kPowersOfTen[digit] % 10);
+    *--at = static_cast<char>('0' + decimals % 10);
+    decimals /= 10;
   }
   *--at = '.';
-  long long whole = units / 1000000;
+  std::uint64_t whole = units / 1000000;
   do {
     *--at = static_cast<char>('0' + whole % 10);
     whole /= 10;
