@@ -194,10 +194,13 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
     rig->Evaluate(frame, report);
     frameWarnings += report.warnings.size();
     ASSERT_EQ(rig->GetHost().GetLog().Entries().size(), report.log.size()) << "frame " << frame;
-    if (frame > 1) {  // the first frame also has the operators' Init lines
-      ASSERT_EQ(report.log.size(), 1u) << "frame " << frame;
-      EXPECT_EQ(report.log[0].message, "NOT LINKED!");
+    // Each frame logs the unlinked vertebra's line once (the 1.5 library also logs its twist; the
+    // first frame also has the operators' Init lines).
+    std::size_t unlinkedLines = 0;
+    for (const LogLine& line : report.log) {
+      unlinkedLines += line.message == "NOT LINKED!" ? 1 : 0;
     }
+    ASSERT_EQ(unlinkedLines, 1u) << "frame " << frame;
   }
   ASSERT_GT(frameWarnings, Rig::kMaxListedWarnings + 100);
   EXPECT_EQ(rig->WarningCount(), setupWarnings + frameWarnings);
