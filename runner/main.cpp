@@ -2,11 +2,14 @@
 // reports what the spine does, as a table, as JSON and as a picture.
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "runner/gltf_writer.h"
+#include "runner/html_writer.h"
 #include "runner/json_writer.h"
 #include "runner/rig_run.h"
 #include "runner/rig_sink.h"
@@ -42,6 +45,47 @@ std::optional<runner::FrameRange> ParseFrames(const std::string& text) {
     return std::nullopt;
   }
   return range;
+}
+
+// The glTF asset and the viewer page: options, and the checks of their paths before the run.
+struct ExportOptions {
+  std::string gltfPath;
+  std::string htmlPath;
+  runner::GltfOptions gltf;
+
+  bool Wanted() const { return !gltfPath.empty() || !htmlPath.empty(); }
+};
+
+void AddExportOptions(CLI::App& app, ExportOptions& options) {
+  app.add_option("--gltf", options.gltfPath,
+                 "Write the rig, animated, as a glTF 2.0 asset: binary for a name ending in "
+                 ".glb, JSON for .gltf");
+  app.add_option("--html", options.htmlPath,
+                 "Write a self-contained HTML page that plays the rig in a browser");
+  app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--gltf-up", options.gltf.up,
+                 "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, runner::SceneUp>{{"Y", runner::SceneUp::kY},
+                                                 {"Z", runner::SceneUp::kZ}},
+          CLI::ignore_case))
+      ->default_str("Y");
+  app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
+                 "Metres in one scene unit, for the glTF asset (glTF is in metres)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+}
+
+// Whether `path` can be written, tried by opening it (as the run will) before the run.
+bool CheckOutputPath(const std::string& path, const char* what) {
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  if (!file) {
+    std::cerr << "zelvar-rig: error: cannot write the " << what << " to " << path << "\n";
+    return false;
+  }
+  return true;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -99,6 +143,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--svg-overlay", picture.overlay,
                "Draw the chosen frames over each other in one row");
+  ExportOptions exports;
+  AddExportOptions(app, exports);
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table on the standard output");
@@ -146,6 +192,34 @@ int main(int argc, char** argv) {
   if (!svgPath.empty()) {
     sinks.Add(pictureWriter);
   }
+  // The asset and the page share one record of the run, kept as compact samples.
+  runner::GltfWriter gltfWriter(exports.gltf);
+  if (exports.Wanted()) {
+    if (!exports.gltfPath.empty()) {
+      const std::string& path = exports.gltfPath;
+      const std::string lower = [&] {
+        std::string text = path;
+        for (char& c : text) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+      }();
+      const bool known = (lower.size() > 4 && lower.substr(lower.size() - 4) == ".glb") ||
+                         (lower.size() > 5 && lower.substr(lower.size() - 5) == ".gltf");
+      if (!known) {
+        std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \"" << path
+                  << "\"\n";
+        return runner::kExitUsage;
+      }
+      if (!CheckOutputPath(path, "glTF asset")) {
+        return runner::kExitOutputFailed;
+      }
+    }
+    if (!exports.htmlPath.empty() && !CheckOutputPath(exports.htmlPath, "viewer page")) {
+      return runner::kExitOutputFailed;
+    }
+    sinks.Add(gltfWriter);
+  }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
 
@@ -166,6 +240,17 @@ int main(int argc, char** argv) {
   }
   if (!svgPath.empty() && !WriteFile(svgPath, pictureWriter.Svg())) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
+    return runner::kExitOutputFailed;
+  }
+  std::string exportError;
+  if (!exports.gltfPath.empty() &&
+      !runner::WriteGltfFile(gltfWriter, exports.gltfPath, exportError)) {
+    std::cerr << "zelvar-rig: error: " << exportError << "\n";
+    return runner::kExitOutputFailed;
+  }
+  if (!exports.htmlPath.empty() &&
+      !runner::WriteViewerFile(gltfWriter, exports.htmlPath, exportError)) {
+    std::cerr << "zelvar-rig: error: " << exportError << "\n";
     return runner::kExitOutputFailed;
   }
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings

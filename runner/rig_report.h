@@ -30,6 +30,8 @@ struct MarkedFrame {
   Vector3 position{};
   // The images of the X, Y and Z axes (rows of the rotation matrix), scaled by the scaling.
   std::array<Vector3, 3> axes{};
+  Quaternion rotation{0.0, 0.0, 0.0, 1.0};
+  Vector3 scaling{1.0, 1.0, 1.0};
 };
 
 struct LogLine {
@@ -48,6 +50,7 @@ struct FrameReport {
   std::vector<VertebraPose> vertebrae;  // in the order of their commands
   std::vector<MarkedFrame> marks;       // base and target
   std::vector<Vector3> curvePoints;     // the spline curve sampled in world space, start to end
+  std::string curveName;                // the curve object those points are of
   std::vector<LogLine> log;             // what the host logged while evaluating this frame
   std::vector<RigWarning> warnings;     // what the run found in this frame
 };

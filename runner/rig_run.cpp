@@ -85,6 +85,9 @@ MarkedFrame MarkObject(const host::Object3D& object) {
   MarkedFrame mark;
   mark.label = object.Name();
   mark.position = ToArray(transform.GetTranslation());
+  const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
+  mark.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
+  mark.scaling = ToArray(scaling);
   for (int axis = 0; axis < 3; ++axis) {
     for (int c = 0; c < 3; ++c) {
       mark.axes[axis][c] = rotation.GetValue(axis, c) * scale[axis];
@@ -251,6 +254,7 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::I
     const CurveInputs curve = CurveInputsOf(*curveReader);
     if (curve.curve != nullptr) {
       report.curvePoints = SampleCurve(*curve.curve, curve.matrix, options.curveSamples);
+      report.curveName = curveReader->InputTarget(0)->Parent()->Name();
     }
   }
   if (spline != nullptr) {
