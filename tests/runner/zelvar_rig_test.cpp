@@ -298,4 +298,26 @@ TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
             std::string::npos);
 }
 
+// The glTF asset and the viewer page fail as the JSON report does where they cannot be written,
+// before the rig runs; a glTF name of another extension is a wrong command line.
+TEST(ZelvarRig, ExportsFailClearlyWhereTheyCannotBeWritten) {
+  const struct {
+    const char* option;
+    const char* path;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"--gltf", "/nonexistent/tail.glb", 5, "cannot write the glTF asset to /nonexistent/tail.glb"},
+      {"--gltf", "/nonexistent/tail.gltf", 5, "cannot write the glTF asset to /nonexistent/tail.gltf"},
+      {"--html", "/nonexistent/tail.html", 5, "cannot write the viewer page to /nonexistent/tail.html"},
+      {"--gltf", "tail.obj", 1, "--gltf takes a file name ending in .glb or .gltf"},
+  };
+  for (const auto& c : cases) {
+    const RigRun run =
+        RunRig(std::string("examples/tail_by_index.json --quiet ") + c.option + " " + c.path);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.option << " " << c.path << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

@@ -12,7 +12,6 @@ import { pathToFileURL } from 'node:url';
 const [modulesPath, pagePath, reportPath, frameText, screenshotPath] = process.argv.slice(2);
 const require = createRequire(path.join(path.resolve(modulesPath), 'noop.js'));
 const puppeteer = require('puppeteer-core');
-const frame = Number(frameText);
 const tolerance = 1e-6;
 
 function findChromium() {
@@ -27,6 +26,11 @@ function findChromium() {
   throw new Error('no Chromium found on PATH; set ZELVAR_CHROMIUM to its executable');
 }
 
+const report = JSON.parse(readFileSync(reportPath, 'utf8'));
+// A frame number, or "middle": the frame halfway through the report.
+const frame = frameText === 'middle'
+  ? report.frames[Math.floor(report.frames.length / 2)].frame
+  : Number(frameText);
 const failures = [];
 const profile = mkdtempSync(path.join(os.tmpdir(), 'zelvar-viewer-'));
 const args = [
@@ -77,7 +81,6 @@ try {
   if (shown.frame !== frame) failures.push(`the page shows frame ${shown.frame}, not ${frame}`);
   if (!shown.label.includes(`frame ${frame}`)) failures.push(`frame label "${shown.label}"`);
 
-  const report = JSON.parse(readFileSync(reportPath, 'utf8'));
   const expected = report.frames.find((f) => f.frame === frame);
   if (!expected) throw new Error(`the report has no frame ${frame}`);
   if (shown.vertebrae.length !== expected.vertebrae.length) {
