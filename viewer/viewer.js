@@ -136,8 +136,8 @@ function frameCamera(gltf, root) {
   box.union(new THREE.Box3().setFromObject(root));
   const sphere = box.getBoundingSphere(new THREE.Sphere());
   const radius = Math.max(sphere.radius, 1e-3);
-  const distance = (radius / Math.tan(THREE.MathUtils.degToRad(camera.fov / 2))) * 0.8;
-  const direction = new THREE.Vector3(0.55, 0.45, 1.0).normalize();
+  const distance = (radius / Math.tan(THREE.MathUtils.degToRad(camera.fov / 2))) * 0.72;
+  const direction = new THREE.Vector3(0.3, 0.6, 1.0).normalize();
   camera.position.copy(sphere.center).addScaledVector(direction, distance);
   camera.near = distance / 100;
   camera.far = distance * 100;
