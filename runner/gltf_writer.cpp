@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -88,9 +88,9 @@ class BufferLayout {
                                          static_cast<std::streamsize>(kept.size() * 2));
                              });
     accessors.push_back({{"bufferView", view},
-                                  {"componentType", kUnsignedShort},
-                                  {"count", kept.size()},
-                                  {"type", "SCALAR"}});
+                         {"componentType", kUnsignedShort},
+                         {"count", kept.size()},
+                         {"type", "SCALAR"}});
     return static_cast<int>(accessors.size()) - 1;
   }
 
@@ -167,14 +167,13 @@ json Materials() {
   const char* names[5] = {"X axis", "Y axis", "Z axis", "origin", "curve"};
   json materials = json::array();
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    materials.push_back(
-        {{"name", names[i]},
-         {"pbrMetallicRoughness",
-          {{"baseColorFactor", {colours[i][0], colours[i][1], colours[i][2], 1.0}},
-           {"metallicFactor", 0.0},
-           {"roughnessFactor", 1.0}}},
-         {"doubleSided", true},
-         {"extensions", {{"KHR_materials_unlit", json::object()}}}});
+    materials.push_back({{"name", names[i]},
+                         {"pbrMetallicRoughness",
+                          {{"baseColorFactor", {colours[i][0], colours[i][1], colours[i][2], 1.0}},
+                           {"metallicFactor", 0.0},
+                           {"roughnessFactor", 1.0}}},
+                         {"doubleSided", true},
+                         {"extensions", {{"KHR_materials_unlit", json::object()}}}});
   }
   return materials;
 }
@@ -193,8 +192,7 @@ json AxesMesh(const std::string& name, double length, BufferLayout& layout) {
       high[static_cast<std::size_t>(part)] = length;
       AddBox(low, high, positions, indices);
     } else {
-      AddBox({-2 * half, -2 * half, -2 * half}, {2 * half, 2 * half, 2 * half}, positions,
-             indices);
+      AddBox({-2 * half, -2 * half, -2 * half}, {2 * half, 2 * half, 2 * half}, positions, indices);
     }
     const int position = layout.AddKeptFloats(std::move(positions), 3, kArrayBuffer, true);
     const int index = layout.AddIndices(indices);
@@ -375,8 +373,7 @@ void GltfWriter::Frame(const FrameReport& frame) {
       }
     } else if (!curveShapes_.empty()) {
       // A curve that cannot be drawn in this frame keeps its previous shape.
-      curveShapes_.insert(curveShapes_.end(), curveShapes_.end() - shapeFloats,
-                          curveShapes_.end());
+      curveShapes_.insert(curveShapes_.end(), curveShapes_.end() - shapeFloats, curveShapes_.end());
     } else {
       curveShapes_.assign(shapeFloats, 0.0f);
     }
@@ -413,9 +410,8 @@ GltfWriter::Document GltfWriter::Build() const {
   std::string rootName = header_.sceneName;
   const std::size_t slash = rootName.find_last_of('/');
   rootName = slash == std::string::npos ? rootName : rootName.substr(slash + 1);
-  rootName = rootName.substr(0, rootName.rfind(".json") == std::string::npos
-                                    ? rootName.size()
-                                    : rootName.rfind(".json"));
+  rootName = rootName.substr(
+      0, rootName.rfind(".json") == std::string::npos ? rootName.size() : rootName.rfind(".json"));
   json root = {{"name", rootName.empty() ? "scene" : rootName}, {"children", json::array()}};
   if (options_.up == SceneUp::kZ) {
     root["rotation"] = {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)};
@@ -423,11 +419,12 @@ GltfWriter::Document GltfWriter::Build() const {
   if (options_.metresPerUnit != 1.0) {
     root["scale"] = {options_.metresPerUnit, options_.metresPerUnit, options_.metresPerUnit};
   }
-  root["extras"] = {{"firstFrame", frameNumbers_.empty() ? header_.firstFrame : frameNumbers_.front()},
-                    {"lastFrame", frameNumbers_.empty() ? header_.lastFrame : frameNumbers_.back()},
-                    {"fps", options_.fps},
-                    {"sceneUp", options_.up == SceneUp::kZ ? "Z" : "Y"},
-                    {"metresPerUnit", options_.metresPerUnit}};
+  root["extras"] = {
+      {"firstFrame", frameNumbers_.empty() ? header_.firstFrame : frameNumbers_.front()},
+      {"lastFrame", frameNumbers_.empty() ? header_.lastFrame : frameNumbers_.back()},
+      {"fps", options_.fps},
+      {"sceneUp", options_.up == SceneUp::kZ ? "Z" : "Y"},
+      {"metresPerUnit", options_.metresPerUnit}};
   gltf["nodes"] = json::array({root});
   gltf["scenes"] = json::array({{{"name", root["name"]}, {"nodes", {0}}}});
   gltf["scene"] = 0;
@@ -459,7 +456,8 @@ GltfWriter::Document GltfWriter::Build() const {
   const int timeAccessor = frames > 0 ? layout.AddKeptFloats(times, 1, 0, true) : -1;
   auto animate = [&](int node, const char* path, int output) {
     samplers.push_back({{"input", timeAccessor}, {"output", output}, {"interpolation", "LINEAR"}});
-    channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", node}, {"path", path}}}});
+    channels.push_back(
+        {{"sampler", samplers.size() - 1}, {"target", {{"node", node}, {"path", path}}}});
   };
 
   if (!nodes_.empty() && frames > 0) {
@@ -505,9 +503,10 @@ GltfWriter::Document GltfWriter::Build() const {
   const std::size_t shapes = shapeFloats > 0 ? curveShapes_.size() / shapeFloats : 0;
   if (shapes > 0) {
     std::vector<float> base(curveShapes_.begin(), curveShapes_.begin() + shapeFloats);
-    json primitive = {{"attributes", {{"POSITION", layout.AddKeptFloats(base, 3, kArrayBuffer, true)}}},
-                      {"material", 4},
-                      {"mode", kModeLineStrip}};
+    json primitive = {
+        {"attributes", {{"POSITION", layout.AddKeptFloats(base, 3, kArrayBuffer, true)}}},
+        {"material", 4},
+        {"mode", kModeLineStrip}};
     json mesh = {{"name", curveName_.empty() ? "curve" : curveName_}};
     bool moves = false;
     for (std::size_t i = shapeFloats; i < curveShapes_.size() && !moves; ++i) {
@@ -522,7 +521,8 @@ GltfWriter::Document GltfWriter::Build() const {
         for (std::size_t i = 0; i < shapeFloats; ++i) {
           delta[i] = curveShapes_[k * shapeFloats + i] - base[i];
         }
-        targets.push_back({{"POSITION", layout.AddKeptFloats(std::move(delta), 3, kArrayBuffer, true)}});
+        targets.push_back(
+            {{"POSITION", layout.AddKeptFloats(std::move(delta), 3, kArrayBuffer, true)}});
       }
       primitive["targets"] = targets;
       mesh["weights"] = std::vector<double>(shapes - 1, 0.0);
@@ -559,7 +559,8 @@ GltfWriter::Document GltfWriter::Build() const {
     gltf.erase("extensionsUsed");
   }
   if (!channels.empty()) {
-    gltf["animations"] = json::array({{{"name", "rig"}, {"channels", channels}, {"samplers", samplers}}});
+    gltf["animations"] =
+        json::array({{{"name", "rig"}, {"channels", channels}, {"samplers", samplers}}});
   }
   if (layout.Bytes() > 0) {
     gltf["accessors"] = std::move(layout.accessors);
@@ -580,9 +581,9 @@ void WriteSegments(std::ostream& out, std::vector<Segment>& segments) {
 }
 
 void WriteWord(std::ostream& out, std::uint32_t word) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-                                  static_cast<unsigned char>(word >> 16),
-                                  static_cast<unsigned char>(word >> 24)};
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+      static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
   out.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
@@ -635,17 +636,25 @@ bool GltfWriter::WriteGltfJson(std::ostream& out) const {
   return static_cast<bool>(out);
 }
 
-bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
-  auto endsWith = [&](const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (path.size() < n) {
+bool IsGltfFileName(const std::string& path, bool* binary) {
+  auto endsWith = [&](const std::string& suffix) {
+    if (path.size() < suffix.size()) {
       return false;
     }
-    return std::equal(path.end() - static_cast<std::ptrdiff_t>(n), path.end(), suffix,
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return std::equal(
+        suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
   };
-  const bool binary = endsWith(".glb");
-  if (!binary && !endsWith(".gltf")) {
+  const bool glb = endsWith(".glb");
+  if (binary != nullptr) {
+    *binary = glb;
+  }
+  return glb || endsWith(".gltf");
+}
+
+bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
+  bool binary = false;
+  if (!IsGltfFileName(path, &binary)) {
     error = "the glTF file's name must end in .glb (binary) or .gltf (JSON): " + path;
     return false;
   }

@@ -85,6 +85,9 @@ class GltfWriter : public RigSink {
   std::vector<FrameWarning> warnings_;
 };
 
+// Whether `path` ends in .glb or .gltf (in any case); `binary` tells which.
+bool IsGltfFileName(const std::string& path, bool* binary = nullptr);
+
 // Writes `writer`'s asset to `path`: binary glTF for a name ending in .glb, JSON glTF with the
 // buffer embedded for .gltf. False, with `error` set, when the name has another extension or the
 // file cannot be written.

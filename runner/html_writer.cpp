@@ -31,16 +31,19 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
   const RigHeader& header = rig.Header();
   nlohmann::json warnings = nlohmann::json::array();
   for (const FrameWarning& warning : rig.Warnings()) {
-    warnings.push_back({{"frame", warning.frame ? nlohmann::json(*warning.frame) : nlohmann::json()},
-                        {"message", warning.message}});
+    warnings.push_back(
+        {{"frame", warning.frame ? nlohmann::json(*warning.frame) : nlohmann::json()},
+         {"message", warning.message}});
   }
-  const nlohmann::json info = {
-      {"scene", header.sceneName},
-      {"plugin",
-       {{"name", header.pluginName}, {"version", header.pluginVersion}, {"file", header.pluginFile}}},
-      {"warnings", warnings}};
+  const nlohmann::json info = {{"scene", header.sceneName},
+                               {"plugin",
+                                {{"name", header.pluginName},
+                                 {"version", header.pluginVersion},
+                                 {"file", header.pluginFile}}},
+                               {"warnings", warnings}};
   out << kViewerPageHead << "<script id=\"rig-info\" type=\"application/json\">"
-      << ScriptSafeJson(info) << "</script>\n<script id=\"rig-asset\" type=\"application/octet-stream\">";
+      << ScriptSafeJson(info)
+      << "</script>\n<script id=\"rig-asset\" type=\"application/octet-stream\">";
   Base64Buffer base64(out);
   std::ostream encoder(&base64);
   const bool written = rig.WriteGlb(encoder);

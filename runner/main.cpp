@@ -88,6 +88,35 @@ bool CheckOutputPath(const std::string& path, const char* what) {
   return true;
 }
 
+// Checks the export paths before the run: a wrong name is a usage error, a path that cannot be
+// written an output failure.
+int CheckExportPaths(const ExportOptions& options) {
+  if (!options.gltfPath.empty()) {
+    if (!runner::IsGltfFileName(options.gltfPath)) {
+      std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
+                << options.gltfPath << "\"\n";
+      return runner::kExitUsage;
+    }
+    if (!CheckOutputPath(options.gltfPath, "glTF asset")) {
+      return runner::kExitOutputFailed;
+    }
+  }
+  if (!options.htmlPath.empty() && !CheckOutputPath(options.htmlPath, "viewer page")) {
+    return runner::kExitOutputFailed;
+  }
+  return runner::kExitSuccess;
+}
+
+int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer) {
+  std::string error;
+  if ((!options.gltfPath.empty() && !runner::WriteGltfFile(writer, options.gltfPath, error)) ||
+      (!options.htmlPath.empty() && !runner::WriteViewerFile(writer, options.htmlPath, error))) {
+    std::cerr << "zelvar-rig: error: " << error << "\n";
+    return runner::kExitOutputFailed;
+  }
+  return runner::kExitSuccess;
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
@@ -195,28 +224,8 @@ int main(int argc, char** argv) {
   // The asset and the page share one record of the run, kept as compact samples.
   runner::GltfWriter gltfWriter(exports.gltf);
   if (exports.Wanted()) {
-    if (!exports.gltfPath.empty()) {
-      const std::string& path = exports.gltfPath;
-      const std::string lower = [&] {
-        std::string text = path;
-        for (char& c : text) {
-          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return text;
-      }();
-      const bool known = (lower.size() > 4 && lower.substr(lower.size() - 4) == ".glb") ||
-                         (lower.size() > 5 && lower.substr(lower.size() - 5) == ".gltf");
-      if (!known) {
-        std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \"" << path
-                  << "\"\n";
-        return runner::kExitUsage;
-      }
-      if (!CheckOutputPath(path, "glTF asset")) {
-        return runner::kExitOutputFailed;
-      }
-    }
-    if (!exports.htmlPath.empty() && !CheckOutputPath(exports.htmlPath, "viewer page")) {
-      return runner::kExitOutputFailed;
+    if (const int code = CheckExportPaths(exports); code != runner::kExitSuccess) {
+      return code;
     }
     sinks.Add(gltfWriter);
   }
@@ -242,16 +251,8 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
     return runner::kExitOutputFailed;
   }
-  std::string exportError;
-  if (!exports.gltfPath.empty() &&
-      !runner::WriteGltfFile(gltfWriter, exports.gltfPath, exportError)) {
-    std::cerr << "zelvar-rig: error: " << exportError << "\n";
-    return runner::kExitOutputFailed;
-  }
-  if (!exports.htmlPath.empty() &&
-      !runner::WriteViewerFile(gltfWriter, exports.htmlPath, exportError)) {
-    std::cerr << "zelvar-rig: error: " << exportError << "\n";
-    return runner::kExitOutputFailed;
+  if (const int code = WriteExports(exports, gltfWriter); code != runner::kExitSuccess) {
+    return code;
   }
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
                                                       : runner::kExitSuccess;

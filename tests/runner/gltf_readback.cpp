@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
         ++samples;
       }
     }
-    std::printf("%s: %zu vertebra samples; largest difference: position %.3g, quaternion %.3g, "
-                "scaling %.3g\n",
-                argv[a], samples, worst[0], worst[1], worst[2]);
+    std::printf(
+        "%s: %zu vertebra samples; largest difference: position %.3g, quaternion %.3g, "
+        "scaling %.3g\n",
+        argv[a], samples, worst[0], worst[1], worst[2]);
     if (samples == 0) {
       std::printf("FAIL %s: the report has no vertebra to compare\n", argv[a]);
       ++failures;

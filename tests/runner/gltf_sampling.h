@@ -71,8 +71,8 @@ inline std::vector<double> Sample(const tinygltf::Model& model, int node, const 
       const std::vector<float> times = Floats(model, sampler.input);
       const std::vector<float> values = Floats(model, sampler.output);
       const std::size_t width = values.size() / times.size();
-      std::size_t k = static_cast<std::size_t>(
-          std::upper_bound(times.begin(), times.end(), time) - times.begin());
+      std::size_t k = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), time) -
+                                               times.begin());
       k = k == 0 ? 0 : k - 1;
       const std::size_t next = std::min(k + 1, times.size() - 1);
       const double s = next == k || time <= times[k]
@@ -87,15 +87,18 @@ inline std::vector<double> Sample(const tinygltf::Model& model, int node, const 
                             values.begin() + static_cast<std::ptrdiff_t>((next + 1) * width));
       if (path == "rotation") {
         double dot = 0.0;
-        for (int i = 0; i < 4; ++i) dot += a[i] * b[i];
+        for (int i = 0; i < 4; ++i)
+          dot += a[i] * b[i];
         const double sign = dot < 0.0 ? -1.0 : 1.0;
         const double angle = std::acos(std::min(1.0, std::fabs(dot)));
         const double wa = angle < 1e-9 ? 1.0 - s : std::sin((1.0 - s) * angle) / std::sin(angle);
         const double wb = angle < 1e-9 ? s : std::sin(s * angle) / std::sin(angle);
-        for (int i = 0; i < 4; ++i) a[i] = wa * a[i] + sign * wb * b[i];
+        for (int i = 0; i < 4; ++i)
+          a[i] = wa * a[i] + sign * wb * b[i];
         return a;
       }
-      for (std::size_t i = 0; i < width; ++i) a[i] = (1.0 - s) * a[i] + s * b[i];
+      for (std::size_t i = 0; i < width; ++i)
+        a[i] = (1.0 - s) * a[i] + s * b[i];
       return a;
     }
   }

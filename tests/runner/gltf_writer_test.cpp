@@ -33,9 +33,8 @@ fs::path TemporaryFolder() {
 std::string FirstPlugin() {
   const std::string list = ZELVAR_RIG_PLUGINS;
   const std::size_t equals = list.find('=');
-  return list.substr(equals + 1, list.find(',') == std::string::npos
-                                     ? std::string::npos
-                                     : list.find(',') - equals - 1);
+  return list.substr(equals + 1, list.find(',') == std::string::npos ? std::string::npos
+                                                                     : list.find(',') - equals - 1);
 }
 
 tinygltf::Model WriteAndRead(const runner::GltfWriter& writer, const std::string& name) {
@@ -108,10 +107,11 @@ TEST(GltfWriter, ExampleRunReadsBackFrameByFrame) {
                        const runner::Quaternion& rotation, const runner::Vector3& scaling) {
         const int index = gltf_sampling::FindNode(model, node);
         ASSERT_GE(index, 0) << name << ": no node " << node;
-        worstPosition =
-            std::max(worstPosition, MaxDifference(Sample(model, index, "translation", time), position));
-        worstRotation = std::max(worstRotation, gltf_sampling::QuaternionDistance(
-                                                    Sample(model, index, "rotation", time), rotation));
+        worstPosition = std::max(
+            worstPosition, MaxDifference(Sample(model, index, "translation", time), position));
+        worstRotation = std::max(
+            worstRotation,
+            gltf_sampling::QuaternionDistance(Sample(model, index, "rotation", time), rotation));
         worstScaling =
             std::max(worstScaling, MaxDifference(Sample(model, index, "scale", time), scaling));
       };
@@ -134,10 +134,11 @@ TEST(GltfWriter, ExampleRunReadsBackFrameByFrame) {
     // A shape is the first shape plus a single-precision difference.
     EXPECT_LE(worstCurve, 1e-5) << name;
     // The tail swings: its curve moves.
-    EXPECT_EQ(model.meshes[static_cast<std::size_t>(model.nodes[static_cast<std::size_t>(curve)].mesh)]
-                  .primitives[0]
-                  .targets.size(),
-              47u);
+    EXPECT_EQ(
+        model.meshes[static_cast<std::size_t>(model.nodes[static_cast<std::size_t>(curve)].mesh)]
+            .primitives[0]
+            .targets.size(),
+        47u);
   }
 }
 

@@ -307,9 +307,12 @@ TEST(ZelvarRig, ExportsFailClearlyWhereTheyCannotBeWritten) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {"--gltf", "/nonexistent/tail.glb", 5, "cannot write the glTF asset to /nonexistent/tail.glb"},
-      {"--gltf", "/nonexistent/tail.gltf", 5, "cannot write the glTF asset to /nonexistent/tail.gltf"},
-      {"--html", "/nonexistent/tail.html", 5, "cannot write the viewer page to /nonexistent/tail.html"},
+      {"--gltf", "/nonexistent/tail.glb", 5,
+       "cannot write the glTF asset to /nonexistent/tail.glb"},
+      {"--gltf", "/nonexistent/tail.gltf", 5,
+       "cannot write the glTF asset to /nonexistent/tail.gltf"},
+      {"--html", "/nonexistent/tail.html", 5,
+       "cannot write the viewer page to /nonexistent/tail.html"},
       {"--gltf", "tail.obj", 1, "--gltf takes a file name ending in .glb or .gltf"},
   };
   for (const auto& c : cases) {
