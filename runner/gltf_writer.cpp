@@ -204,6 +204,35 @@ json AxesMesh(const std::string& name, double length, BufferLayout& layout) {
   return {{"name", name}, {"primitives", primitives}};
 }
 
+// The length of the vertebra axes, in scene units, as in the picture: about 0.7 of the median
+// spacing of neighbouring vertebrae, at most an eighth of the curve's extent.
+double AxisLength(const FrameReport& frame) {
+  auto distance = [](const Vector3& a, const Vector3& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+  };
+  std::vector<double> spacings;
+  for (std::size_t i = 1; i < frame.vertebrae.size(); ++i) {
+    const double d = distance(frame.vertebrae[i].position, frame.vertebrae[i - 1].position);
+    if (std::isfinite(d) && d > 0.0) {
+      spacings.push_back(d);
+    }
+  }
+  double extent = 0.0;
+  for (const Vector3& p : frame.curvePoints) {
+    const double d = distance(p, frame.curvePoints.front());
+    if (std::isfinite(d)) {
+      extent = std::max(extent, d);
+    }
+  }
+  if (spacings.empty()) {
+    return extent > 0.0 ? extent / 20.0 : 1.0;
+  }
+  std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+  const double median = spacings[spacings.size() / 2];
+  return extent > 0.0 ? std::min(0.7 * median, 0.125 * extent) : 0.7 * median;
+}
+
 }  // namespace
 
 // What Build gives: the JSON document and the parts of its binary buffer, in order. The layout
@@ -287,36 +316,7 @@ void GltfWriter::Frame(const FrameReport& frame) {
     samples_.reserve(header_.FrameCount() * nodes_.size() * kFloatsPerNode);
     curveName_ = frame.curveName;
     curvePointCount_ = frame.curvePoints.size();
-    // As in the picture: about 0.7 of the median spacing of neighbours, at most an eighth of the
-    // curve's extent.
-    std::vector<double> spacings;
-    for (std::size_t i = 1; i < frame.vertebrae.size(); ++i) {
-      double d = 0.0;
-      for (std::size_t c = 0; c < 3; ++c) {
-        const double step = frame.vertebrae[i].position[c] - frame.vertebrae[i - 1].position[c];
-        d += step * step;
-      }
-      d = std::sqrt(d);
-      if (std::isfinite(d) && d > 0.0) {
-        spacings.push_back(d);
-      }
-    }
-    double extent = 0.0;
-    for (const Vector3& p : frame.curvePoints) {
-      double d = 0.0;
-      for (std::size_t c = 0; c < 3; ++c) {
-        d += (p[c] - frame.curvePoints.front()[c]) * (p[c] - frame.curvePoints.front()[c]);
-      }
-      if (std::isfinite(d)) {
-        extent = std::max(extent, std::sqrt(d));
-      }
-    }
-    axisLength_ = extent > 0.0 ? extent / 20.0 : 1.0;
-    if (!spacings.empty()) {
-      std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
-      const double median = spacings[spacings.size() / 2];
-      axisLength_ = extent > 0.0 ? std::min(0.7 * median, 0.125 * extent) : 0.7 * median;
-    }
+    axisLength_ = AxisLength(frame);
   }
   samples_.resize(samples_.size() + nodes_.size() * kFloatsPerNode);
   std::unordered_map<std::string, std::size_t> byName;
@@ -358,13 +358,13 @@ void GltfWriter::Frame(const FrameReport& frame) {
       Record(node, {nan, nan, nan}, {nan, nan, nan, nan}, {nan, nan, nan});
     }
   }
-  const std::size_t index = framesSeen_;
-  if (curvePointCount_ >= 2 && curveShapes_.size() / (3 * curvePointCount_) < shapeFrames_.size() &&
-      shapeFrames_[curveShapes_.size() / (3 * curvePointCount_)] == index) {
+  const std::size_t shapeFloats = 3 * curvePointCount_;
+  const std::size_t shapesKept = shapeFloats > 0 ? curveShapes_.size() / shapeFloats : 0;
+  if (curvePointCount_ >= 2 && shapesKept < shapeFrames_.size() &&
+      shapeFrames_[shapesKept] == framesSeen_) {
     const bool usable = frame.curvePoints.size() == curvePointCount_ &&
                         std::all_of(frame.curvePoints.begin(), frame.curvePoints.end(),
                                     [](const Vector3& p) { return Finite(p.data(), 3); });
-    const std::size_t shapeFloats = 3 * curvePointCount_;
     if (usable) {
       for (const Vector3& p : frame.curvePoints) {
         for (double c : p) {
@@ -373,7 +373,9 @@ void GltfWriter::Frame(const FrameReport& frame) {
       }
     } else if (!curveShapes_.empty()) {
       // A curve that cannot be drawn in this frame keeps its previous shape.
-      curveShapes_.insert(curveShapes_.end(), curveShapes_.end() - shapeFloats, curveShapes_.end());
+      const std::vector<float> previous(
+          curveShapes_.end() - static_cast<std::ptrdiff_t>(shapeFloats), curveShapes_.end());
+      curveShapes_.insert(curveShapes_.end(), previous.begin(), previous.end());
     } else {
       curveShapes_.assign(shapeFloats, 0.0f);
     }
