@@ -51,6 +51,7 @@ std::optional<runner::FrameRange> ParseFrames(const std::string& text) {
 struct ExportOptions {
   std::string gltfPath;
   std::string htmlPath;
+  std::string up = "Y";
   runner::GltfOptions gltf;
 
   bool Wanted() const { return !gltfPath.empty() || !htmlPath.empty(); }
@@ -65,13 +66,10 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
   app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
-  app.add_option("--gltf-up", options.gltf.up,
+  app.add_option("--gltf-up", options.up,
                  "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, runner::SceneUp>{{"Y", runner::SceneUp::kY},
-                                                 {"Z", runner::SceneUp::kZ}},
-          CLI::ignore_case))
-      ->default_str("Y");
+      ->check(CLI::IsMember({"Y", "Z"}, CLI::ignore_case))
+      ->capture_default_str();
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
       ->check(CLI::PositiveNumber)
@@ -88,9 +86,11 @@ bool CheckOutputPath(const std::string& path, const char* what) {
   return true;
 }
 
-// Checks the export paths before the run: a wrong name is a usage error, a path that cannot be
-// written an output failure.
-int CheckExportPaths(const ExportOptions& options) {
+// Completes the export options and checks their paths before the run: a wrong name is a usage
+// error, a path that cannot be written an output failure.
+int PrepareExports(ExportOptions& options) {
+  options.gltf.up =
+      options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
       std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
@@ -222,12 +222,13 @@ int main(int argc, char** argv) {
     sinks.Add(pictureWriter);
   }
   // The asset and the page share one record of the run, kept as compact samples.
-  runner::GltfWriter gltfWriter(exports.gltf);
+  std::optional<runner::GltfWriter> gltfWriter;
   if (exports.Wanted()) {
-    if (const int code = CheckExportPaths(exports); code != runner::kExitSuccess) {
+    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
       return code;
     }
-    sinks.Add(gltfWriter);
+    gltfWriter.emplace(exports.gltf);
+    sinks.Add(*gltfWriter);
   }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
     return runner::kExitOutputFailed;
   }
-  if (const int code = WriteExports(exports, gltfWriter); code != runner::kExitSuccess) {
-    return code;
+  if (gltfWriter.has_value()) {
+    if (const int code = WriteExports(exports, *gltfWriter); code != runner::kExitSuccess) {
+      return code;
+    }
   }
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
                                                       : runner::kExitSuccess;

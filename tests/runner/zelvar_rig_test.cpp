@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,22 @@ TEST(ZelvarRig, ExportsFailClearlyWhereTheyCannotBeWritten) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.option << " " << c.path << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// The export options reach the asset: the root maps a Z-up scene in centimetres, and frame F is
+// at F / fps seconds.
+TEST(ZelvarRig, ExportOptionsReachTheAsset) {
+  const fs::path gltf = TemporaryFolder() / "straight.gltf";
+  const RigRun run = RunRig("examples/straight_spine.json --quiet --gltf '" + gltf.string() +
+                            "' --gltf-up z --metres-per-unit 0.01 --fps 30");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json asset = nlohmann::json::parse(ReadText(gltf));
+  const nlohmann::json& root = asset["nodes"][0];
+  EXPECT_EQ(root["rotation"], nlohmann::json({-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}));
+  EXPECT_EQ(root["scale"], nlohmann::json({0.01, 0.01, 0.01}));
+  const int times = asset["animations"][0]["samplers"][0]["input"].get<int>();
+  EXPECT_EQ(asset["accessors"][times]["min"][0].get<double>(),
+            static_cast<double>(static_cast<float>(1 / 30.0)));
 }
 
 }  // namespace
