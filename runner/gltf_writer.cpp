@@ -13,7 +13,6 @@
 #include <unordered_map>
 
 #include "runner/base64_stream.h"
-#include "runner/svg_writer.h"
 
 namespace runner {
 namespace {
@@ -250,10 +249,9 @@ void GltfWriter::Begin(const RigHeader& header) {
   nodes_.clear();
   samples_.clear();
   frameNumbers_.clear();
-  curveShapes_.clear();
+  curveShapes_ = CurveShapes(kMaxCurveShapes);
   curvePointCount_ = 0;
   warnings_.clear();
-  shapeFrames_ = ChooseFrames(header.FrameCount(), static_cast<int>(kMaxCurveShapes));
 }
 
 void GltfWriter::Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
@@ -358,27 +356,23 @@ void GltfWriter::Frame(const FrameReport& frame) {
       Record(node, {nan, nan, nan}, {nan, nan, nan, nan}, {nan, nan, nan});
     }
   }
-  const std::size_t shapeFloats = 3 * curvePointCount_;
-  const std::size_t shapesKept = shapeFloats > 0 ? curveShapes_.size() / shapeFloats : 0;
-  if (curvePointCount_ >= 2 && shapesKept < shapeFrames_.size() &&
-      shapeFrames_[shapesKept] == framesSeen_) {
+  if (curvePointCount_ >= 2) {
     const bool usable = frame.curvePoints.size() == curvePointCount_ &&
                         std::all_of(frame.curvePoints.begin(), frame.curvePoints.end(),
                                     [](const Vector3& p) { return Finite(p.data(), 3); });
+    std::vector<float> shape;
     if (usable) {
+      shape.reserve(3 * curvePointCount_);
       for (const Vector3& p : frame.curvePoints) {
-        for (double c : p) {
-          curveShapes_.push_back(static_cast<float>(c));
-        }
+        shape.insert(shape.end(), p.begin(), p.end());
       }
-    } else if (!curveShapes_.empty()) {
+    } else if (curveShapes_.Size() > 0) {
       // A curve that cannot be drawn in this frame keeps its previous shape.
-      const std::vector<float> previous(
-          curveShapes_.end() - static_cast<std::ptrdiff_t>(shapeFloats), curveShapes_.end());
-      curveShapes_.insert(curveShapes_.end(), previous.begin(), previous.end());
+      shape = curveShapes_.Shape(curveShapes_.Size() - 1);
     } else {
-      curveShapes_.assign(shapeFloats, 0.0f);
+      shape.assign(3 * curvePointCount_, 0.0f);
     }
+    curveShapes_.Add(static_cast<double>(framesSeen_), std::move(shape));
   }
   frameNumbers_.push_back(frame.frame);
   for (const RigWarning& warning : frame.warnings) {
@@ -501,27 +495,26 @@ GltfWriter::Document GltfWriter::Build() const {
     }
   }
 
-  const std::size_t shapeFloats = 3 * curvePointCount_;
-  const std::size_t shapes = shapeFloats > 0 ? curveShapes_.size() / shapeFloats : 0;
+  const std::size_t shapes = curveShapes_.Size();
   if (shapes > 0) {
-    std::vector<float> base(curveShapes_.begin(), curveShapes_.begin() + shapeFloats);
+    const std::vector<float>& base = curveShapes_.Shape(0);
     json primitive = {
         {"attributes", {{"POSITION", layout.AddKeptFloats(base, 3, kArrayBuffer, true)}}},
         {"material", 4},
         {"mode", kModeLineStrip}};
     json mesh = {{"name", curveName_.empty() ? "curve" : curveName_}};
     bool moves = false;
-    for (std::size_t i = shapeFloats; i < curveShapes_.size() && !moves; ++i) {
-      moves = curveShapes_[i] != curveShapes_[i % shapeFloats];
+    for (std::size_t k = 1; k < shapes && !moves; ++k) {
+      moves = curveShapes_.Shape(k) != base;
     }
     if (moves) {
       // Shape k (k >= 1) is a morph target, the difference from the first shape; at the time of
-      // kept frame k its weight is 1 and every other weight 0.
+      // its frame its weight is 1 and every other weight 0.
       json targets = json::array();
       for (std::size_t k = 1; k < shapes; ++k) {
-        std::vector<float> delta(shapeFloats);
-        for (std::size_t i = 0; i < shapeFloats; ++i) {
-          delta[i] = curveShapes_[k * shapeFloats + i] - base[i];
+        std::vector<float> delta(base.size());
+        for (std::size_t i = 0; i < base.size(); ++i) {
+          delta[i] = curveShapes_.Shape(k)[i] - base[i];
         }
         targets.push_back(
             {{"POSITION", layout.AddKeptFloats(std::move(delta), 3, kArrayBuffer, true)}});
@@ -540,7 +533,7 @@ GltfWriter::Document GltfWriter::Build() const {
       std::vector<float> shapeTimes;
       std::vector<float> weights(shapes * (shapes - 1), 0.0f);
       for (std::size_t k = 0; k < shapes; ++k) {
-        shapeTimes.push_back(times[shapeFrames_[k]]);
+        shapeTimes.push_back(times[static_cast<std::size_t>(curveShapes_.At(k))]);
         if (k > 0) {
           weights[k * (shapes - 1) + (k - 1)] = 1.0f;
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/curve_shapes.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -35,13 +36,13 @@ struct FrameWarning {
 
 // Keeps a run's samples as the asset stores them: each frame's translation, rotation and scaling
 // of every node as single-precision floats, and the curve's shape at up to kMaxCurveShapes
-// frames. Nothing else of a frame is kept, so a run of V vertebrae
-// over F frames holds about 40 * (V + 2) * F bytes. Feed it a run as a sink (or Replay a kept
-// report into it), then write it.
+// frames (all of them in a shorter run; else those where it moves most, see CurveShapes). Nothing
+// else of a frame is kept, so a run of V vertebrae over F frames holds about 40 * (V + 2) * F
+// bytes. Feed it a run as a sink (or Replay a kept report into it), then write it.
 class GltfWriter : public RigSink {
  public:
-  // The curve's shape is kept at every frame up to this many frames, else at this many frames
-  // spread evenly; in between, viewers blend the shapes linearly.
+  // The curve's shape is kept at every frame up to this many frames, else at this many frames;
+  // in between, viewers blend the shapes linearly.
   static constexpr std::size_t kMaxCurveShapes = 128;
 
   explicit GltfWriter(const GltfOptions& options);
@@ -79,9 +80,8 @@ class GltfWriter : public RigSink {
   std::vector<int> frameNumbers_;
   std::string curveName_;
   std::size_t curvePointCount_ = 0;
-  std::vector<std::size_t> shapeFrames_;  // indices of the frames whose curve shape is kept
-  std::vector<float> curveShapes_;        // curvePointCount_ points per kept shape
-  double axisLength_ = 1.0;               // of the vertebra axes mesh, in scene units
+  CurveShapes curveShapes_{kMaxCurveShapes};  // placed by frame index
+  double axisLength_ = 1.0;                   // of the vertebra axes mesh, in scene units
   std::vector<FrameWarning> warnings_;
 };
 

@@ -248,17 +248,18 @@ TEST(GltfWriter, RootMapsAZUpSceneInCentimetresOntoGltf) {
             (std::vector<double>{0, 2, 3}));
 }
 
-// Over a long run the curve keeps a bounded number of shapes, chosen evenly, first and last in,
-// each shown exactly at its own frame.
+// Over a long run the curve keeps a bounded number of shapes, where it moves: a curve that swings
+// over its first 40 frames and then stands still for 960 shows each of those frames exactly.
 TEST(GltfWriter, LongRunKeepsABoundedNumberOfCurveShapes) {
   constexpr int kFrames = 1000;
+  auto height = [](int frame) { return std::sin(0.3 * std::min(frame, 40)); };
   runner::GltfWriter writer{runner::GltfOptions{}};
   writer.Begin(HeaderOf(1, kFrames));
   for (int frame = 1; frame <= kFrames; ++frame) {
     runner::FrameReport report = OneVertebra(frame, {0, 0, 0}, {0, 0, 0, 1});
     report.curveName = "spine";
     for (int i = 0; i < 5; ++i) {
-      report.curvePoints.push_back({double(i), 0.001 * frame, 0.0});
+      report.curvePoints.push_back({double(i), height(frame) * i, 0.0});
     }
     writer.Frame(report);
   }
@@ -271,10 +272,10 @@ TEST(GltfWriter, LongRunKeepsABoundedNumberOfCurveShapes) {
           .primitives[0];
   EXPECT_EQ(primitive.mode, 3);  // a line strip
   EXPECT_EQ(primitive.targets.size(), runner::GltfWriter::kMaxCurveShapes - 1);
-  for (int frame : {1, kFrames}) {
+  for (int frame = 1; frame <= kFrames; frame += frame < 45 ? 1 : 97) {
     const std::vector<double> points = CurveAt(model, curve, TimeOf(frame));
     ASSERT_EQ(points.size(), 15u);
-    EXPECT_NEAR(points[1], 0.001 * frame, 1e-6) << "frame " << frame;
+    EXPECT_NEAR(points[13], 4 * height(frame), 1e-6) << "frame " << frame;
   }
 }
 
