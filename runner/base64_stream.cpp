@@ -39,8 +39,29 @@ Base64Buffer::int_type Base64Buffer::overflow(int_type c) {
 }
 
 std::streamsize Base64Buffer::xsputn(const char* data, std::streamsize count) {
-  for (std::streamsize i = 0; i < count; ++i) {
-    Put(static_cast<unsigned char>(data[i]));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  const std::size_t n = static_cast<std::size_t>(count);
+  while (i < n && grouped_ != 0) {
+    Put(bytes[i++]);
+  }
+  // Whole groups of three bytes straight into the text.
+  const std::size_t groups = (n - i) / 3;
+  const std::size_t start = text_.size();
+  text_.resize(start + 4 * groups);
+  char* out = &text_[start];
+  for (std::size_t g = 0; g < groups; ++g, i += 3, out += 4) {
+    const unsigned bits = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+    out[0] = kAlphabet[bits >> 18];
+    out[1] = kAlphabet[(bits >> 12) & 63u];
+    out[2] = kAlphabet[(bits >> 6) & 63u];
+    out[3] = kAlphabet[bits & 63u];
+  }
+  while (i < n) {
+    Put(bytes[i++]);
+  }
+  if (text_.size() >= kChunk) {
+    Flush();
   }
   return count;
 }
