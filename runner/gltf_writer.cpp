@@ -28,9 +28,10 @@ constexpr int kModeTriangles = 4;
 constexpr std::size_t kFloatsPerNode = 10;  // translation 3, rotation 4, scaling 3
 constexpr std::uint64_t kMaxGlbBytes = 0xFFFFFFFFull;
 
-bool Finite(const double* values, int count) {
+// Whether every value is finite and within single precision's range (glTF stores floats).
+bool Representable(const double* values, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(values[i])) {
+    if (!(std::fabs(values[i]) <= std::numeric_limits<float>::max())) {
       return false;
     }
   }
@@ -259,9 +260,9 @@ void GltfWriter::Record(std::size_t node, const Vector3& position, const Quatern
   const std::size_t stride = nodes_.size() * kFloatsPerNode;
   float* out = samples_.data() + framesSeen_ * stride + node * kFloatsPerNode;
   const float* previous = framesSeen_ > 0 ? out - stride : nullptr;
-  // A value that is not finite holds the node's previous one (at the first frame: the rest
-  // pose), so that the asset stays valid; the run's warnings name it.
-  if (Finite(position.data(), 3)) {
+  // A value that is not finite (or past single precision) holds the node's previous one (at the
+  // first frame: the rest pose), so that the asset stays valid; the run's warnings name it.
+  if (Representable(position.data(), 3)) {
     for (int i = 0; i < 3; ++i) {
       out[i] = static_cast<float>(position[static_cast<std::size_t>(i)]);
     }
@@ -275,7 +276,7 @@ void GltfWriter::Record(std::size_t node, const Vector3& position, const Quatern
     norm += c * c;
   }
   norm = std::sqrt(norm);
-  if (Finite(rotation.data(), 4) && norm > 1e-12) {
+  if (Representable(rotation.data(), 4) && norm > 1e-12) {
     // Of q and -q, the one nearer the previous frame's, so that viewers blending between frames
     // turn the short way.
     double dot = 0.0;
@@ -291,7 +292,7 @@ void GltfWriter::Record(std::size_t node, const Vector3& position, const Quatern
       out[3 + i] = previous != nullptr ? previous[3 + i] : (i == 3 ? 1.0f : 0.0f);
     }
   }
-  if (Finite(scaling.data(), 3)) {
+  if (Representable(scaling.data(), 3)) {
     for (int i = 0; i < 3; ++i) {
       out[7 + i] = static_cast<float>(scaling[static_cast<std::size_t>(i)]);
     }
@@ -359,7 +360,7 @@ void GltfWriter::Frame(const FrameReport& frame) {
   if (curvePointCount_ >= 2) {
     const bool usable = frame.curvePoints.size() == curvePointCount_ &&
                         std::all_of(frame.curvePoints.begin(), frame.curvePoints.end(),
-                                    [](const Vector3& p) { return Finite(p.data(), 3); });
+                                    [](const Vector3& p) { return Representable(p.data(), 3); });
     std::vector<float> shape;
     if (usable) {
       shape.reserve(3 * curvePointCount_);

@@ -163,14 +163,14 @@ runner::RigHeader HeaderOf(int first, int last) {
   return header;
 }
 
-// A value that is not finite holds the previous frame's (a curve point too: the whole shape), and
-// of q and -q the one nearer the previous frame's rotation is stored, so that a viewer blends the
-// short way.
+// A value that is not finite, or past single precision, holds the previous frame's (a curve point
+// too: the whole shape), and of q and -q the one nearer the previous frame's rotation is stored,
+// so that a viewer blends the short way.
 TEST(GltfWriter, NonFiniteValuesHoldAndQuaternionsKeepTheirSign) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double h = std::sqrt(0.5);
   runner::GltfWriter writer{runner::GltfOptions{}};
-  writer.Begin(HeaderOf(1, 3));
+  writer.Begin(HeaderOf(1, 4));
   auto withCurve = [](runner::FrameReport frame, double y) {
     frame.curveName = "spine";
     frame.curvePoints = {{0, y, 0}, {1, y, 0}, {2, y, 0}};
@@ -179,6 +179,7 @@ TEST(GltfWriter, NonFiniteValuesHoldAndQuaternionsKeepTheirSign) {
   writer.Frame(withCurve(OneVertebra(1, {1, 2, 3}, {0, 0, h, h}), 1.0));
   writer.Frame(withCurve(OneVertebra(2, {nan, 0, 0}, {nan, 0, 0, 1}), nan));
   writer.Frame(withCurve(OneVertebra(3, {4, 5, 6}, {0, 0, -h, -h}), 3.0));
+  writer.Frame(withCurve(OneVertebra(4, {1e300, 0, 0}, {0, 0, h, h}), 1e300));
   writer.End({});
   const tinygltf::Model model = WriteAndRead(writer, "held.glb");
   const int node = gltf_sampling::FindNode(model, "v");
@@ -191,9 +192,11 @@ TEST(GltfWriter, NonFiniteValuesHoldAndQuaternionsKeepTheirSign) {
   EXPECT_NEAR(flipped[2], h, 1e-7);
   EXPECT_NEAR(flipped[3], h, 1e-7);
   EXPECT_EQ(Sample(model, node, "scale", TimeOf(3)), (std::vector<double>{1.0, 0.5, 2.0}));
+  // Past single precision's range is held too: a float would be infinite.
+  EXPECT_EQ(Sample(model, node, "translation", TimeOf(4)), (std::vector<double>{4, 5, 6}));
   const int curve = gltf_sampling::FindNode(model, "spine");
   ASSERT_GE(curve, 0);
-  for (const auto& [frame, y] : {std::pair{1, 1.0}, {2, 1.0}, {3, 3.0}}) {
+  for (const auto& [frame, y] : {std::pair{1, 1.0}, {2, 1.0}, {3, 3.0}, {4, 3.0}}) {
     const std::vector<double> points = CurveAt(model, curve, TimeOf(frame));
     ASSERT_EQ(points.size(), 9u);
     for (int i = 0; i < 3; ++i) {
