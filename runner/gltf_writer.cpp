@@ -466,6 +466,7 @@ GltfWriter::Document GltfWriter::Build() const {
     const float* first = samples_.data() + n * kFloatsPerNode;
     json node = {{"name", nodes_[n].name},
                  {"mesh", nodes_[n].isVertebra ? 0 : 1},
+                 {"extras", {{"role", nodes_[n].isVertebra ? "vertebra" : "base or target"}}},
                  {"translation", {first[0], first[1], first[2]}},
                  {"rotation", {first[3], first[4], first[5], first[6]}},
                  {"scale", {first[7], first[8], first[9]}}};
@@ -526,7 +527,8 @@ GltfWriter::Document GltfWriter::Build() const {
     mesh["primitives"] = json::array({primitive});
     gltf["meshes"].push_back(mesh);
     json node = {{"name", curveName_.empty() ? "curve" : curveName_},
-                 {"mesh", gltf["meshes"].size() - 1}};
+                 {"mesh", gltf["meshes"].size() - 1},
+                 {"extras", {{"role", "curve"}}}};
     gltf["nodes"].push_back(node);
     const int index = static_cast<int>(gltf["nodes"].size()) - 1;
     gltf["nodes"][0]["children"].push_back(index);

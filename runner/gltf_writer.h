@@ -7,7 +7,8 @@
 // numbers are written unchanged into the nodes, which hang under one root node ("scene") that
 // carries the mapping onto glTF: a scene whose up axis is Z is turned by -90 degrees about X
 // (scene +Z becomes glTF +Y, scene +Y becomes glTF -Z), and the root scales scene units to
-// metres. With the defaults (Y up, one metre per unit) the root is the identity.
+// metres. With the defaults (Y up, one metre per unit) the root is the identity. Each node's
+// extras name its role: "vertebra", "base or target" or "curve".
 #include <cstdint>
 #include <optional>
 #include <ostream>

@@ -166,14 +166,14 @@ function start(gltf) {
   frames = Array.from({ length: count }, (_, i) => extras.firstFrame + i);
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
-  // Mesh 0 is the vertebra axes and mesh 1 the base and target axes. Names come from the asset
-  // itself: the loader's object names are cleaned for animation binding.
+  // Each node's extras say its role. Names come from the asset itself: the loader's object names
+  // are cleaned for animation binding.
   for (const child of root.children) {
     const node = gltf.parser.json.nodes[gltf.parser.associations.get(child)?.nodes];
     child.userData.sceneName = node?.name ?? child.name;
-    if (node?.mesh === 0) {
+    if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
-    } else if (node?.mesh === 1) {
+    } else if (child.userData.role === 'base or target') {
       addLabel(child, child.userData.sceneName, 'label mark');
     }
   }
