@@ -49,6 +49,17 @@ inline bool IsRefused(std::string_view call) {
   return current != nullptr && current->Refused(call);
 }
 
+// Notes a plug-in's read of the parameter `name` of the property set `set`: `parameter` is what
+// was found, null when the set lacks it (then the read is kept in the observations).
+inline void NoteSetParameterRead(const Item& set, const Parameter* parameter,
+                                 std::string_view name) {
+  if (parameter != nullptr) {
+    parameter->MarkRead();
+  } else if (Host* current = CurrentHost()) {
+    current->Observed().RecordMissingParameterRead(set.FullName(), name);
+  }
+}
+
 // Stores `value` in a caller's optional status out-argument.
 inline void ReportStatus(XSI::CStatus* status, XSI::CStatus value) {
   if (status != nullptr) {

@@ -11,6 +11,7 @@
 #include "runner/gltf_writer.h"
 #include "runner/html_writer.h"
 #include "runner/json_writer.h"
+#include "runner/plot_writer.h"
 #include "runner/rig_run.h"
 #include "runner/rig_sink.h"
 #include "runner/scene_reader.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
   std::string jsonPath;
   std::string svgPath;
   runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
   bool warningsAsErrors = false;
   bool quiet = false;
 
@@ -172,6 +175,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--svg-overlay", picture.overlay,
                "Draw the chosen frames over each other in one row");
+  app.add_option("--plot", plotPath,
+                 "Chart each vertebra's twist about the curve, scaling and place along the spine "
+                 "(and, for a frame range, over the frames) to this SVG file");
+  app.add_option("--plot-vertebra", plot.vertebra,
+                 "The vertebra charted over the frames, and whose chain is charted along the "
+                 "spine (default: the last vertebra of the first chain)");
   ExportOptions exports;
   AddExportOptions(app, exports);
   app.add_flag("--warnings-as-errors", warningsAsErrors,
@@ -230,6 +239,11 @@ int main(int argc, char** argv) {
     gltfWriter.emplace(exports.gltf);
     sinks.Add(*gltfWriter);
   }
+  plot.frameLines = picture.maxRows;
+  runner::PlotWriter plotWriter(plot);
+  if (!plotPath.empty()) {
+    sinks.Add(plotWriter);
+  }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
 
@@ -251,6 +265,16 @@ int main(int argc, char** argv) {
   if (!svgPath.empty() && !WriteFile(svgPath, pictureWriter.Svg())) {
     std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
     return runner::kExitOutputFailed;
+  }
+  if (!plotPath.empty()) {
+    if (!plotWriter.Error().empty()) {
+      std::cerr << "zelvar-rig: error: " << plotWriter.Error() << "\n";
+      return runner::kExitUsage;
+    }
+    if (!WriteFile(plotPath, plotWriter.Svg())) {
+      std::cerr << "zelvar-rig: error: cannot write the chart to " << plotPath << "\n";
+      return runner::kExitOutputFailed;
+    }
   }
   if (gltfWriter.has_value()) {
     if (const int code = WriteExports(exports, *gltfWriter); code != runner::kExitSuccess) {

@@ -15,13 +15,25 @@ using Quaternion = std::array<double, 4>;
 struct VertebraPose {
   std::string name;
   // Where it sits along the curve, 0 (start) to 100 (end): the curve percentage of the curve
-  // point nearest to its position.
+  // point nearest to its position; NaN when the operator wrote nothing in the frame.
   double percentage = 0.0;
   Vector3 position{};
   Quaternion rotation{0.0, 0.0, 0.0, 1.0};
   Vector3 rotationDegrees{};  // X, Y, Z Euler angles (X applied first)
   Vector3 scaling{1.0, 1.0, 1.0};
   bool written = false;  // whether the operator wrote the transform in this frame
+  // The blob its operator reads (full name): the vertebrae reading one blob form one chain.
+  std::string chain;
+  // The curve's direction at its place, a unit vector in world space (zero without a place).
+  Vector3 curveDirection{};
+};
+
+// What drives one chain in a frame: the rotations of the base and the target that the spline
+// operator writing the chain's blob reads.
+struct ChainDrivers {
+  std::string chain;  // the blob's full name
+  Quaternion base{0.0, 0.0, 0.0, 1.0};
+  Quaternion target{0.0, 0.0, 0.0, 1.0};
 };
 
 // A labelled frame of axes drawn in the picture (the base, the target).
@@ -49,6 +61,7 @@ struct FrameReport {
   int frame = 1;
   std::vector<VertebraPose> vertebrae;  // in the order of their commands
   std::vector<MarkedFrame> marks;       // base and target
+  std::vector<ChainDrivers> drivers;    // one per spline operator
   std::vector<Vector3> curvePoints;     // the spline curve sampled in world space, start to end
   std::string curveName;                // the curve object those points are of
   std::vector<LogLine> log;             // what the host logged while evaluating this frame

@@ -1,5 +1,6 @@
 #include "runner/rig_run.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "host/host.h"
 #include "runner/animated_value.h"
 #include "runner/curve_place.h"
+#include "runner/parameter_checks.h"
 #include "runner/scene_builder.h"
 #include "runner/spine_checks.h"
 
@@ -96,6 +98,16 @@ MarkedFrame MarkObject(const host::Object3D& object) {
   return mark;
 }
 
+// The rotation of the object whose global kinematic state `item` is; the identity for none.
+Quaternion RotationOfState(host::Item* item) {
+  const host::Object3D* object = ObjectOfState(item);
+  if (object == nullptr) {
+    return {0.0, 0.0, 0.0, 1.0};
+  }
+  const XSI::MATH::CQuaternion q = object->GlobalTransform().GetRotationQuaternion();
+  return {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
+}
+
 VertebraPose PoseOf(const host::Object3D& vertebra, const host::Operator& op,
                     const host::Observation& observed) {
   const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();
@@ -112,12 +124,19 @@ VertebraPose PoseOf(const host::Object3D& vertebra, const host::Operator& op,
   for (const host::TransformWrite& write : observed.transformWrites) {
     pose.written = pose.written || write.target == state;
   }
+  if (const host::Item* blob = op.InputTarget(2)) {
+    pose.chain = blob->FullName();
+  }
   // The place along the curve is measured, not recomputed from the settings: the percentage of
-  // the curve point nearest to where the operator put the vertebra.
+  // the curve point nearest to where the operator put the vertebra. A vertebra not written in
+  // this frame has no place.
   const CurveInputs curve = CurveInputsOf(op);
-  pose.percentage = curve.curve != nullptr
+  pose.percentage = curve.curve != nullptr && pose.written
                         ? NearestCurvePercentage(*curve.curve, curve.matrix, pose.position)
                         : std::numeric_limits<double>::quiet_NaN();
+  if (std::isfinite(pose.percentage)) {
+    pose.curveDirection = CurveDirection(*curve.curve, curve.matrix, pose.percentage);
+  }
   return pose;
 }
 
@@ -257,6 +276,14 @@ FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::I
       report.curveName = curveReader->InputTarget(0)->Parent()->Name();
     }
   }
+  for (const host::ItemHandle& handle : created) {
+    const host::Operator* op = AsOperator(handle);
+    const host::Item* blob = op != nullptr ? op->OutputTarget() : nullptr;
+    if (blob != nullptr && blob->Kind() == host::ItemKind::kBlob && op->InputPorts().size() >= 4) {
+      report.drivers.push_back({blob->FullName(), RotationOfState(op->InputTarget(2)),
+                                RotationOfState(op->InputTarget(3))});
+    }
+  }
   if (spline != nullptr) {
     for (int input : {2, 3}) {
       if (const host::Object3D* object = ObjectOfState(spline->InputTarget(input))) {
@@ -280,6 +307,9 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   header.firstFrame = frames.first;
   header.lastFrame = frames.last;
 
+  for (const std::string& warning : scene.warnings) {
+    rig->setupWarnings_.push_back({warning});
+  }
   host::Host& host = *rig->host_;
   host.SetCurrentFrame(frames.first);
   rig->built_ = BuildScene(scene, host.GetScene(), frames.first);
@@ -327,6 +357,8 @@ FrameReport Rig::Evaluate(int frame) {
   const std::size_t checkStart = checkWarnings_.size();
   FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
                                      reportedCycles_, evaluationWarnings_);
+  WarnMissingParameters(host_->Observed(), host_->GetScene(), frame, missingReadsReported_,
+                        evaluationWarnings_);
   checker_.Check(report, checkWarnings_);
   report.warnings.assign(evaluationWarnings_.begin() + static_cast<std::ptrdiff_t>(evaluationStart),
                          evaluationWarnings_.end());
@@ -338,12 +370,15 @@ FrameReport Rig::Evaluate(int frame) {
 
 RigEnding Rig::Finish() {
   RigEnding ending;
+  // Before unloading, which removes the operators that say which property sets they read.
+  WarnUnreadParameters(created_, host_->Observed(), checkWarnings_);
   if (pluginId_ != 0) {
     const std::size_t teardownStart = host_->GetLog().Entries().size();
     host_->UnloadPlugin(pluginId_);
     pluginId_ = 0;
     ending.teardownLog = LogSince(host_->GetLog(), teardownStart);
   }
+
   // Setup warnings first, then what the evaluations found, then the checks, each in frame order.
   for (const auto* list : {&setupWarnings_, &evaluationWarnings_, &checkWarnings_}) {
     ending.warnings.insert(ending.warnings.end(), list->begin(), list->end());

@@ -75,6 +75,7 @@ class Rig {
   std::vector<RigWarning> evaluationWarnings_;
   std::vector<RigWarning> checkWarnings_;
   std::set<std::string> reportedCycles_;
+  std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
   SpineChecker checker_;
 };
 

@@ -131,6 +131,8 @@ struct SceneDescription {
   std::vector<PropertySetDescription> propertySets;
   std::vector<BlobDescription> blobs;
   std::vector<CommandDescription> commands;
+  // What the file says that a rig rarely means, found while reading; the run warns of each.
+  std::vector<std::string> warnings;
 };
 
 }  // namespace runner

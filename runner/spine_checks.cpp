@@ -5,8 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "runner/quaternion_math.h"
+#include "runner/spine_chains.h"
+
 namespace runner {
 namespace {
+
+// The frame follows the curve from its first sample on; before it, a vertebra has the base's Y
+// axis blended with the curve's, so a base that does not point along the curve shows there.
+// (Further on, a vertebra's Y axis is blended between two samples' tangents and may lag a bend
+// that tightens between them; that is not checked.)
+constexpr double kFirstSamplePercentage = 100.0 / 31.0;
 
 std::string Degrees(double degrees) {
   char text[32];
@@ -42,54 +51,107 @@ void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& w
   }
 }
 
-bool RotationFinite(const VertebraPose& pose) {
-  return AllFinite(pose.rotation.data(), 4);
+// Whether the pose has what the flip checks compare: a finite rotation and a curve direction.
+bool Comparable(const VertebraPose& pose) {
+  return pose.written && AllFinite(pose.rotation.data(), 4) &&
+         AllFinite(pose.curveDirection.data(), 3) &&
+         Dot(pose.curveDirection, pose.curveDirection) > 0;
+}
+
+// How far `now` is turned from `before` beyond the smallest turn that carries the curve's
+// direction at `before`'s place onto the direction at `now`'s, in degrees.
+double UnexplainedTurn(const VertebraPose& before, const VertebraPose& now) {
+  const Quaternion bend = RotationBetween(before.curveDirection, now.curveDirection);
+  return OrientationChangeDegrees(Multiply(bend, before.rotation), now.rotation);
+}
+
+double CurveTurn(const VertebraPose& before, const VertebraPose& now) {
+  return std::acos(std::clamp(Dot(before.curveDirection, now.curveDirection), -1.0, 1.0)) *
+         kDegreesPerRadian;
+}
+
+// The angle in degrees between the vertebra's Y axis and the curve's direction at its place.
+double AxisOffCurve(const VertebraPose& pose) {
+  const Vector3 y = Normalised(YAxisOf(NormalisedQuaternion(pose.rotation)));
+  return std::acos(std::clamp(Dot(y, pose.curveDirection), -1.0, 1.0)) * kDegreesPerRadian;
+}
+
+// How far the base and the target of `chain` turned between the two frames' drivers, in
+// degrees; 0 for a chain without drivers in either frame.
+double DriversTurn(const std::vector<ChainDrivers>& before, const std::vector<ChainDrivers>& now,
+                   const std::string& chain) {
+  auto find = [&](const std::vector<ChainDrivers>& list) -> const ChainDrivers* {
+    for (const ChainDrivers& drivers : list) {
+      if (drivers.chain == chain) {
+        return &drivers;
+      }
+    }
+    return nullptr;
+  };
+  const ChainDrivers* a = find(before);
+  const ChainDrivers* b = find(now);
+  if (a == nullptr || b == nullptr) {
+    return 0.0;
+  }
+  const double turn =
+      OrientationChangeDegrees(a->base, b->base) + OrientationChangeDegrees(a->target, b->target);
+  return std::isfinite(turn) ? turn : 0.0;
 }
 
 }  // namespace
 
-double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b) {
-  const double lengths = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]) *
-                                   (b[0] * b[0] + b[1] * b[1] + b[2] * b[2] + b[3] * b[3]));
-  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-  const double cosine = std::min(1.0, std::fabs(dot) / lengths);
-  return 2.0 * std::acos(cosine) * 57.29577951308232;
-}
-
 void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warnings) {
-  const VertebraPose* neighbour = nullptr;
-  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-    const VertebraPose& pose = frame.vertebrae[i];
-    if (!pose.written) {
-      continue;
+  const std::string at = ", frame " + std::to_string(frame.frame) + ": turned by ";
+  for (const VertebraPose& pose : frame.vertebrae) {
+    if (pose.written) {
+      CheckFinite(pose, frame.frame, warnings);
     }
-    CheckFinite(pose, frame.frame, warnings);
-    if (!RotationFinite(pose)) {
-      neighbour = nullptr;
-      continue;
-    }
-    if (neighbour != nullptr) {
-      const double change = OrientationChangeDegrees(neighbour->rotation, pose.rotation);
-      if (change > kFlipDegrees) {
-        warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
-                            std::to_string(frame.frame) + ": turned by " + Degrees(change) +
-                            " degrees from its neighbour " + neighbour->name});
+  }
+  for (const std::vector<std::size_t>& chain : ChainsOf(frame.vertebrae)) {
+    for (std::size_t index : chain) {
+      const VertebraPose& pose = frame.vertebrae[index];
+      const double off =
+          Comparable(pose) && pose.percentage < kFirstSamplePercentage ? AxisOffCurve(pose) : 0.0;
+      if (off > kMisalignedDegrees) {
+        warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame.frame) +
+                            ": its Y axis points " + Degrees(off) +
+                            " degrees away from the curve's start: the base's Y axis must point "
+                            "along the curve's start"});
       }
     }
-    neighbour = &pose;
-    if (hasPrevious_ && i < previous_.size()) {
-      const VertebraPose& before = previous_[i];
-      if (before.written && before.name == pose.name && RotationFinite(before)) {
-        const double change = OrientationChangeDegrees(before.rotation, pose.rotation);
-        if (change > kFlipDegrees) {
-          warnings.push_back({"flip: vertebra " + pose.name + ", frame " +
-                              std::to_string(frame.frame) + ": turned by " + Degrees(change) +
-                              " degrees since frame " + std::to_string(previousFrame_)});
-        }
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+      const VertebraPose& before = frame.vertebrae[chain[k - 1]];
+      const VertebraPose& pose = frame.vertebrae[chain[k]];
+      if (!Comparable(before) || !Comparable(pose)) {
+        continue;
+      }
+      const double unexplained = UnexplainedTurn(before, pose);
+      if (unexplained > kFlipDegrees) {
+        warnings.push_back({"flip: vertebra " + pose.name + at + Degrees(unexplained) +
+                            " degrees from its neighbour " + before.name +
+                            " beyond the curve's own turn of " + Degrees(CurveTurn(before, pose)) +
+                            " degrees between them"});
       }
     }
   }
+  for (std::size_t i = 0; hasPrevious_ && i < frame.vertebrae.size() && i < previous_.size(); ++i) {
+    const VertebraPose& before = previous_[i];
+    const VertebraPose& pose = frame.vertebrae[i];
+    if (before.name != pose.name || before.chain != pose.chain || !Comparable(before) ||
+        !Comparable(pose)) {
+      continue;
+    }
+    const double drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
+    const double unexplained = UnexplainedTurn(before, pose);
+    if (unexplained > kFlipDegrees + drivers) {
+      warnings.push_back({"flip: vertebra " + pose.name + at + Degrees(unexplained) +
+                          " degrees since frame " + std::to_string(previousFrame_) +
+                          ", more than its curve, base and target turned (" + Degrees(drivers) +
+                          " degrees)"});
+    }
+  }
   previous_ = frame.vertebrae;
+  previousDrivers_ = frame.drivers;
   previousFrame_ = frame.frame;
   hasPrevious_ = true;
 }

@@ -1,34 +1,39 @@
 #pragma once
-// Checks of a run's vertebrae: flips (an orientation that jumps by more than a quarter turn
-// between neighbouring vertebrae or between consecutive frames) and values that became NaN or
-// infinite.
+// Checks of a run's vertebrae: flips (a vertebra turned further than its curve, base and target
+// turn it) and values that became NaN or infinite.
 #include <vector>
 
 #include "runner/rig_report.h"
 
 namespace runner {
 
-// Orientation jumps above this many degrees count as a flip.
+// A turn that its inputs do not explain counts as a flip above this many degrees.
 inline constexpr double kFlipDegrees = 90.0;
+// A vertebra before the curve's first sample whose Y axis points further than this many degrees
+// from the curve's direction is reported: the base's Y axis does not point along the curve.
+inline constexpr double kMisalignedDegrees = 45.0;
 
-// The angle in degrees (0 to 180) of the rotation that turns orientation `a` into `b`; q and -q
-// are the same orientation.
-double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b);
-
-// One warning per finding, naming the vertebra and the frame: a pose value that is not finite
-// (percentage, position, rotation, scaling), a jump above kFlipDegrees from the previous vertebra
-// in the same frame, and a jump above kFlipDegrees from the same vertebra in the previous
-// evaluated frame. Vertebrae whose transform was not written in a frame are left out of that
-// frame's comparisons.
+// One warning per finding, naming the vertebra and the frame:
+// - a pose value that is not finite (percentage, position, rotation, scaling);
+// - a vertebra near the curve's start whose Y axis is more than kMisalignedDegrees off the
+//   curve's direction (a base not aligned with the curve);
+// - along a chain (the vertebrae reading one blob, in order along the curve): a vertebra turned
+//   from the one before it by more than kFlipDegrees beyond the turn of the curve's direction
+//   between their places (a tight bend that the curve makes is no flip);
+// - from the previous evaluated frame: a vertebra turned by more than kFlipDegrees beyond what
+//   the change of the curve's direction at its place and the turns of its chain's base and target
+//   explain.
+// Vertebrae whose transform was not written in a frame are left out of that frame's checks.
 std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames);
 
-// The same checks a frame at a time, as the run goes; it keeps only the previous frame's poses.
+// The same checks a frame at a time, as the run goes; it keeps only the previous frame.
 class SpineChecker {
  public:
   void Check(const FrameReport& frame, std::vector<RigWarning>& warnings);
 
  private:
   std::vector<VertebraPose> previous_;
+  std::vector<ChainDrivers> previousDrivers_;
   int previousFrame_ = 0;
   bool hasPrevious_ = false;
 };

@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "runner/label_placement.h"
+
 namespace runner {
 namespace {
 
@@ -393,26 +395,93 @@ class Picture {
     if (!labels) {
       return;
     }
-    // Labels on top, with a pale halo so that they read over the lines.
-    out_ << "<g font-size=\"10\" fill=\"#555\" stroke=\"#ffffff\" stroke-width=\"3\" "
-            "paint-order=\"stroke\" stroke-linejoin=\"round\">\n";
+    DrawLabels(m, frame);
+  }
+
+  // What a label must not cover in a panel: the frame's curve, vertebrae, base and target, the
+  // panel's name and its grid step.
+  LabelObstacles ObstaclesOf(const PanelMapping& m, const FrameReport& frame) const {
+    LabelObstacles obstacles;
+    auto at = [&](const Vector3& p) { return LabelPoint{m.X(m.U(p)), m.Y(m.V(p))}; };
+    for (std::size_t i = 1; i < frame.curvePoints.size(); ++i) {
+      if (Finite(frame.curvePoints[i - 1]) && Finite(frame.curvePoints[i])) {
+        obstacles.segments.push_back({at(frame.curvePoints[i - 1]), at(frame.curvePoints[i])});
+      }
+    }
+    auto addAxes = [&](const Vector3& origin, const std::array<Vector3, 3>& axes, double length,
+                       double radius) {
+      obstacles.dots.push_back({at(origin), radius});
+      for (const Vector3& axis : axes) {
+        obstacles.segments.push_back({at(origin), at(Plus(origin, axis, length))});
+      }
+    };
+    for (const MarkedFrame& mark : frame.marks) {
+      addAxes(mark.position, mark.axes, MarkLength(), 5.0);
+    }
+    for (const VertebraPose& pose : frame.vertebrae) {
+      if (Finite(pose)) {
+        addAxes(pose.position, ScaledAxes(pose), pose.written ? axisLength_ : 0.0, 3.5);
+      }
+    }
+    obstacles.boxes.push_back({m.left, m.top, 160.0, 26.0});
+    obstacles.boxes.push_back({m.left + kPanel - 70.0, m.top + kPanel - 20.0, 70.0, 20.0});
+    return obstacles;
+  }
+
+  // Labels on top, each placed clear of the others and of the drawing (PlaceLabels), with a pale
+  // halo; one moved away from its point gets a faint line back to it.
+  void DrawLabels(const PanelMapping& m, const FrameReport& frame) {
+    struct Label {
+      std::string text;
+      LabelPoint anchor;
+      double fontSize;
+      bool bold;
+    };
+    std::vector<Label> labels;
+    for (const MarkedFrame& mark : frame.marks) {
+      labels.push_back(
+          {mark.label, {m.X(m.U(mark.position)), m.Y(m.V(mark.position))}, 12.5, true});
+    }
     const std::size_t every = frame.vertebrae.size() > 24 ? (frame.vertebrae.size() + 23) / 24 : 1;
     for (std::size_t i = 0; i < frame.vertebrae.size(); i += every) {
       const VertebraPose& pose = frame.vertebrae[i];
       if (Finite(pose)) {
-        out_ << "<text x=\"" << Number(m.X(m.U(pose.position)) - 6) << "\" y=\""
-             << Number(m.Y(m.V(pose.position)) + 3) << "\" text-anchor=\"end\">" << i
-             << "</text>\n";
+        labels.push_back(
+            {std::to_string(i), {m.X(m.U(pose.position)), m.Y(m.V(pose.position))}, 10.0, false});
       }
     }
-    for (const MarkedFrame& mark : frame.marks) {
-      // Near the panel's right edge the name goes to the left of its point, so that it stays in.
-      const double x = m.X(m.U(mark.position));
-      const bool leftOf = x + 8.0 * mark.label.size() + 10 > m.left + kPanel;
-      out_ << "<text x=\"" << Number(leftOf ? x - 7 : x + 7) << "\" y=\""
-           << Number(m.Y(m.V(mark.position)) + 15) << "\" text-anchor=\""
-           << (leftOf ? "end" : "start") << "\" font-size=\"12.5\" font-weight=\"bold\" fill=\""
-           << kMarkColour << "\">" << Escaped(mark.label) << "</text>\n";
+    std::vector<LabelRequest> requests;
+    for (const Label& label : labels) {
+      // Text extents estimated from the font size: digits and lower-case letters are about 0.62
+      // em wide (0.68 bold); the box spans the ascent and, for words, the descent.
+      const double em = label.bold ? 0.68 : 0.62;
+      requests.push_back({label.anchor, em * label.fontSize * label.text.size(),
+                          (label.bold ? 1.0 : 0.75) * label.fontSize});
+    }
+    const std::vector<std::optional<LabelBox>> boxes =
+        PlaceLabels(requests, ObstaclesOf(m, frame), {m.left, m.top, kPanel, kPanel});
+    out_ << "<g fill=\"#555\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" "
+            "stroke-linejoin=\"round\">\n";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (!boxes[i]) {
+        continue;
+      }
+      const LabelBox& box = *boxes[i];
+      const Label& label = labels[i];
+      const double nearX = std::clamp(label.anchor.x, box.left, box.left + box.width);
+      const double nearY = std::clamp(label.anchor.y, box.top, box.top + box.height);
+      if (std::hypot(nearX - label.anchor.x, nearY - label.anchor.y) > 12.0) {
+        out_ << "<line x1=\"" << Number(label.anchor.x) << "\" y1=\"" << Number(label.anchor.y)
+             << "\" x2=\"" << Number(nearX) << "\" y2=\"" << Number(nearY)
+             << "\" stroke=\"#aaaaaa\" stroke-width=\"0.8\"/>\n";
+      }
+      const double baseline = box.top + (label.bold ? 0.78 : 0.75) * label.fontSize;
+      out_ << "<text x=\"" << Number(box.left) << "\" y=\"" << Number(baseline) << "\" font-size=\""
+           << Number(label.fontSize) << "\"";
+      if (label.bold) {
+        out_ << " font-weight=\"bold\" fill=\"" << kMarkColour << "\"";
+      }
+      out_ << ">" << Escaped(label.text) << "</text>\n";
     }
     out_ << "</g>\n";
   }
@@ -449,9 +518,19 @@ class Picture {
          << "\" stroke-width=\"2.4\"/>\n";
     out_ << "<text x=\"" << Number(x + 28) << "\" y=\"" << Number(top + 18)
          << "\">spline curve</text>\n";
+    x += 120;
+    out_ << "<circle cx=\"" << Number(x + 11) << "\" cy=\"" << Number(top + 14)
+         << "\" r=\"2.3\" fill=\"#333\"/>\n<text x=\"" << Number(x + 1) << "\" y=\""
+         << Number(top + 17) << "\" font-size=\"10\" fill=\"#555\" text-anchor=\"end\">7</text>\n";
+    out_ << "<text x=\"" << Number(x + 28) << "\" y=\"" << Number(top + 18)
+         << "\">vertebra and its index</text>\n";
+    x += 180;
+    out_ << "<circle cx=\"" << Number(x + 11) << "\" cy=\"" << Number(top + 14)
+         << "\" r=\"4.2\" fill=\"" << kMarkColour << "\"/>\n<text x=\"" << Number(x + 28)
+         << "\" y=\"" << Number(top + 18) << "\">base and target, named</text>\n";
     out_ << "<text x=\"" << kMargin << "\" y=\"" << Number(top + 38) << "\" fill=\"#666\">"
          << "Each vertebra's axes are scaled by its scaling; the base and target frames are drawn "
-            "bold and named; numbers are vertebra indices.</text>\n";
+            "broad and pale. A label moved off its point has a thin line back to it.</text>\n";
     out_ << "</g>\n";
   }
 
@@ -465,6 +544,14 @@ class Picture {
 };
 
 }  // namespace
+
+std::string SvgEscaped(const std::string& text) {
+  return Escaped(text);
+}
+
+std::string SvgNumber(double value) {
+  return Number(value);
+}
 
 std::vector<std::size_t> ChooseFrames(std::size_t frameCount, int maxRows) {
   std::vector<std::size_t> chosen;

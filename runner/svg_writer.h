@@ -15,6 +15,11 @@ struct PictureOptions {
   bool overlay = false;  // all chosen frames in one row, earlier frames fainter
 };
 
+// Text escaped for SVG (XML) content and attributes.
+std::string SvgEscaped(const std::string& text);
+// A coordinate as the pictures write it (two decimals).
+std::string SvgNumber(double value);
+
 // The indices of the frames drawn: all when there are at most `maxRows`, else `maxRows` spread
 // evenly from the first to the last.
 std::vector<std::size_t> ChooseFrames(std::size_t frameCount, int maxRows);

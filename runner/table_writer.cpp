@@ -68,9 +68,13 @@ void TableWriter::Frame(const FrameReport& frame) {
     out_ << Column(heading, kNumberWidth);
   }
   out_ << "\n";
-  for (const VertebraPose& pose : frame.vertebrae) {
-    out_ << NameColumn(pose.name, nameWidth_) << Column(TableNumber(pose.percentage), kNumberWidth);
-    for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
+  const std::vector<Vector3> rotations = eulerFilter_.Filter(frame);
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    const VertebraPose& pose = frame.vertebrae[i];
+    // A vertebra not written in this frame has no place.
+    out_ << NameColumn(pose.name, nameWidth_)
+         << Column(pose.written ? TableNumber(pose.percentage) : "-", kNumberWidth);
+    for (const Vector3* vector : {&pose.position, &rotations[i], &pose.scaling}) {
       for (double component : *vector) {
         out_ << Column(TableNumber(component), kNumberWidth);
       }

@@ -1,9 +1,11 @@
 #pragma once
 // The runner's text report: per frame one row per vertebra (its place along the curve, position,
-// rotation as Euler degrees, scaling), then the log.
+// rotation as Euler degrees, scaling), then the log. The Euler angles are filtered to run on
+// smoothly along each chain and from frame to frame (EulerFilter).
 #include <ostream>
 #include <string>
 
+#include "runner/euler_filter.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -26,6 +28,7 @@ class TableWriter : public RigSink {
  private:
   std::ostream& out_;
   std::size_t nameWidth_ = 0;
+  EulerFilter eulerFilter_;
 };
 
 // Writes a whole kept report, as TableWriter does.

@@ -1,8 +1,37 @@
 #include "runner/vertebra_chain.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace runner {
 
+namespace {
+
+// A spread beyond the range of the operator's Percentage, 0 to 100, stacks vertebrae at an end.
+void WarnOutsidePercentageRange(const VertebraChainDescription& chain, SceneDescription& scene) {
+  for (const auto& [key, value] : {std::pair<const char*, double>{"from", chain.fromPercentage},
+                                   std::pair<const char*, double>{"to", chain.toPercentage}}) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", value);
+    if (value > 100.0) {
+      scene.warnings.push_back(chain.place + "." + key + ": " + number +
+                               " lies outside the Percentage range 0 to 100; the vertebrae past "
+                               "100 all sit at the curve's end");
+    } else if (value < 0.0) {
+      scene.warnings.push_back(chain.place + "." + key + ": " + number +
+                               " lies outside the Percentage range 0 to 100; the vertebrae below "
+                               "0 all sit at the curve's start, turned and scaled beyond its "
+                               "first sample");
+    }
+  }
+}
+
+}  // namespace
+
 void ExpandVertebraChain(const VertebraChainDescription& chain, SceneDescription& scene) {
+  if (chain.placement == VertebraPlacement::kByPercentage) {
+    WarnOutsidePercentageRange(chain, scene);
+  }
   for (int index = 0; index < chain.count; ++index) {
     const std::string name = chain.prefix + std::to_string(index);
     const std::string place = chain.place + " (vertebra " + std::to_string(index) + ")";

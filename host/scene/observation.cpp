@@ -33,6 +33,16 @@ void Observation::ClearWrites() {
   transformWrites.clear();
 }
 
+void Observation::RecordMissingParameterRead(const std::string& set, std::string_view parameter) {
+  for (MissingParameterRead& read : missingParameterReads) {
+    if (read.parameter == parameter && read.set == set) {
+      ++read.reads;
+      return;
+    }
+  }
+  missingParameterReads.push_back({set, std::string(parameter), 1});
+}
+
 OperatorObservation Observe(const Operator& op) {
   OperatorObservation observed;
   observed.name = op.Name();

@@ -101,6 +101,13 @@ struct TransformWrite {
   double frame = 0.0;  // the frame the time argument meant
 };
 
+// A plug-in's read of a parameter that a property set does not hold, kept once per set and name.
+struct MissingParameterRead {
+  std::string set;        // the property set's full name ("rig.SpineProperties")
+  std::string parameter;  // the name asked for
+  std::size_t reads = 0;  // how many times it was asked for
+};
+
 // The record of a host's life, in order. Writes can be switched off (benchmarks) with
 // recordWrites; the rest is always kept.
 struct Observation {
@@ -110,12 +117,16 @@ struct Observation {
   std::vector<TransformWrite> transformWrites;
   // The qualified names of SDK calls that were refused, one entry per refused call.
   std::vector<std::string> refusedCalls;
+  // Reads of parameters that a property set lacks, in the order first asked for.
+  std::vector<MissingParameterRead> missingParameterReads;
   bool recordWrites = true;
 
   // The registration of the plug-in of that name, or null.
   const PluginRegistration* FindRegistration(const std::string& name) const;
   // Forgets the blob and transform writes recorded so far; the rest is kept.
   void ClearWrites();
+  // Counts a read of `parameter`, which the property set `set` does not hold.
+  void RecordMissingParameterRead(const std::string& set, std::string_view parameter);
 };
 
 // A copy of what an operator or a command holds now, for tests to compare.

@@ -99,10 +99,15 @@ class Parameter : public Item {
   void SetValue(const XSI::CValue& value);
   // The function curve, or null for a plain parameter.
   FCurve* Curve() const;
+  // Whether a plug-in has read the value through the SDK; a set's parameter that nothing reads
+  // is usually a misspelt name.
+  bool WasRead() const { return read_; }
+  void MarkRead() const { read_ = true; }
 
  private:
   XSI::CValue value_;
   std::unique_ptr<FCurveItem> fcurve_;
+  mutable bool read_ = false;
 };
 
 // The parameters of a property set or of an operator, in creation order.

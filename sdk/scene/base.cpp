@@ -46,6 +46,7 @@ CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) cons
   const host::Parameter* parameter = nullptr;
   if (item->Kind() == host::ItemKind::kPropertySet) {
     parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.View());
+    host::NoteSetParameterRead(*item, parameter, name.View());
   } else if (item->Kind() == host::ItemKind::kOperator) {
     parameter = static_cast<host::Operator*>(item)->FindParameter(name.View());
   }
@@ -57,7 +58,11 @@ CValue Parameter::GetValue(double /*time*/) const {
     return CValue();
   }
   const auto* parameter = host::ItemAs<host::Parameter>(ref_, host::ItemKind::kParameter);
-  return parameter != nullptr ? parameter->Value() : CValue();
+  if (parameter == nullptr) {
+    return CValue();
+  }
+  parameter->MarkRead();
+  return parameter->Value();
 }
 
 }  // namespace XSI

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/rig_report.h"
+#include "runner/spine_twist.h"
 #include "runner/table_writer.h"
+#include "sdk/math/rotation.h"
 
 namespace {
 
@@ -104,42 +107,76 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// The JSON report holds, at full precision, the numbers the table prints rounded.
+// How far apart, in degrees, the rotation of a table row's Euler angles is from a quaternion.
+double TurnBetween(const std::vector<std::string>& degrees, const nlohmann::json& quaternion) {
+  constexpr double kRadiansPerDegree = 0.017453292519943295;
+  XSI::MATH::CRotation rotation;
+  rotation.SetFromXYZAngles(XSI::MATH::CVector3(std::stod(degrees[0]) * kRadiansPerDegree,
+                                                std::stod(degrees[1]) * kRadiansPerDegree,
+                                                std::stod(degrees[2]) * kRadiansPerDegree));
+  const XSI::MATH::CQuaternion q = rotation.GetQuaternion();
+  const double dot =
+      q.GetX() * quaternion[0].get<double>() + q.GetY() * quaternion[1].get<double>() +
+      q.GetZ() * quaternion[2].get<double>() + q.GetW() * quaternion[3].get<double>();
+  return 2.0 * std::acos(std::min(1.0, std::fabs(dot))) / kRadiansPerDegree;
+}
+
+// The JSON report holds, at full precision, the numbers the table prints rounded; the table's
+// Euler angles, filtered to run on smoothly, are the rotation of the JSON's quaternion (the
+// S-curve's host angles jump between vertebrae 8 and 9).
 TEST(ZelvarRig, TableAndJsonCarryTheSameNumbers) {
-  const fs::path json = TemporaryFolder() / "tail.json";
-  const RigRun run = RunRig("examples/tail_by_index.json --json '" + json.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  // Table rows by frame and vertebra: the ten numbers after the name.
-  std::map<std::pair<int, std::string>, std::vector<std::string>> rows;
-  std::istringstream table(run.out);
-  int frame = 0;
-  for (std::string line; std::getline(table, line);) {
-    const std::vector<std::string> words = Words(line);
-    if (words.size() == 2 && words[0] == "frame") {
-      frame = std::stoi(words[1]);
-    } else if (frame != 0 && words.size() == 11 && words[0] != "vertebra") {
-      rows[{frame, words[0]}] = {words.begin() + 1, words.end()};
-    }
-  }
-  const nlohmann::json report = nlohmann::json::parse(ReadText(json));
-  ASSERT_EQ(report["frames"].size(), 48u);
-  std::size_t compared = 0;
-  for (const auto& frameReport : report["frames"]) {
-    for (const auto& vertebra : frameReport["vertebrae"]) {
-      const auto row = rows.find({frameReport["frame"].get<int>(), vertebra["name"]});
-      ASSERT_NE(row, rows.end()) << vertebra["name"] << " in frame " << frameReport["frame"];
-      std::vector<std::string> fromJson = {runner::TableNumber(vertebra["percentage"])};
-      for (const char* key : {"position", "rotationDegrees", "scaling"}) {
-        for (const auto& component : vertebra[key]) {
-          fromJson.push_back(runner::TableNumber(component));
-        }
+  struct Case {
+    const char* example;
+    std::size_t frames;
+    std::size_t vertebrae;
+  };
+  for (const Case& c : {Case{"tail_by_index", 48, 11}, Case{"s_curve_stretch", 1, 12}}) {
+    const fs::path json = TemporaryFolder() / (std::string(c.example) + ".json");
+    const RigRun run =
+        RunRig("examples/" + std::string(c.example) + ".json --json '" + json.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Table rows by frame and vertebra: the ten numbers after the name.
+    std::map<std::pair<int, std::string>, std::vector<std::string>> rows;
+    std::istringstream table(run.out);
+    int frame = 0;
+    for (std::string line; std::getline(table, line);) {
+      const std::vector<std::string> words = Words(line);
+      if (words.size() == 2 && words[0] == "frame") {
+        frame = std::stoi(words[1]);
+      } else if (frame != 0 && words.size() == 11 && words[0] != "vertebra") {
+        rows[{frame, words[0]}] = {words.begin() + 1, words.end()};
       }
-      EXPECT_EQ(fromJson, row->second) << vertebra["name"] << " in frame " << frameReport["frame"];
-      ++compared;
     }
+    const nlohmann::json report = nlohmann::json::parse(ReadText(json));
+    ASSERT_EQ(report["frames"].size(), c.frames);
+    std::size_t compared = 0;
+    for (const auto& frameReport : report["frames"]) {
+      for (const auto& vertebra : frameReport["vertebrae"]) {
+        const auto row = rows.find({frameReport["frame"].get<int>(), vertebra["name"]});
+        ASSERT_NE(row, rows.end()) << vertebra["name"] << " in frame " << frameReport["frame"];
+        std::vector<std::string> fromJson = {runner::TableNumber(vertebra["percentage"])};
+        for (const char* key : {"position", "scaling"}) {
+          for (const auto& component : vertebra[key]) {
+            fromJson.push_back(runner::TableNumber(component));
+          }
+        }
+        std::vector<std::string> fromTable = {row->second[0]};
+        fromTable.insert(fromTable.end(), row->second.begin() + 1, row->second.begin() + 4);
+        fromTable.insert(fromTable.end(), row->second.begin() + 7, row->second.end());
+        const std::string where = c.example + (" " + vertebra["name"].get<std::string>()) +
+                                  " in frame " + std::to_string(frameReport["frame"].get<int>());
+        EXPECT_EQ(fromJson, fromTable) << where;
+        // Six decimals of a degree: the rotations agree to well under a thousandth of a degree.
+        EXPECT_LT(
+            TurnBetween({row->second.begin() + 4, row->second.begin() + 7}, vertebra["quaternion"]),
+            1e-4)
+            << where;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, rows.size());
+    EXPECT_EQ(compared, c.frames * c.vertebrae);
   }
-  EXPECT_EQ(compared, rows.size());
-  EXPECT_EQ(compared, 48u * 11u);
 }
 
 // A small rig that runs; each bad-input case breaks one thing in it.
@@ -257,8 +294,15 @@ TEST(ZelvarRig, UnfilledBlobLeavesVertebraeUnwritten) {
   const std::size_t end = text.find(R"("vertebrae")");
   text.erase(start, end - start);
   const RigRun run = RunRig("'" + SceneFile("unlinked.json", text) + "' --frames 1:2");
+  std::string line;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("(not written)"), std::string::npos) << run.out;
+  // Such a vertebra has no place along the curve.
+  for (std::istringstream table(run.out); std::getline(table, line);) {
+    if (line.rfind("vertebra", 0) == 0 && line.rfind("vertebra ", 0) != 0) {
+      EXPECT_EQ(Words(line)[1], "-") << line;
+    }
+  }
   std::size_t count = 0;
   for (std::size_t at = run.out.find("NOT LINKED!"); at != std::string::npos;
        at = run.out.find("NOT LINKED!", at + 1)) {
@@ -275,9 +319,79 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" degrees since frame 1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" degrees since frame 1, more than its curve, base and target turned "
+                         "(20.0 degrees)"),
+            std::string::npos)
+      << run.err;
   // The first vertebra carries no twist and so does not flip.
   EXPECT_EQ(run.err.find("vertebra vertebra0,"), std::string::npos) << run.err;
+}
+
+// Rigs where nothing flips although neighbouring vertebrae are far apart: two spines in one scene
+// (the last vertebra of one and the first of the next are 120 degrees apart), and a tight but
+// smooth S of 33 vertebrae whose neighbours turn by up to 106 degrees with the curve.
+TEST(ZelvarRig, NoFlipWhereTheCurveOrAnotherSpineExplainsTheTurn) {
+  for (const char* fixture : {"two_spines.json", "tight_s_curve.json"}) {
+    const RigRun run = RunRig("'" RUNNER_FIXTURES_DIR "/" + std::string(fixture) +
+                              "' --quiet --warnings-as-errors");
+    EXPECT_EQ(run.exitCode, 0) << fixture << ": " << run.err;
+    EXPECT_EQ(run.err, "") << fixture;
+  }
+}
+
+// Each warning about the settings fires on a small rig that shows it, and counts for
+// --warnings-as-errors.
+TEST(ZelvarRig, SettingsThatTheRigLacksOrNoOperatorReadsAreWarnedOf) {
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a misspelt setting",
+       Replace(kRig, R"("ManualTwist": 0.0)", R"("ManualTwst": 90)"),
+       {"warning: rig.SpineProperties lacks the parameter \"ManualTwist\" that the plug-in reads "
+        "(first in frame 1), so it reads an empty value (0, false or no curve); did you mean "
+        "\"ManualTwst\"?\n",
+        "warning: rig.SpineProperties: no operator reads its parameter \"ManualTwst\"; did you "
+        "mean \"ManualTwist\", which the plug-in reads and the set lacks?\n"}},
+      {"a setting left out",
+       Replace(kRig, R"("XZ_Weight": 1.0, )", ""),
+       {"warning: rig.SpineProperties lacks the parameter \"XZ_Weight\" that the plug-in reads "
+        "(first in frame 1), so it reads an empty value (0, false or no curve)\n"}},
+      {"a setting of no use",
+       Replace(kRig, R"("Scale": false,)", R"("Scale": false, "Colour": 3,)"),
+       {"warning: rig.SpineProperties: no operator reads its parameter \"Colour\"\n"}},
+      {"a spread past the curve's end",
+       Replace(kRig, R"("placement": "percentage")", R"("placement": "percentage", "to": 150)"),
+       {"warning: vertebrae.to: 150 lies outside the Percentage range 0 to 100; the vertebrae "
+        "past 100 all sit at the curve's end\n"}},
+  };
+  for (const Case& c : cases) {
+    const std::string scene = SceneFile("settings.json", c.scene);
+    const RigRun run = RunRig("'" + scene + "' --quiet --frames 1:3");
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    std::string expected;
+    for (const std::string& warning : c.warnings) {
+      expected += "zelvar-rig: " + warning;
+    }
+    // Once per set and parameter, not once per read or frame.
+    EXPECT_EQ(run.err, expected) << c.name;
+    EXPECT_EQ(RunRig("'" + scene + "' --quiet --warnings-as-errors").exitCode, 6) << c.name;
+  }
+}
+
+// A base at the identity on a curve that starts along +X: the first vertebra points up, off the
+// curve, and the runner says what to change.
+TEST(ZelvarRig, BaseThatDoesNotPointAlongTheCurveIsWarnedOf) {
+  const std::string scene =
+      SceneFile("kink.json", Replace(kRig, R"([[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]])",
+                                     R"([[0, 0, 0], [3, 0, 0], [7, 0, 0], [10, 0, 0]])"));
+  const RigRun run = RunRig("'" + scene + "' --quiet");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "zelvar-rig: warning: vertebra vertebra0, frame 1: its Y axis points 90.0 degrees "
+            "away from the curve's start: the base's Y axis must point along the curve's start\n");
 }
 
 // The picture and the JSON report are written where asked; a folder that does not exist is a
@@ -338,6 +452,44 @@ TEST(ZelvarRig, ExportOptionsReachTheAsset) {
   const int times = asset["animations"][0]["samplers"][0]["input"].get<int>();
   EXPECT_EQ(asset["accessors"][times]["min"][0].get<double>(),
             static_cast<double>(static_cast<float>(1 / 30.0)));
+}
+
+// The straight spine with a manual twist of 90 degrees: the chart's twist about the curve rises
+// from 0 to 31/32 of the twist at the last vertebra, measured from the vertebrae the run wrote.
+TEST(ZelvarRig, ChartsTheTwistAlongTheSpineAndOverTheFrames) {
+  const fs::path folder = TemporaryFolder();
+  const RigRun run =
+      RunRig("examples/straight_spine.json --quiet --json '" + (folder / "straight.json").string() +
+             "' --plot '" + (folder / "straight.svg").string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadText(folder / "straight.json"));
+  std::vector<runner::VertebraPose> vertebrae;
+  std::vector<std::size_t> chain;
+  for (const auto& vertebra : report["frames"][0]["vertebrae"]) {
+    runner::VertebraPose pose;
+    pose.rotation = vertebra["quaternion"].get<runner::Quaternion>();
+    chain.push_back(vertebrae.size());
+    vertebrae.push_back(pose);
+  }
+  ASSERT_EQ(vertebrae.size(), 8u);
+  EXPECT_NEAR(runner::TwistAlongChain(vertebrae, chain).back(), 90.0 * 31 / 32, 1e-9);
+  const std::string chart = ReadText(folder / "straight.svg");
+  EXPECT_NE(chart.find(">Twist about the curve<"), std::string::npos);
+  EXPECT_EQ(chart.find("Over the frames"), std::string::npos);  // one frame only
+
+  const RigRun tail = RunRig("examples/tail_by_index.json --quiet --plot-vertebra tail3 --plot '" +
+                             (folder / "tail.svg").string() + "'");
+  ASSERT_EQ(tail.exitCode, 0) << tail.err;
+  EXPECT_NE(ReadText(folder / "tail.svg").find(">Over the frames, vertebra tail3<"),
+            std::string::npos);
+  const RigRun unknown =
+      RunRig("examples/tail_by_index.json --quiet --plot-vertebra tial3 --plot '" +
+             (folder / "tail.svg").string() + "'");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("--plot-vertebra: the rig has no written vertebra \"tial3\" (its "
+                             "vertebrae: tail0, tail1, "),
+            std::string::npos)
+      << unknown.err;
 }
 
 }  // namespace

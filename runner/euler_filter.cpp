@@ -1,0 +1,70 @@
+#include "runner/euler_filter.h"
+
+#include <cmath>
+
+#include "runner/spine_chains.h"
+
+namespace runner {
+namespace {
+
+// `angle` plus the whole turns that bring it nearest `reference`.
+double NearestTurn(double angle, double reference) {
+  return angle + 360.0 * std::round((reference - angle) / 360.0);
+}
+
+Vector3 NearestTurns(const Vector3& angles, const Vector3& reference) {
+  return {NearestTurn(angles[0], reference[0]), NearestTurn(angles[1], reference[1]),
+          NearestTurn(angles[2], reference[2])};
+}
+
+double SquaredDistance(const Vector3& a, const Vector3& b) {
+  return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+         (a[2] - b[2]) * (a[2] - b[2]);
+}
+
+bool Finite(const Vector3& v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+}  // namespace
+
+Vector3 NearestEquivalentEuler(const Vector3& angles, const Vector3& reference) {
+  if (!Finite(angles) || !Finite(reference)) {
+    return angles;
+  }
+  const Vector3 same = NearestTurns(angles, reference);
+  const Vector3 other =
+      NearestTurns({angles[0] + 180.0, 180.0 - angles[1], angles[2] + 180.0}, reference);
+  return SquaredDistance(other, reference) < SquaredDistance(same, reference) ? other : same;
+}
+
+std::vector<Vector3> EulerFilter::Filter(const FrameReport& frame) {
+  std::vector<Vector3> filtered;
+  filtered.reserve(frame.vertebrae.size());
+  for (const VertebraPose& pose : frame.vertebrae) {
+    filtered.push_back(pose.rotationDegrees);
+  }
+  for (const std::vector<std::size_t>& chain : ChainsOf(frame.vertebrae)) {
+    const Vector3* reference = nullptr;
+    for (std::size_t index : chain) {
+      if (reference == nullptr && index < previous_.size() && previousWritten_[index] &&
+          previousNames_[index] == frame.vertebrae[index].name) {
+        reference = &previous_[index];
+      }
+      if (reference != nullptr) {
+        filtered[index] = NearestEquivalentEuler(filtered[index], *reference);
+      }
+      reference = &filtered[index];
+    }
+  }
+  previousNames_.clear();
+  previousWritten_.clear();
+  for (const VertebraPose& pose : frame.vertebrae) {
+    previousNames_.push_back(pose.name);
+    previousWritten_.push_back(pose.written);
+  }
+  previous_ = filtered;
+  return filtered;
+}
+
+}  // namespace runner
