@@ -121,7 +121,9 @@ function listWarnings() {
   }
 }
 
-// Frames the camera on every place the rig reaches over the run.
+// Frames the camera on every place the rig reaches over the run: the box of every node's
+// positions over the frames, widened by the axes, seen from the front, right and above, at the
+// distance at which its every corner is in view.
 function frameCamera(gltf, root) {
   const box = new THREE.Box3();
   const point = new THREE.Vector3();
@@ -129,23 +131,36 @@ function frameCamera(gltf, root) {
   for (const track of gltf.animations[0]?.tracks ?? []) {
     if (!track.name.endsWith('.position')) continue;
     for (let i = 0; i < track.values.length; i += 3) {
-      point.fromArray(track.values, i).applyMatrix4(root.matrixWorld);
-      box.expandByPoint(point);
+      box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
     }
   }
-  box.union(new THREE.Box3().setFromObject(root));
-  const sphere = box.getBoundingSphere(new THREE.Sphere());
-  const radius = Math.max(sphere.radius, 1e-3);
-  const distance = (radius / Math.tan(THREE.MathUtils.degToRad(camera.fov / 2))) * 0.72;
+  const shown = new THREE.Box3().setFromObject(root);
+  box.expandByScalar(0.5 * shown.getSize(new THREE.Vector3()).length() / 20);
+  box.union(shown);
+  const centre = box.getCenter(new THREE.Vector3());
   const direction = new THREE.Vector3(0.3, 0.6, 1.0).normalize();
-  camera.position.copy(sphere.center).addScaledVector(direction, distance);
+  const right = new THREE.Vector3().crossVectors(new THREE.Vector3(0, 1, 0), direction).normalize();
+  const up = new THREE.Vector3().crossVectors(direction, right);
+  const tanV = Math.tan(THREE.MathUtils.degToRad(camera.fov / 2));
+  const tanH = tanV * camera.aspect;
+  let distance = 1e-3;
+  for (let corner = 0; corner < 8; ++corner) {
+    point.set(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+              corner & 4 ? box.max.z : box.min.z).sub(centre);
+    const towards = point.dot(direction);
+    distance = Math.max(distance, towards + Math.abs(point.dot(right)) / tanH,
+                        towards + Math.abs(point.dot(up)) / tanV);
+  }
+  distance *= 1.02;
+  camera.position.copy(centre).addScaledVector(direction, distance);
   camera.near = distance / 100;
   camera.far = distance * 100;
   camera.updateProjectionMatrix();
-  controls.target.copy(sphere.center);
+  controls.target.copy(centre);
   controls.update();
-  const grid = new THREE.GridHelper(radius * 3, 24, 0xc4c4bc, 0xe4e4de);
-  grid.position.set(sphere.center.x, box.min.y, sphere.center.z);
+  const size = box.getSize(new THREE.Vector3());
+  const grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
+  grid.position.set(centre.x, box.min.y, centre.z);
   scene.add(grid);
 }
 
