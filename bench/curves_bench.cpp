@@ -1,5 +1,6 @@
 // Curve evaluation by percentage of arc length on a two-turn helix, the table lookup against a
-// per-call inversion, the arc length, and the build of the arc-length table.
+// per-call inversion, the arc length, the builds of the arc-length inverses, and a curve whose
+// points move.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host/curves/arc_length.h"
+#include "host/curves/arc_length_polynomials.h"
 #include "host/curves/nurbs_basis.h"
 #include "host/curves/nurbs_curve.h"
 
@@ -16,13 +18,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A cubic NURBS on 20 control points along a helix of radius 1 that turns twice over height 6.
-host::NurbsCurve TwoTurnHelix() {
+// `radius` varies it for a curve whose points move.
+std::vector<host::ControlPoint> TwoTurnHelixPoints(double radius = 1.0) {
   std::vector<host::ControlPoint> points;
   for (int i = 0; i < 20; ++i) {
     const double angle = i * 4 * kPi / 19;
-    points.push_back({{std::cos(angle), std::sin(angle), 0.3 * i}, 1.0});
+    points.push_back({{radius * std::cos(angle), radius * std::sin(angle), 0.3 * i}, 1.0});
   }
-  return *host::NurbsCurve::CreateOpenUniform(points, 3).curve;
+  return points;
+}
+
+host::NurbsCurve TwoTurnHelix() {
+  return *host::NurbsCurve::CreateOpenUniform(TwoTurnHelixPoints(), 3).curve;
 }
 
 // Percentages scattered over 0..100 so that consecutive lookups land in different segments.
@@ -174,5 +181,62 @@ void BM_BuildArcLengthTable(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(segments);
 }
 BENCHMARK(BM_BuildArcLengthTable)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildArcLengthPolynomials(benchmark::State& state) {
+  const host::NurbsCurve curve = TwoTurnHelix();
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    const host::ArcLengthPolynomials polynomials(curve);
+    pieces = polynomials.PieceCount();
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_BuildArcLengthPolynomials)->Unit(benchmark::kMicrosecond);
+
+// The rebuild after a change of points: the new points (two helices in turn) and the length,
+// which builds the arc-length inverse again.
+void BM_RebuildAfterPointChange(benchmark::State& state) {
+  host::NurbsCurve curve = TwoTurnHelix();
+  const std::vector<host::ControlPoint> shapes[2] = {TwoTurnHelixPoints(1.0),
+                                                     TwoTurnHelixPoints(1.1)};
+  int frame = 0;
+  for (auto _ : state) {
+    curve.SetControlPoints(shapes[++frame & 1]);
+    benchmark::DoNotOptimize(curve.GetLength());
+  }
+}
+BENCHMARK(BM_RebuildAfterPointChange)->Unit(benchmark::kMicrosecond);
+
+// A curve whose points move on every frame: the new points (two helices of different radii in
+// turn), then the length and the 63 evaluations of one spine frame.
+void BM_MovingPointsFrame(benchmark::State& state) {
+  host::NurbsCurve curve = TwoTurnHelix();
+  const std::vector<double> percentages = SpineFramePercentages();
+  const std::vector<host::ControlPoint> shapes[2] = {TwoTurnHelixPoints(1.0),
+                                                     TwoTurnHelixPoints(1.1)};
+  int frame = 0;
+  for (auto _ : state) {
+    curve.SetControlPoints(shapes[++frame & 1]);
+    benchmark::DoNotOptimize(curve.GetLength());
+    for (const double percentage : percentages) {
+      benchmark::DoNotOptimize(curve.EvaluatePositionFromPercentage(percentage));
+    }
+  }
+}
+BENCHMARK(BM_MovingPointsFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame on a curve whose points stay: the evaluations alone, for the ratio.
+void BM_StillPointsFrame(benchmark::State& state) {
+  const host::NurbsCurve curve = TwoTurnHelix();
+  const std::vector<double> percentages = SpineFramePercentages();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(curve.GetLength());
+    for (const double percentage : percentages) {
+      benchmark::DoNotOptimize(curve.EvaluatePositionFromPercentage(percentage));
+    }
+  }
+}
+BENCHMARK(BM_StillPointsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

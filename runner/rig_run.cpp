@@ -357,6 +357,10 @@ FrameReport Rig::Evaluate(int frame) {
   const std::size_t checkStart = checkWarnings_.size();
   FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
                                      reportedCycles_, evaluationWarnings_);
+  for (std::string& message : *built_.animationWarnings) {
+    evaluationWarnings_.push_back({std::move(message)});
+  }
+  built_.animationWarnings->clear();
   WarnMissingParameters(host_->Observed(), host_->GetScene(), frame, missingReadsReported_,
                         evaluationWarnings_);
   checker_.Check(report, checkWarnings_);

@@ -1,5 +1,7 @@
 #include "runner/scene_builder.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "host/curves/nurbs_curve.h"
@@ -30,15 +32,43 @@ host::NurbsCurveResult MakeCurve(const CurveDescription& curve,
   return host::NurbsCurve::Create(std::move(controlPoints), curve.degree, curve.knots);
 }
 
-// Sets the object's transform now and, when it is keyed, on every frame.
-void BindTransform(const TransformDescription& description, host::Object3D& object,
-                   double firstFrame, BuiltScene& built) {
+std::string FrameName(double frame) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", frame);
+  return text;
+}
+
+// Whether a normalised quaternion is a rotation: finite and not zero (a blend of keys can pass
+// through zero, where it has no direction).
+bool IsRotation(const XSI::MATH::CQuaternion& q) {
+  const double sum =
+      q.GetX() * q.GetX() + q.GetY() * q.GetY() + q.GetZ() * q.GetZ() + q.GetW() * q.GetW();
+  return std::isfinite(sum) && sum > 0.0;
+}
+
+// Sets the object's transform now and, when it is keyed, on every frame. A keyed quaternion
+// that blends to no direction at a frame keeps the rotation the object had, with a warning.
+void BindTransform(const TransformDescription& description, const std::string& label,
+                   host::Object3D& object, double firstFrame, BuiltScene& built) {
   auto transform = std::make_shared<AnimatedTransform>(description);
-  object.SetGlobalTransform(transform->At(firstFrame));
+  auto setAt = [transform, label, &object, warnings = built.animationWarnings](double frame) {
+    XSI::MATH::CTransformation at = transform->At(frame);
+    if (!IsRotation(at.GetRotationQuaternion())) {
+      warnings->push_back(label + ", frame " + FrameName(frame) +
+                          ": the keyed quaternion blends to one of no direction; the rotation "
+                          "stays as it was");
+      at.SetRotationFromQuaternion(object.GlobalTransform().GetRotationQuaternion());
+    }
+    object.SetGlobalTransform(at);
+  };
+  setAt(firstFrame);
   if (transform->IsAnimated()) {
-    built.animation.push_back(
-        [transform, &object](double frame) { object.SetGlobalTransform(transform->At(frame)); });
+    built.animation.push_back(setAt);
   }
+}
+
+std::string Label(const std::string& place, const std::string& name) {
+  return place + " \"" + name + "\"";
 }
 
 std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double firstFrame,
@@ -62,13 +92,21 @@ std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double
   if (object == nullptr) {
     return curve.place + ": the host refused the curve object's name \"" + curve.name + "\"";
   }
-  BindTransform(curve.transform, *object, firstFrame, built);
+  const std::string label = Label(curve.place, curve.name);
+  BindTransform(curve.transform, label, *object, firstFrame, built);
   if (animated) {
     host::CurveItem* item = object->CurvePrimitive()->Curve(0);
     // The weights are copied: the description need not outlive the scene.
-    built.animation.push_back([weights = curve.weights, points, item](double frame) {
-      // Keyed points stay finite, so the only refusal would be a changed count, which cannot be.
-      item->Curve().SetControlPoints(ControlPointsAt(weights, *points, frame));
+    built.animation.push_back([weights = curve.weights, points, item, label,
+                               warnings = built.animationWarnings](double frame) {
+      // Keys are finite, but their blend can overflow; the host then keeps the previous points.
+      const host::NurbsCurveError error =
+          item->Curve().SetControlPoints(ControlPointsAt(weights, *points, frame));
+      if (error != host::NurbsCurveError::kNone) {
+        warnings->push_back(label + ", frame " + FrameName(frame) +
+                            ": the curve cannot take its keyed control points (" +
+                            host::Describe(error) + "); it keeps its previous shape");
+      }
     });
   }
   return {};
@@ -106,7 +144,7 @@ BuiltScene BuildScene(const SceneDescription& description, host::Scene& scene, d
       built.error = object.place + ": the host refused the object's name \"" + object.name + "\"";
       return built;
     }
-    BindTransform(object.transform, *added, firstFrame, built);
+    BindTransform(object.transform, Label(object.place, object.name), *added, firstFrame, built);
   }
   for (const PropertySetDescription& set : description.propertySets) {
     host::Object3D* owner = scene.FindObject(set.owner);
@@ -128,6 +166,8 @@ BuiltScene BuildScene(const SceneDescription& description, host::Scene& scene, d
     }
     added->SetBytes(blob.bytes.data(), blob.bytes.size());
   }
+  // The frame loop runs the setters of the first frame again, and warns then.
+  built.animationWarnings->clear();
   return built;
 }
 

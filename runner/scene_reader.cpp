@@ -273,6 +273,30 @@ std::array<AnimatedNumber, N> ReadAnimatedVector(const json& value, const std::s
   return vector;
 }
 
+// Every quaternion the file writes out whole (four numbers, or a key of whole quaternions) must
+// have a direction: [0, 0, 0, 0] cannot be normalised into a rotation. Other numbers are already
+// read as finite; blends of keys are checked frame by frame when the scene runs.
+void CheckQuaternionsHaveADirection(const json& value, const std::string& place) {
+  auto check = [](const json& components, const std::string& at) {
+    if (!components.is_array() ||
+        std::any_of(components.begin(), components.end(),
+                    [](const json& c) { return !c.is_number() || c.get<double>() != 0.0; })) {
+      return;
+    }
+    Fail(at,
+         "the quaternion [0, 0, 0, 0] cannot be normalised into a rotation; give one with a "
+         "component other than 0 (the identity is [0, 0, 0, 1])");
+  };
+  if (value.is_array()) {
+    check(value, place);
+    return;
+  }
+  const json& keys = value.at("keys");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    check(keys[i][1], Element(Element(Member(place, "keys"), i), 1));
+  }
+}
+
 void ReadTransform(const json& object, const std::string& place, TransformDescription& transform) {
   if (const json* value = Find(object, "translation")) {
     transform.translation = ReadAnimatedVector<3>(*value, Member(place, "translation"));
@@ -288,6 +312,7 @@ void ReadTransform(const json& object, const std::string& place, TransformDescri
   if (quaternion != nullptr) {
     transform.rotationIsQuaternion = true;
     transform.quaternion = ReadAnimatedVector<4>(*quaternion, Member(place, "quaternion"));
+    CheckQuaternionsHaveADirection(*quaternion, Member(place, "quaternion"));
   }
   if (const json* value = Find(object, "scaling")) {
     transform.scaling = ReadAnimatedVector<3>(*value, Member(place, "scaling"));

@@ -27,10 +27,23 @@ bool AllFinite(const double* values, std::size_t count) {
   return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
 }
 
-std::string NotFiniteKind(const double* values, std::size_t count) {
-  return std::any_of(values, values + count, [](double v) { return std::isnan(v); })
-             ? "became NaN"
-             : "became infinite";
+// Magnitudes above this overflow the table's fixed six-decimal columns (and lose every decimal
+// in a double), so they are warned about like values that are not finite.
+constexpr double kLargestReportedMagnitude = 1e15;
+
+// What is wrong with `values`, or nothing: NaN before infinite before too large.
+const char* ValueProblem(const double* values, std::size_t count) {
+  if (std::any_of(values, values + count, [](double v) { return std::isnan(v); })) {
+    return "became NaN";
+  }
+  if (!AllFinite(values, count)) {
+    return "became infinite";
+  }
+  if (std::any_of(values, values + count,
+                  [](double v) { return std::fabs(v) > kLargestReportedMagnitude; })) {
+    return "is larger than 1e15 in magnitude";
+  }
+  return nullptr;
 }
 
 void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& warnings) {
@@ -42,11 +55,12 @@ void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& w
   const Field fields[] = {{"percentage", &pose.percentage, 1},
                           {"position", pose.position.data(), 3},
                           {"rotation", pose.rotation.data(), 4},
+                          {"rotation angles", pose.rotationDegrees.data(), 3},
                           {"scaling", pose.scaling.data(), 3}};
   for (const Field& field : fields) {
-    if (!AllFinite(field.values, field.count)) {
+    if (const char* problem = ValueProblem(field.values, field.count)) {
       warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame) + ": its " +
-                          field.name + " " + NotFiniteKind(field.values, field.count)});
+                          field.name + " " + problem});
     }
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Checks of a run's vertebrae: flips (a vertebra turned further than its curve, base and target
-// turn it) and values that became NaN or infinite.
+// turn it) and values that became NaN, infinite or too large for the table.
 #include <vector>
 
 #include "runner/rig_report.h"
@@ -14,7 +14,8 @@ inline constexpr double kFlipDegrees = 90.0;
 inline constexpr double kMisalignedDegrees = 45.0;
 
 // One warning per finding, naming the vertebra and the frame:
-// - a pose value that is not finite (percentage, position, rotation, scaling);
+// - a pose value that is not finite or above 1e15 in magnitude (percentage, position, rotation,
+//   rotation angles, scaling);
 // - a vertebra near the curve's start whose Y axis is more than kMisalignedDegrees off the
 //   curve's direction (a base not aligned with the curve);
 // - along a chain (the vertebrae reading one blob, in order along the curve): a vertebra turned

@@ -5,19 +5,12 @@
 #include <cmath>
 #include <optional>
 
+#include "host/curves/gauss_legendre.h"
 #include "host/curves/nurbs_basis.h"
 #include "host/curves/nurbs_curve.h"
 
 namespace host {
 namespace {
-
-// Ten-point Gauss-Legendre rule on [-1, 1]: the positive abscissas and their weights.
-constexpr std::array<double, 5> kAbscissas = {
-    0.1488743389816312108848260, 0.4333953941292471907992659, 0.6794095682990244062343274,
-    0.8650633666889845107320967, 0.9739065285171717200779640};
-constexpr std::array<double, 5> kWeights = {
-    0.2955242247147528701738930, 0.2692667193099963550912269, 0.2190863625159820439955349,
-    0.1494513491505805931457763, 0.0666713443086881375935688};
 
 // Relative accuracy asked of each integral; the rounding of a ten-term sum is far below it.
 constexpr double kIntegralTolerance = 1e-13;
@@ -30,12 +23,111 @@ constexpr double kTableTolerance = 1e-12;
 constexpr int kMaxTableDepth = 50;
 constexpr std::size_t kMaxTableSegments = 1 << 14;
 
-// A knot span of positive length, numbered as FindKnotSpan numbers them.
-struct KnotSpan {
-  int index;
-  double start;
-  double end;
+// The points of the polygon that one rule checks against: its nodes and the interval's ends.
+constexpr double kPolygonPoints = 2 * kGaussAbscissas.size() + 2;
+
+// The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
+// count as standing still, which keeps the length of a curve that does not move exactly 0.
+class SpanSpeed {
+ public:
+  SpanSpeed(const NurbsCurve& curve, int span) : curve_(curve), span_(span) {}
+
+  // The speed at u, and the curve's point there.
+  double At(double u, Point3& position) const {
+    const double speed = Length(curve_.FirstDerivativeOnSpan(u, span_, position));
+    return speed > curve_.VanishingSpeed() ? speed : 0.0;
+  }
+
+  // How much longer than the curve the polygon through the points of two rules can be from the
+  // rounding of those points alone.
+  double PolygonRounding() const { return 2.0 * kPolygonPoints * curve_.PositionRounding(); }
+
+  Point3 PositionAt(double u) const {
+    Point3 position;
+    curve_.FirstDerivativeOnSpan(u, span_, position);
+    return position;
+  }
+
+ private:
+  const NurbsCurve& curve_;
+  int span_;
 };
+
+// The rule's estimate of the arc length from a to b, and the length of the polygon through the
+// curve's points at a, at the rule's nodes and at b. The polygon is never longer than the curve,
+// so an estimate below it has missed motion between the nodes: an uneven parametrisation (extreme
+// weights) that crowds the motion into a small part of the interval.
+struct Quadrature {
+  double estimate;
+  double polygon;
+};
+
+Quadrature GaussLegendre(const SpanSpeed& speed, double a, double b, const Point3& atA,
+                         const Point3& atB) {
+  const double half = 0.5 * (b - a);
+  const double mid = 0.5 * (a + b);
+  constexpr std::size_t kPairs = kGaussAbscissas.size();
+  double below[kPairs];
+  double above[kPairs];
+  Point3 pointsBelow[kPairs];
+  Point3 pointsAbove[kPairs];
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    const double offset = half * kGaussAbscissas[i];
+    below[i] = speed.At(mid - offset, pointsBelow[i]);
+    above[i] = speed.At(mid + offset, pointsAbove[i]);
+  }
+  double sum = 0.0;
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    sum += kGaussWeights[i] * (below[i] + above[i]);
+  }
+  // The nodes in order along the interval: those below the middle outermost first.
+  double polygon = Length(pointsBelow[kPairs - 1] - atA) + Length(atB - pointsAbove[kPairs - 1]);
+  for (std::size_t i = kPairs - 1; i > 0; --i) {
+    polygon +=
+        Length(pointsBelow[i - 1] - pointsBelow[i]) + Length(pointsAbove[i] - pointsAbove[i - 1]);
+  }
+  polygon += Length(pointsAbove[0] - pointsBelow[0]);
+  return {sum * half, polygon};
+}
+
+// The absolute tolerance stays the same at every depth: halving it would soon sink it below the
+// rounding of the sums and recurse to the depth limit on every smooth stretch. An interval is
+// resolved when its halves agree with it and their estimates are not below their polygons.
+// `pieces` counts the intervals split so far.
+double AdaptiveGaussLegendre(const SpanSpeed& speed, double a, double b, const Point3& atA,
+                             const Point3& atB, double whole, double tolerance, int depth,
+                             int& pieces) {
+  const double mid = 0.5 * (a + b);
+  const Point3 atMid = speed.PositionAt(mid);
+  const Quadrature left = GaussLegendre(speed, a, mid, atA, atMid);
+  const Quadrature right = GaussLegendre(speed, mid, b, atMid, atB);
+  const double estimate = left.estimate + right.estimate;
+  if (depth >= kMaxIntegralDepth || pieces >= kMaxIntegralPieces ||
+      (std::abs(estimate - whole) <= tolerance &&
+       estimate >= left.polygon + right.polygon - (tolerance + speed.PolygonRounding()))) {
+    return estimate;
+  }
+  ++pieces;
+  return AdaptiveGaussLegendre(speed, a, mid, atA, atMid, left.estimate, tolerance, depth + 1,
+                               pieces) +
+         AdaptiveGaussLegendre(speed, mid, b, atMid, atB, right.estimate, tolerance, depth + 1,
+                               pieces);
+}
+
+// The arc length from u0 to u1 (u0 < u1), both on knot span `span`. The tolerance is relative to
+// the larger of the first estimate and its polygon, which a crowded parametrisation cannot fool.
+double ArcLengthOnSpan(const NurbsCurve& curve, int span, double u0, double u1) {
+  const SpanSpeed speed(curve, span);
+  const Point3 atStart = speed.PositionAt(u0);
+  const Point3 atEnd = speed.PositionAt(u1);
+  const Quadrature whole = GaussLegendre(speed, u0, u1, atStart, atEnd);
+  int pieces = 0;
+  return AdaptiveGaussLegendre(speed, u0, u1, atStart, atEnd, whole.estimate,
+                               kIntegralTolerance * std::max(whole.estimate, whole.polygon), 0,
+                               pieces);
+}
+
+}  // namespace
 
 std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve) {
   const std::vector<double>& knots = curve.Knots();
@@ -50,60 +142,6 @@ std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve) {
   }
   return spans;
 }
-
-// The speed |dC/du| on one knot span. Speeds below the vanishing speed are rounding noise and
-// count as standing still, which keeps the length of a curve that does not move exactly 0.
-class SpanSpeed {
- public:
-  SpanSpeed(const NurbsCurve& curve, int span) : curve_(curve), span_(span) {}
-
-  double operator()(double u) const {
-    const double speed = Length(curve_.FirstDerivativeOnSpan(u, span_));
-    return speed > curve_.VanishingSpeed() ? speed : 0.0;
-  }
-
- private:
-  const NurbsCurve& curve_;
-  int span_;
-};
-
-double GaussLegendre(const SpanSpeed& speed, double a, double b) {
-  const double half = 0.5 * (b - a);
-  const double mid = 0.5 * (a + b);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < kAbscissas.size(); ++i) {
-    const double offset = half * kAbscissas[i];
-    sum += kWeights[i] * (speed(mid - offset) + speed(mid + offset));
-  }
-  return sum * half;
-}
-
-// The absolute tolerance stays the same at every depth: halving it would soon sink it below the
-// rounding of the sums and recurse to the depth limit on every smooth stretch. `pieces` counts
-// the intervals split so far.
-double AdaptiveGaussLegendre(const SpanSpeed& speed, double a, double b, double whole,
-                             double tolerance, int depth, int& pieces) {
-  const double mid = 0.5 * (a + b);
-  const double left = GaussLegendre(speed, a, mid);
-  const double right = GaussLegendre(speed, mid, b);
-  if (depth >= kMaxIntegralDepth || pieces >= kMaxIntegralPieces ||
-      std::abs(left + right - whole) <= tolerance) {
-    return left + right;
-  }
-  ++pieces;
-  return AdaptiveGaussLegendre(speed, a, mid, left, tolerance, depth + 1, pieces) +
-         AdaptiveGaussLegendre(speed, mid, b, right, tolerance, depth + 1, pieces);
-}
-
-// The arc length from u0 to u1 (u0 < u1), both on knot span `span`.
-double ArcLengthOnSpan(const NurbsCurve& curve, int span, double u0, double u1) {
-  const SpanSpeed speed(curve, span);
-  const double whole = GaussLegendre(speed, u0, u1);
-  int pieces = 0;
-  return AdaptiveGaussLegendre(speed, u0, u1, whole, kIntegralTolerance * whole, 0, pieces);
-}
-
-}  // namespace
 
 double ArcLengthBetween(const NurbsCurve& curve, double u0, double u1) {
   u0 = std::max(u0, curve.StartParameter());

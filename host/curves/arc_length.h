@@ -9,6 +9,16 @@ namespace host {
 
 class NurbsCurve;
 
+// A knot span of positive length, numbered as FindKnotSpan numbers them.
+struct KnotSpan {
+  int index;
+  double start;
+  double end;
+};
+
+// The knot spans of positive length of `curve`, in order.
+std::vector<KnotSpan> KnotSpans(const NurbsCurve& curve);
+
 // The arc length between parameters u0 and u1, by adaptive Gauss-Legendre integration of the
 // speed on each knot span between them, to about 1e-13 of the result. The parameters are clamped
 // to the curve's range; u1 <= u0 gives 0.

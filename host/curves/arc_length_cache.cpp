@@ -1,43 +1,51 @@
 #include "host/curves/arc_length_cache.h"
 
-#include "host/curves/arc_length.h"
-
 namespace host {
 
+ArcLengthInverse::ArcLengthInverse(const NurbsCurve& curve, ArcLengthBuild build) {
+  if (build == ArcLengthBuild::kRefined) {
+    table_.emplace(curve);
+  } else {
+    polynomials_.emplace(curve);
+  }
+}
+
 ArcLengthCache::ArcLengthCache(const ArcLengthCache& other)
-    : table_(other.Shared()), ready_(table_.get()) {}
+    : inverse_(other.Shared()), ready_(inverse_.get()), build_(other.build_) {}
 
 ArcLengthCache& ArcLengthCache::operator=(const ArcLengthCache& other) {
   if (this != &other) {
-    std::shared_ptr<const ArcLengthTable> table = other.Shared();
+    std::shared_ptr<const ArcLengthInverse> inverse = other.Shared();
     std::lock_guard<std::mutex> lock(mutex_);
-    table_ = std::move(table);
-    ready_.store(table_.get(), std::memory_order_release);
+    inverse_ = std::move(inverse);
+    ready_.store(inverse_.get(), std::memory_order_release);
+    build_ = other.build_;
   }
   return *this;
 }
 
-std::shared_ptr<const ArcLengthTable> ArcLengthCache::Shared() const {
+std::shared_ptr<const ArcLengthInverse> ArcLengthCache::Shared() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return table_;
+  return inverse_;
 }
 
-const ArcLengthTable& ArcLengthCache::Get(const NurbsCurve& curve) const {
-  if (const ArcLengthTable* table = ready_.load(std::memory_order_acquire)) {
-    return *table;
+const ArcLengthInverse& ArcLengthCache::Get(const NurbsCurve& curve) const {
+  if (const ArcLengthInverse* inverse = ready_.load(std::memory_order_acquire)) {
+    return *inverse;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!table_) {
-    table_ = std::make_shared<const ArcLengthTable>(curve);
-    ready_.store(table_.get(), std::memory_order_release);
+  if (!inverse_) {
+    inverse_ = std::make_shared<const ArcLengthInverse>(curve, build_);
+    ready_.store(inverse_.get(), std::memory_order_release);
   }
-  return *table_;
+  return *inverse_;
 }
 
 void ArcLengthCache::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   ready_.store(nullptr, std::memory_order_release);
-  table_.reset();
+  inverse_.reset();
+  build_ = ArcLengthBuild::kQuick;
 }
 
 }  // namespace host

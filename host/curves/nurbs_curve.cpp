@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "host/curves/arc_length.h"
@@ -59,6 +60,48 @@ bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// The limits that keep the arc length measurable: the weights' ratio, the knot range, and the
+// size of the control polygon and of the speed. Preconditions: the rest of Validate holds.
+NurbsCurveError ValidateMagnitudes(const std::vector<ControlPoint>& controlPoints, int degree,
+                                   const std::vector<double>& knots) {
+  double smallestWeight = controlPoints.front().weight;
+  double largestWeight = smallestWeight;
+  Point3 low = controlPoints.front().position;
+  Point3 high = low;
+  for (const ControlPoint& point : controlPoints) {
+    smallestWeight = std::min(smallestWeight, point.weight);
+    largestWeight = std::max(largestWeight, point.weight);
+    const Point3& p = point.position;
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  const double weightRatio = largestWeight / smallestWeight;
+  if (!(weightRatio <= kMaxWeightRatio)) {
+    return NurbsCurveError::kWeightRatioAboveLimit;
+  }
+  if (!std::isfinite(knots.back() - knots.front())) {
+    return NurbsCurveError::kKnotRangeNotFinite;
+  }
+  // The bounding box's largest side bounds every distance between control points to within √3;
+  // a side that overflows is refused.
+  const double side = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  if (!(side <= kMaxCurveSize)) {
+    return NurbsCurveError::kCurveTooLarge;
+  }
+  double narrowestSpan = knots.back() - knots.front();
+  for (std::size_t i = static_cast<std::size_t>(degree); i + 1 < knots.size(); ++i) {
+    const double width = knots[i + 1] - knots[i];
+    if (width > 0.0) {
+      narrowestSpan = std::min(narrowestSpan, width);
+    }
+  }
+  const double speedBound = degree * (weightRatio * weightRatio) * (2.0 * side / narrowestSpan);
+  if (!(speedBound <= kMaxCurveSize)) {
+    return NurbsCurveError::kCurveTooLarge;
+  }
+  return NurbsCurveError::kNone;
+}
+
 NurbsCurveError Validate(const std::vector<ControlPoint>& controlPoints, int degree,
                          const std::vector<double>& knots) {
   if (degree < 1) {
@@ -103,7 +146,7 @@ NurbsCurveError Validate(const std::vector<ControlPoint>& controlPoints, int deg
       return NurbsCurveError::kInteriorKnotAboveDegree;
     }
   }
-  return NurbsCurveError::kNone;
+  return ValidateMagnitudes(controlPoints, degree, knots);
 }
 
 }  // namespace
@@ -130,6 +173,14 @@ const char* Describe(NurbsCurveError error) {
       return "a coordinate, weight or knot is not finite";
     case NurbsCurveError::kControlPointCountChanged:
       return "the number of control points changed";
+    case NurbsCurveError::kWeightRatioAboveLimit:
+      return "the largest weight is more than 1e4 times the smallest, too uneven for the arc "
+             "length to be measured";
+    case NurbsCurveError::kKnotRangeNotFinite:
+      return "the knots span a range that overflows (the last knot minus the first is not finite)";
+    case NurbsCurveError::kCurveTooLarge:
+      return "the curve is too large to measure: its control points lie more than 1e100 apart, "
+             "or its speed along a knot span could exceed 1e100";
   }
   return "unknown error";
 }
@@ -180,12 +231,18 @@ void NurbsCurve::PrepareEvaluation() {
   homogeneous_.clear();
   homogeneous_.reserve(4 * controlPoints_.size());
   double magnitude = 0.0;
+  double smallestWeight = controlPoints_.front().weight;
+  double largestWeight = smallestWeight;
   for (const ControlPoint& point : controlPoints_) {
     const Point3& p = point.position;
     homogeneous_.insert(homogeneous_.end(),
                         {point.weight * p.x, point.weight * p.y, point.weight * p.z, point.weight});
     magnitude = std::max(magnitude, Length(p));
+    smallestWeight = std::min(smallestWeight, point.weight);
+    largestWeight = std::max(largestWeight, point.weight);
   }
+  positionRounding_ =
+      16.0 * std::numeric_limits<double>::epsilon() * magnitude * (largestWeight / smallestWeight);
   // Rounding leaves derivatives of about 1e-16 × size × (degree / range)^k where the curve stands
   // still or runs straight; the thresholds sit well above that and far below any real motion.
   const double perParameter = degree_ / (EndParameter() - StartParameter());
@@ -305,7 +362,14 @@ Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
   return out[1];
 }
 
-const ArcLengthTable& NurbsCurve::Table() const {
+Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span, Point3& position) const {
+  Point3 out[2];
+  EvaluateDerivatives(u, span, 1, out);
+  position = out[0];
+  return out[1];
+}
+
+const ArcLengthInverse& NurbsCurve::Table() const {
   return arcLength_.Get(*this);
 }
 
@@ -321,7 +385,7 @@ ArcLengthTable::Place NurbsCurve::PlaceFromPercentage(double percentage) const {
   if (percentage >= 100.0) {
     return {EndParameter(), lastSpan};
   }
-  const ArcLengthTable& table = Table();
+  const ArcLengthInverse& table = Table();
   return table.PlaceAt(percentage * table.LengthPerPercent());
 }
 

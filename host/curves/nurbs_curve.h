@@ -29,7 +29,20 @@ enum class NurbsCurveError {
   kNonPositiveWeight,
   kNonFiniteValue,  // a coordinate, weight or knot that is infinite or not a number
   kControlPointCountChanged,
+  kWeightRatioAboveLimit,  // the largest weight over the smallest above kMaxWeightRatio
+  kKnotRangeNotFinite,     // the last knot minus the first overflows
+  kCurveTooLarge,          // control points or speed beyond kMaxCurveSize
 };
+
+// The largest weight may be at most this many times the smallest. A factor f crowds the motion
+// into about 1/f of a knot span, and rounds the curve's points to about f times the rounding of
+// its coordinates: beyond 1e4 the arc length cannot be both measured to 1e-9 of itself and in
+// bounded time (measured: at 1e6 one table takes 0.2 s).
+inline constexpr double kMaxWeightRatio = 1e4;
+// The control points must lie within this distance of each other, and a bound of the speed
+// |dC/du| on every knot span (degree × weight ratio² × that distance / the span's width) must stay
+// below it, so that lengths, speeds and their squares are finite.
+inline constexpr double kMaxCurveSize = 1e100;
 
 // A short English description of the error, for log messages.
 const char* Describe(NurbsCurveError error);
@@ -56,14 +69,17 @@ struct NurbsCurveResult;
 class NurbsCurve {
  public:
   // Builds a curve from control points, a degree >= 1 and a clamped knot vector of
-  // controlPoints.size() + degree + 1 non-decreasing finite knots; weights must be positive.
+  // controlPoints.size() + degree + 1 non-decreasing finite knots; weights must be positive and
+  // within kMaxWeightRatio of each other, and the curve's size within kMaxCurveSize.
   static NurbsCurveResult Create(std::vector<ControlPoint> controlPoints, int degree,
                                  std::vector<double> knots);
   // As Create, with the clamped knot vector of evenly spaced knots on [0, 1].
   static NurbsCurveResult CreateOpenUniform(std::vector<ControlPoint> controlPoints, int degree);
 
   // Replaces the control points (the same count; the degree and knots stay), which also discards
-  // the arc-length table. On an error the curve is left as it was.
+  // the arc-length table. From then on the curve rebuilds it as ArcLengthPolynomials, about 20
+  // times cheaper than the refined ArcLengthTable that a new curve gets, as points that moved once
+  // tend to move on every frame. On an error the curve is left as it was.
   NurbsCurveError SetControlPoints(std::vector<ControlPoint> controlPoints);
 
   int Degree() const { return degree_; }
@@ -80,6 +96,8 @@ class NurbsCurve {
   Point3 FirstDerivative(double u) const;
   // As FirstDerivative, on knot span `span` as for EvaluateOnSpan.
   Point3 FirstDerivativeOnSpan(double u, int span) const;
+  // As FirstDerivativeOnSpan, also giving the curve's point at u (which the derivative needs).
+  Point3 FirstDerivativeOnSpan(double u, int span, Point3& position) const;
   // As Evaluate, on the polynomial piece of knot span `span` (knots[span] <= u <= knots[span + 1],
   // degree <= span < control point count), which gives the one-sided derivatives at knots.
   CurveDerivatives EvaluateOnSpan(double u, int span) const;
@@ -87,6 +105,9 @@ class NurbsCurve {
   // The speed |dC/du| below which the curve counts as standing still (and has no tangent): well
   // above the rounding of the derivative for control points of this size, far below real motion.
   double VanishingSpeed() const { return vanishingSpeed_; }
+  // A bound of the rounding of a point of the curve: the quotient of the homogeneous sums loses
+  // up to about the weights' ratio times the rounding of the largest coordinate.
+  double PositionRounding() const { return positionRounding_; }
 
   // The curve's arc length in scene units, accurate to about 1e-12 of itself.
   double GetLength() const;
@@ -111,7 +132,7 @@ class NurbsCurve {
   void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
                                      double* scratch) const;
   void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
-  const ArcLengthTable& Table() const;
+  const ArcLengthInverse& Table() const;
 
   std::vector<ControlPoint> controlPoints_;
   int degree_ = 1;
@@ -124,6 +145,7 @@ class NurbsCurve {
   double vanishingSpeed_ = 0.0;
   // Below this the part of the second derivative across the tangent is rounding: no bend.
   double vanishingBend_ = 0.0;
+  double positionRounding_ = 0.0;
   ArcLengthCache arcLength_;
 };
 

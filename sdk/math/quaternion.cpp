@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sdk/math/power_of_two_scaling.h"
 #include "sdk/math/rotation.h"
 
 namespace XSI {
@@ -13,11 +14,22 @@ CQuaternion& CQuaternion::SetFromRotation(const CRotation& rotation) {
 }
 
 CQuaternion& CQuaternion::Normalize() {
-  const double length = std::sqrt(x_ * x_ + y_ * y_ + z_ * z_ + w_ * w_);
-  if (length == 0.0) {
+  const double lengthSquared = x_ * x_ + y_ * y_ + z_ * z_ + w_ * w_;
+  if (scaling::SumOfSquaresIsSafe(lengthSquared)) {
+    const double length = std::sqrt(lengthSquared);
+    return Set(x_ / length, y_ / length, z_ / length, w_ / length);
+  }
+  // Squares that overflow or underflow: scaled by a power of two first, which is exact.
+  double q[4] = {x_, y_, z_, w_};
+  const double largest = scaling::LargestMagnitude(q);
+  if (largest == 0.0) {
     return *this;
   }
-  return Set(x_ / length, y_ / length, z_ / length, w_ / length);
+  if (std::isfinite(largest)) {
+    scaling::ScaleToUnitRange(q, largest);
+  }
+  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  return Set(q[0] / length, q[1] / length, q[2] / length, q[3] / length);
 }
 
 CQuaternion& CQuaternion::Conjugate() {

@@ -46,7 +46,8 @@ class CQuaternion {
   // Takes the quaternion of `rotation`, as CRotation::GetQuaternion gives it.
   CQuaternion& SetFromRotation(const CRotation& rotation);
 
-  // Scales to unit length. A zero quaternion is left as it is.
+  // Scales to unit length, for components of any finite size (where their squares would overflow
+  // or underflow they are first scaled by a power of two). A zero quaternion is left as it is.
   CQuaternion& Normalize();
 
   // Negates the vector part in place: the inverse rotation of a unit quaternion.

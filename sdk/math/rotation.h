@@ -21,15 +21,16 @@ class CRotation {
   explicit CRotation(const CQuaternion& quaternion) : quaternion_(quaternion) {}
 
   // Right-handed rotation by `angle` radians about `axis`, the quaternion
-  // (u sin(angle/2), cos(angle/2)) with u = axis / |axis|. The axis need not be of unit length; a
-  // zero axis (or one so short that its squared length underflows) gives the identity.
+  // (u sin(angle/2), cos(angle/2)) with u = axis / |axis|. The axis need not be of unit length and
+  // may be of any finite length: one whose squared length would overflow or underflow is scaled
+  // by a power of two first. A zero axis gives the identity.
   // Inline because the spine calls it for every sample: out of line, the axis and the result
   // would pass through memory and stall on their way.
   CRotation& SetFromAxisAngle(const CVector3& axis, double angle) {
     const double lengthSquared = axis.GetLengthSquared();
-    if (lengthSquared == 0.0) {
-      quaternion_ = CQuaternion();
-      return *this;
+    // The normal range of doubles, written out so that the header needs no <cfloat>.
+    if (!(lengthSquared >= 0x1p-1022 && lengthSquared <= 0x1.fffffffffffffp1023)) {
+      return SetFromExtremeAxisAngle(axis, angle);
     }
     const double halfAngle = 0.5 * angle;
     const double scale = std::sin(halfAngle) / std::sqrt(lengthSquared);
@@ -60,6 +61,10 @@ class CRotation {
   bool operator!=(const CRotation& other) const { return !(*this == other); }
 
  private:
+  // SetFromAxisAngle for an axis of zero length, or one whose squared length leaves the normal
+  // range of doubles.
+  CRotation& SetFromExtremeAxisAngle(const CVector3& axis, double angle);
+
   CQuaternion quaternion_;
 };
 

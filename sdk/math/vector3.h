@@ -44,9 +44,16 @@ class CVector3 {
 
   // Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
   // accurate near 0 and near pi where acos of the normalised dot product loses half its digits.
-  // Either vector of zero length gives 0. Inline: where a caller has just formed the same cross
-  // product, the compiler shares it and its length instead of computing them twice.
+  // Either vector of zero length gives 0. Vectors of any finite length: where the products of
+  // their components could overflow or underflow, both are first scaled by powers of two.
+  // Inline: where a caller has just formed the same cross product, the compiler shares it and its
+  // length instead of computing them twice.
   double GetAngle(const CVector3& other) const {
+    const double scale = LargestMagnitude() * other.LargestMagnitude();
+    // 2^-480 to 2^480: the squared length of the cross product stays within the normal range.
+    if (!(scale >= 0x1p-480 && scale <= 0x1p480)) {
+      return GetAngleOfExtremeVectors(other);
+    }
     return std::atan2(Cross(other).GetLength(), Dot(other));
   }
 
@@ -65,6 +72,13 @@ class CVector3 {
   bool operator!=(const CVector3& other) const { return !(*this == other); }
 
  private:
+  double LargestMagnitude() const {
+    return std::fmax(std::fabs(x_), std::fmax(std::fabs(y_), std::fabs(z_)));
+  }
+  // GetAngle for vectors whose component products leave the safe range: both scaled by powers of
+  // two first, which changes neither direction.
+  double GetAngleOfExtremeVectors(const CVector3& other) const;
+
   double x_ = 0.0;
   double y_ = 0.0;
   double z_ = 0.0;

@@ -145,18 +145,44 @@ TEST(SpineChecks, ReportsTurnsThatTheCurveAndItsDriversDoNotMake) {
   }
 }
 
-TEST(SpineChecks, ReportsValuesThatAreNotFinite) {
-  VertebraPose nanPosition = Pose("v1", AboutY(0));
-  nanPosition.position[1] = std::numeric_limits<double>::quiet_NaN();
-  VertebraPose infiniteScale = Pose("v2", AboutY(0));
-  infiniteScale.scaling[0] = std::numeric_limits<double>::infinity();
-  VertebraPose nanRotation = Pose("v3", {std::nan(""), 0, 0, 1});
-  const std::vector<RigWarning> warnings =
-      CheckSpine({Frame(5, {Pose("v0", AboutY(0)), nanPosition, infiniteScale, nanRotation})});
-  ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_EQ(warnings[0].message, "vertebra v1, frame 5: its position became NaN");
-  EXPECT_EQ(warnings[1].message, "vertebra v2, frame 5: its scaling became infinite");
-  EXPECT_EQ(warnings[2].message, "vertebra v3, frame 5: its rotation became NaN");
+// Every reported field, not finite or beyond what the table's columns print.
+TEST(SpineChecks, ReportsValuesThatAreNotFiniteOrTooLarge) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    void (*spoil)(VertebraPose&, double, double);
+    std::string warning;  // empty: none
+  };
+  const Row rows[] = {
+      {[](VertebraPose& p, double nan, double) { p.position[1] = nan; },
+       "vertebra v1, frame 5: its position became NaN"},
+      {[](VertebraPose& p, double, double inf) { p.scaling[0] = inf; },
+       "vertebra v1, frame 5: its scaling became infinite"},
+      {[](VertebraPose& p, double nan, double) {
+         p.rotation = {nan, 0, 0, 1};
+       },
+       "vertebra v1, frame 5: its rotation became NaN"},
+      {[](VertebraPose& p, double nan, double) { p.rotationDegrees[2] = nan; },
+       "vertebra v1, frame 5: its rotation angles became NaN"},
+      {[](VertebraPose& p, double nan, double) { p.percentage = nan; },
+       "vertebra v1, frame 5: its percentage became NaN"},
+      {[](VertebraPose& p, double, double) { p.scaling[2] = -3e299; },
+       "vertebra v1, frame 5: its scaling is larger than 1e15 in magnitude"},
+      {[](VertebraPose& p, double, double) { p.position[0] = 1.0000001e15; },
+       "vertebra v1, frame 5: its position is larger than 1e15 in magnitude"},
+      {[](VertebraPose& p, double, double) { p.position[0] = 1e15; }, ""},
+  };
+  for (const Row& row : rows) {
+    VertebraPose spoiled = Pose("v1", AboutY(0));
+    row.spoil(spoiled, nan, inf);
+    const std::vector<RigWarning> warnings =
+        CheckSpine({Frame(5, {Pose("v0", AboutY(0)), spoiled})});
+    std::string found;
+    for (const RigWarning& warning : warnings) {
+      found += (found.empty() ? "" : "|") + warning.message;
+    }
+    EXPECT_EQ(found, row.warning);
+  }
 }
 
 TEST(SpineChecks, VertebraeNotWrittenAreLeftOut) {

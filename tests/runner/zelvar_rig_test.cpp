@@ -271,6 +271,107 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
   }
 }
 
+// Numbers at the ends of double precision: each row a small scene with its exit code and the
+// message (an error, or a warning naming the record and the frame).
+TEST(ZelvarRig, NumbersAtTheEndsOfDoublePrecision) {
+  const std::string base = R"({"name": "base"})";
+  const std::string points = R"([[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]])";
+  std::string hugeDoubles;  // 1e300 in every double of the table, little-endian
+  for (int i = 0; i < 1792 / 8; ++i) {
+    hugeDoubles += "9c7500883ce4377e";
+  }
+  const std::string preloaded =
+      Replace(Replace(kRig, R"({"owner": "rig", "name": "SplineBlob"})",
+                      R"({"owner": "rig", "name": "SplineBlob", "bytes": ")" + hugeDoubles + "\"}"),
+              R"("commands": [{"command": "ApplyZelvarSpline",
+                "arguments": ["rig.SplineBlob", "spine.crvlist", "spine.kine.global",
+                              "base.kine.global", "target.kine.global", "rig.SpineProperties"]}],)",
+              R"("commands": [],)");
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string options;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"zero quaternion", Replace(kRig, base, R"({"name": "base", "quaternion": [0, 0, 0, 0]})"),
+       "", 2, "objects[1].quaternion: the quaternion [0, 0, 0, 0] cannot be normalised"},
+      {"zero quaternion key",
+       Replace(
+           kRig, base,
+           R"({"name": "base", "quaternion": {"keys": [[1, [0, 0, 0, 1]], [2, [0, 0, 0, 0]]]}})"),
+       "", 2, "objects[1].quaternion.keys[1][1]: the quaternion [0, 0, 0, 0] cannot be normalised"},
+      {"keys that blend to zero",
+       Replace(
+           kRig, base,
+           R"({"name": "base", "quaternion": {"keys": [[1, [0, 0, 0, 1]], [3, [0, 0, 0, -1]]]}})"),
+       "--frames 1:3", 0,
+       "warning: objects[1] \"base\", frame 2: the keyed quaternion blends to one of no direction"},
+      {"weights 1e-4 and 1e4",
+       Replace(kRig, points, points + R"(, "degree": 1, "weights": [1e-4, 1e4, 1e-4, 1e4])"), "", 2,
+       "curves[0]: the curve cannot be built: the largest weight is more than 1e4 times"},
+      {"weights 1e-300 and 1e300",
+       Replace(kRig, points, points + R"(, "weights": [1e-300, 1, 1, 1e300])"), "", 2,
+       "curves[0]: the curve cannot be built: the largest weight is more than 1e4 times"},
+      {"knots from -1e308 to 1e308",
+       Replace(
+           kRig, points,
+           points + R"(, "knots": [-1e308, -1e308, -1e308, -1e308, 1e308, 1e308, 1e308, 1e308])"),
+       "", 2, "curves[0]: the curve cannot be built: the knots span a range that overflows"},
+      {"length not finite",
+       Replace(kRig, points, R"([[0, 0, 0], [0, 1e308, 0], [0, -1e308, 0], [0, 10, 0]])"), "", 2,
+       "curves[0]: the curve cannot be built: the curve is too large to measure"},
+      {"keyed point not finite at frame 2",
+       Replace(kRig, points,
+               R"([[0, 0, 0], [0, 3, 0],
+                   [0, {"keys": [[1, 7], [1.5, 1.7e308], [2.5, -1.7e308]]}, 0], [0, 10, 0]])"),
+       "--frames 1:2", 0,
+       "warning: curves[0] \"spine\", frame 2: the curve cannot take its keyed control points (a "
+       "coordinate, weight or knot is not finite); it keeps its previous shape"},
+      {"keyed point not finite, warnings as errors",
+       Replace(kRig, points,
+               R"([[0, 0, 0], [0, 3, 0],
+                   [0, {"keys": [[1, 7], [1.5, 1.7e308], [2.5, -1.7e308]]}, 0], [0, 10, 0]])"),
+       "--frames 1:2 --warnings-as-errors", 6, "frame 2: the curve cannot take"},
+      {"blob of huge doubles: Euler angles", preloaded, "", 0,
+       "warning: vertebra vertebra0, frame 1: its rotation angles became NaN"},
+      {"blob of huge doubles: scaling", preloaded, "", 0,
+       "warning: vertebra vertebra0, frame 1: its scaling is larger than 1e15 in magnitude"},
+  };
+  for (const Case& c : cases) {
+    const RigRun run = RunRig("'" + SceneFile("extreme.json", c.scene) + "' " + c.options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos)
+        << c.name << "\n  got:      " << run.err << "\n  expected: " << c.message;
+  }
+
+  // Quaternions whose squares overflow or underflow turn the base as their directions do.
+  struct Direction {
+    const char* extreme;
+    const char* plain;
+  };
+  const Direction directions[] = {{"[1e308, 1e308, 0, 1e308]", "[1, 1, 0, 1]"},
+                                  {"[5e-324, 0, 0, 5e-324]", "[1, 0, 0, 1]"}};
+  for (const Direction& d : directions) {
+    auto runWith = [&](const char* quaternion) {
+      return RunRig("'" +
+                    SceneFile("direction.json",
+                              Replace(Replace(kRig, base,
+                                              std::string(R"({"name": "base", "quaternion": )") +
+                                                  quaternion + "}"),
+                                      R"("AutomaticTwist": false)", R"("AutomaticTwist": true)")) +
+                    "'");
+    };
+    const RigRun extreme = runWith(d.extreme);
+    const RigRun plain = runWith(d.plain);
+    EXPECT_EQ(extreme.exitCode, 0) << d.extreme << ": " << extreme.err;
+    EXPECT_EQ(extreme.err, plain.err) << d.extreme;
+    EXPECT_EQ(Replace(extreme.out, "direction.json", ""), Replace(plain.out, "direction.json", ""))
+        << d.extreme;
+  }
+}
+
 // An argument that names nothing is passed on as the host would pass it: the rig still runs,
 // with a warning naming the command and the argument.
 TEST(ZelvarRig, ArgumentThatNamesNoObjectIsPassedOnWithAWarning) {

@@ -142,6 +142,36 @@ TEST(ComputeSplineSamples, FrameFollowsTheCurveByTheSmallestTurns) {
   }
 }
 
+// Tangents of extreme lengths turn the frame as their directions do: tangents about 1e-152 or
+// 3e150 long (a curve object scaled by that much), whose turn axes square to below or above the
+// range of doubles, give the samples of unit tangents. Scaled by powers
+// of two, the directions are exact, so only the rounding of the turns can differ.
+TEST(ComputeSplineSamples, TangentsOfExtremeLengthTurnTheFrame) {
+  auto helix = [](double p) {
+    return CVector3(-2 * std::sin(0.06 * p), 1.5, 2 * std::cos(0.06 * p));
+  };
+  SplineInputs inputs;
+  inputs.curveLength = 10.0;
+  inputs.InitLength = 10.0;
+  inputs.baseRotation = AxisAngle(CVector3(1, 0, 0), 0.4);
+  inputs.baseMatrix = MatrixOf(inputs.baseRotation);
+  for (Release release : kReleases) {
+    const SplineSampleTable unit = ComputeSplineSamples(inputs, helix, One, One, release).table;
+    for (const double length : {0x1p-505, 0x1p500}) {
+      auto scaled = [&](double p) {
+        const CVector3 t = helix(p);
+        return CVector3(length * t.GetX(), length * t.GetY(), length * t.GetZ());
+      };
+      const SplineSampleTable table = ComputeSplineSamples(inputs, scaled, One, One, release).table;
+      for (int i = 0; i < spine::kSampleCount; ++i) {
+        ExpectNear(table.rotations[i], unit.rotations[i], 8 * kEpsilon,
+                   "tangent length 2^" + std::to_string(std::ilogb(length)) + ", sample " +
+                       std::to_string(i));
+      }
+    }
+  }
+}
+
 // Stretch and squash with constant profiles: every sample after 0 has the same factors.
 TEST(ComputeSplineSamples, ScalesStretchAlongYAndSquashAcross) {
   struct Row {

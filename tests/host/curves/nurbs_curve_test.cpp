@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -222,6 +223,41 @@ TEST(NurbsCurve, RefusesInvalidInput) {
        2,
        {0, 0, 0, 0.5, inf, inf, inf},
        NurbsCurveError::kNonFiniteValue},
+      {"weights 1e-4 and 1e4",
+       {{{0, 0, 0}, 1e-4}, {{0, 3, 0}, 1e4}, {{0, 7, 0}, 1e-4}, {{0, 10, 0}, 1e4}},
+       1,
+       {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+       NurbsCurveError::kWeightRatioAboveLimit},
+      {"weights 1e-300 and 1e300",
+       {{{0, 0, 0}, 1e-300}, {{0, 10, 0}, 1e300}},
+       1,
+       {0, 0, 1, 1},
+       NurbsCurveError::kWeightRatioAboveLimit},
+      {"weights just over the limit",
+       withPoint({{2, 1, 0}, 1.0001e4}),
+       3,
+       {0, 0, 0, 0, 1, 1, 1, 1},
+       NurbsCurveError::kWeightRatioAboveLimit},
+      {"knots from -1e308 to 1e308",
+       four,
+       2,
+       {-1e308, -1e308, -1e308, 0, 1e308, 1e308, 1e308},
+       NurbsCurveError::kKnotRangeNotFinite},
+      {"points from -1e308 to 1e308",
+       {{{-1e308, 0, 0}}, {{1e308, 0, 0}}},
+       1,
+       {0, 0, 1, 1},
+       NurbsCurveError::kCurveTooLarge},
+      {"points 1e101 apart",
+       {{{0, 0, 0}}, {{0, 0, 1e101}}},
+       1,
+       {0, 0, 1, 1},
+       NurbsCurveError::kCurveTooLarge},
+      {"a knot span of 1e-100",
+       four,
+       1,
+       {0, 0, 1e-100, 0.5, 1, 1},
+       NurbsCurveError::kCurveTooLarge},
   };
   for (const Row& row : rows) {
     const NurbsCurveResult result = NurbsCurve::Create(row.points, row.degree, row.knots);
@@ -232,6 +268,40 @@ TEST(NurbsCurve, RefusesInvalidInput) {
   EXPECT_EQ(NurbsCurve::CreateOpenUniform(four, 0).error, NurbsCurveError::kDegreeBelowOne);
   EXPECT_EQ(NurbsCurve::CreateOpenUniform(withPoint({{2, 1, 0}, -1.0}), 2).error,
             NurbsCurveError::kNonPositiveWeight);
+}
+
+// Weights up to the limit crowd the motion into a small part of a knot span, where a quadrature
+// that trusts its own nodes misses it (weights 1e-4 and 1e4 gave 6 for a length of 10). Straight
+// polylines along Y, where the arc length to a point is its Y: fresh and after the points moved.
+TEST(NurbsCurve, WeightsUpToTheLimitAreMeasuredRight) {
+  struct Row {
+    const char* what;
+    std::vector<ControlPoint> points;
+    int degree;
+  };
+  const Row rows[] = {
+      {"alternating 1e-2 and 1e2",
+       {{{0, 0, 0}, 1e-2}, {{0, 3, 0}, 1e2}, {{0, 7, 0}, 1e-2}, {{0, 10, 0}, 1e2}},
+       1},
+      {"1e-2, 1e2, 1e-2", {{{0, 0, 0}, 1e-2}, {{0, 5, 0}, 1e2}, {{0, 10, 0}, 1e-2}}, 1},
+      {"1, 1e-2, 1e2, 1",
+       {{{0, 0, 0}, 1}, {{0, 3, 0}, 1e-2}, {{0, 7, 0}, 1e2}, {{0, 10, 0}, 1}},
+       1},
+      {"quadratic, 1e4 in the middle", {{{0, 0, 0}, 1}, {{0, 5, 0}, 1e4}, {{0, 10, 0}, 1}}, 2},
+  };
+  for (const Row& row : rows) {
+    const NurbsCurve fresh = Build(NurbsCurve::CreateOpenUniform(row.points, row.degree));
+    NurbsCurve moved = fresh;
+    ASSERT_EQ(moved.SetControlPoints(row.points), NurbsCurveError::kNone);
+    for (const NurbsCurve* curve : {&fresh, static_cast<const NurbsCurve*>(&moved)}) {
+      const std::string what = std::string(row.what) + (curve == &moved ? ", moved" : ", fresh");
+      EXPECT_NEAR(curve->GetLength(), 10.0, 1e-12 * 10) << what;
+      for (int i = 1; i < 100; ++i) {
+        EXPECT_NEAR(curve->EvaluatePositionFromPercentage(i).position.y, 0.1 * i, 1e-9 * 10)
+            << what << ", percentage " << i;
+      }
+    }
+  }
 }
 
 TEST(NurbsCurve, EvaluatesCubicBezierAndItsDerivatives) {
@@ -412,6 +482,44 @@ TEST(NurbsCurve, PercentageMatchesReferenceInversion) {
   }
   ExpectAccurateAndMonotonic(Build(NurbsCurve::CreateOpenUniform(helix, 3)), "helix");
   ExpectAccurateAndMonotonic(Build(NurbsCurve::CreateOpenUniform(helix, 5)), "quintic helix");
+}
+
+// Once a curve's points have moved its arc length is rebuilt by the quicker polynomials: as
+// accurate against the reference, for one point moved and for all of them.
+TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
+  std::vector<ControlPoint> helix;
+  for (int i = 0; i < 20; ++i) {
+    const double angle = i * 4 * kPi / 19;
+    helix.push_back({{std::cos(angle), std::sin(angle), 0.3 * i}});
+  }
+  const NurbsCurve standingStart = Build(NurbsCurve::CreateOpenUniform(
+      {{{0, 0, 0}}, {{0, 0, 0}}, {{2, 1, 0}}, {{4, 0, 1}}, {{5, 2, 2}}}, 3));
+  struct Row {
+    const char* what;
+    NurbsCurve curve;
+    int moved;  // -1: every point but the first
+  };
+  const Row rows[] = {
+      {"wavy cubic, one point", WavyCubic(), 3},
+      {"wavy cubic, every point", WavyCubic(), -1},
+      {"helix, one point", Build(NurbsCurve::CreateOpenUniform(helix, 3)), 10},
+      {"helix, every point", Build(NurbsCurve::CreateOpenUniform(helix, 3)), -1},
+      {"full circle, every point", FullCircle(2.0), -1},
+      {"standing start, every point", standingStart, -1},
+  };
+  for (const Row& row : rows) {
+    NurbsCurve curve = row.curve;
+    curve.GetLength();
+    std::vector<ControlPoint> points = curve.ControlPoints();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (row.moved < 0 || static_cast<int>(i) == row.moved) {
+        const Point3 p = points[i].position;
+        points[i].position = {1.3 * p.x - 0.2 * p.z, p.y + 0.5, p.z + 0.1 * p.x};
+      }
+    }
+    ASSERT_EQ(curve.SetControlPoints(points), NurbsCurveError::kNone) << row.what;
+    ExpectAccurateAndMonotonic(curve, row.what);
+  }
 }
 
 TEST(NurbsCurve, StandingStillAtTheStartHasNoTangentButAccuratePercentages) {

@@ -71,12 +71,13 @@ TEST(CRotation, QuarterTurnsCarryTheAxesRightHanded) {
              2 * kEpsilon, "row 1 of a quarter turn about +Z");
 }
 
+// A zero axis gives the identity; an axis however short keeps its direction.
 TEST(CRotation, ZeroAxisGivesTheIdentity) {
-  for (const CVector3& axis : {CVector3(0, 0, 0), CVector3(1e-200, 0, -1e-200)}) {
-    CRotation rotation;
-    rotation.SetFromAxisAngle(CVector3(1, 0, 0), 1.0);
-    EXPECT_EQ(rotation.SetFromAxisAngle(axis, 2.0).GetQuaternion(), CQuaternion()) << axis.GetX();
-  }
+  CRotation rotation;
+  rotation.SetFromAxisAngle(CVector3(1, 0, 0), 1.0);
+  EXPECT_EQ(rotation.SetFromAxisAngle(CVector3(0, 0, 0), 2.0).GetQuaternion(), CQuaternion());
+  EXPECT_EQ(rotation.SetFromAxisAngle(CVector3(0x1p-700, 0, -0x1p-700), 2.0).GetQuaternion(),
+            CRotation().SetFromAxisAngle(CVector3(1, 0, -1), 2.0).GetQuaternion());
 }
 
 // Property over seeded random vector pairs: the rotation by their angle about a x b carries a onto

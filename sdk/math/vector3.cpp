@@ -1,0 +1,26 @@
+#include "sdk/math/vector3.h"
+
+#include "sdk/math/power_of_two_scaling.h"
+
+namespace XSI {
+namespace MATH {
+
+double CVector3::GetAngleOfExtremeVectors(const CVector3& other) const {
+  double a[3] = {x_, y_, z_};
+  double b[3] = {other.x_, other.y_, other.z_};
+  const double largestA = scaling::LargestMagnitude(a);
+  const double largestB = scaling::LargestMagnitude(b);
+  if (largestA == 0.0 || largestB == 0.0) {
+    return 0.0;
+  }
+  if (std::isfinite(largestA) && std::isfinite(largestB)) {
+    scaling::ScaleToUnitRange(a, largestA);
+    scaling::ScaleToUnitRange(b, largestB);
+  }
+  const CVector3 scaledA(a[0], a[1], a[2]);
+  const CVector3 scaledB(b[0], b[1], b[2]);
+  return std::atan2(scaledA.Cross(scaledB).GetLength(), scaledA.Dot(scaledB));
+}
+
+}  // namespace MATH
+}  // namespace XSI
