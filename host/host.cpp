@@ -165,7 +165,7 @@ CommandResult Host::RunCommand(const std::string& name, const XSI::CValueArray& 
 }
 
 bool Host::RecordRefusal(std::string_view call) {
-  if (!faults_.IsRefused(call)) {
+  if (!faults_.Consult(call)) {
     return false;
   }
   observation_.refusedCalls.emplace_back(call);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ class Host {
   void Refuse(const std::string& call) { faults_.Refuse(call); }
   void Allow(const std::string& call) { faults_.Allow(call); }
   void AllowAll() { faults_.AllowAll(); }
+  // Refuses SDK calls by number, counting from 0 every call from now on (FaultInjection).
+  void RefuseCallNumbers(std::set<std::size_t> numbers) {
+    faults_.RefuseCallNumbers(std::move(numbers));
+  }
+  std::size_t CountedCalls() const { return faults_.CountedCalls(); }
 
   // Plug-ins. LoadPlugin opens the library, calls XSILoadPlugin with a registrar, binds each
   // registered item's callbacks by their exported names (logging a warning for each missing

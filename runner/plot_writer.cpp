@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "runner/spine_chains.h"
 #include "runner/spine_twist.h"
@@ -55,6 +56,20 @@ double TickStep(double extent) {
     }
   }
   return 10.0 * power;
+}
+
+// The ticks from the first multiple of `step` at or above `low` up to `high`, counted rather than
+// stepped: far from zero adding a step may leave the value where it was.
+std::vector<double> Ticks(double low, double high, double step) {
+  constexpr double kMaxTicks = 40.0;
+  const double first = std::ceil(low / step) * step;
+  const double span = std::floor((high + step * 1e-9 - first) / step);
+  const int count = span >= 0.0 ? static_cast<int>(std::min(span, kMaxTicks - 1.0)) + 1 : 0;
+  std::vector<double> ticks;
+  for (int i = 0; i < count; ++i) {
+    ticks.push_back(first + i * step);
+  }
+  return ticks;
 }
 
 std::string TickText(double value, double step) {
@@ -111,7 +126,7 @@ void DrawChart(std::ostream& out, const Chart& chart, double left, double top) {
       << "\" fill=\"#ffffff\" stroke=\"#c8c8c0\"/>\n";
   out << "<g font-size=\"10\" fill=\"#777\">\n";
   const double xStep = TickStep(xr.high - xr.low);
-  for (double at = std::ceil(xr.low / xStep) * xStep; at <= xr.high + xStep * 1e-9; at += xStep) {
+  for (double at : Ticks(xr.low, xr.high, xStep)) {
     out << "<line x1=\"" << SvgNumber(X(at)) << "\" y1=\"" << SvgNumber(plotTop) << "\" x2=\""
         << SvgNumber(X(at)) << "\" y2=\"" << SvgNumber(plotTop + plotHeight)
         << "\" stroke=\"#ecece6\"/>\n<text x=\"" << SvgNumber(X(at)) << "\" y=\""
@@ -119,7 +134,7 @@ void DrawChart(std::ostream& out, const Chart& chart, double left, double top) {
         << TickText(at, xStep) << "</text>\n";
   }
   const double yStep = TickStep(yr.high - yr.low);
-  for (double at = std::ceil(yr.low / yStep) * yStep; at <= yr.high + yStep * 1e-9; at += yStep) {
+  for (double at : Ticks(yr.low, yr.high, yStep)) {
     out << "<line x1=\"" << SvgNumber(plotLeft) << "\" y1=\"" << SvgNumber(Y(at)) << "\" x2=\""
         << SvgNumber(plotLeft + plotWidth) << "\" y2=\"" << SvgNumber(Y(at))
         << "\" stroke=\"#ecece6\"/>\n<text x=\"" << SvgNumber(plotLeft - 5) << "\" y=\""

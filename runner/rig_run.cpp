@@ -11,6 +11,7 @@
 #include "runner/animated_value.h"
 #include "runner/curve_place.h"
 #include "runner/parameter_checks.h"
+#include "runner/rig_checks.h"
 #include "runner/scene_builder.h"
 #include "runner/spine_checks.h"
 
@@ -154,7 +155,7 @@ std::string RegisteredCommands(const host::PluginRegistration& registration) {
 
 // Runs one command of the scene; on a failure sets `outcome` and returns false.
 bool RunCommand(const CommandDescription& command, host::Host& host,
-                const host::PluginRegistration& registration, double firstFrame,
+                const host::PluginRegistration& registration, const FrameRange& frames,
                 std::vector<host::ItemHandle>& created,
                 std::vector<std::function<void(double)>>& animation,
                 std::vector<RigWarning>& warnings, RunOutcome& outcome) {
@@ -216,7 +217,12 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
       return false;
     }
     auto value = std::make_shared<AnimatedParameter>(parameter.value);
-    op->SetParameterValue(parameter.name, value->At(firstFrame));
+    op->SetParameterValue(parameter.name, value->At(frames.first));
+    if (!parameter.spreadByChain) {
+      for (RigWarning& warning : CheckParameterRange(what, *op, parameter.name, *value, frames)) {
+        warnings.push_back(std::move(warning));
+      }
+    }
     if (value->IsAnimated()) {
       animation.push_back([value, handle, name = parameter.name](double frame) {
         if (host::Operator* target = AsOperator(handle)) {
@@ -337,12 +343,23 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     rig->setupWarnings_.push_back({"the plug-in does not export " + missing});
   }
 
+  // What each command made, by the operators created while it ran, for the rig checks.
+  std::vector<CommandRun> runs;
   for (const CommandDescription& command : scene.commands) {
-    if (!RunCommand(command, host, registration, frames.first, rig->created_, rig->built_.animation,
+    const auto& operators = host.GetScene().Operators();
+    const std::size_t before = operators.size();
+    if (!RunCommand(command, host, registration, frames, rig->created_, rig->built_.animation,
                     rig->setupWarnings_, outcome)) {
       outcome.error = sceneName + ": " + outcome.error;
       return nullptr;
     }
+    CommandRun& run = runs.emplace_back(CommandRun{&command, {}});
+    for (std::size_t i = before; i < operators.size(); ++i) {
+      run.made.emplace_back(operators[i].get());
+    }
+  }
+  for (RigWarning& warning : CheckRig(host, runs)) {
+    rig->setupWarnings_.push_back(std::move(warning));
   }
   header.setupLog = LogSince(host.GetLog(), 0);
   return rig;

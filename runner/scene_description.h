@@ -88,6 +88,9 @@ struct NamedParameter {
   std::string name;
   ParameterValue value;
   std::string place;
+  // A value the vertebra short form spread: its chain already warns of a spread outside the
+  // operator's range, once for the chain.
+  bool spreadByChain = false;
 };
 
 // A property set such as "rig.SpineProperties", attached to an object or curve object.

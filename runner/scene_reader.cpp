@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <regex>
@@ -119,8 +120,10 @@ int ReadInteger(const json& value, const std::string& place, std::int64_t lowest
   const std::string range =
       "an integer from " + std::to_string(lowest) + " to " + std::to_string(highest);
   if (value.is_number_unsigned()) {
+    // The parser reads every integer from 0 up as unsigned: both ends apply here as well.
     const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(highest)) {
+    if (number > static_cast<std::uint64_t>(highest) ||
+        (lowest > 0 && number < static_cast<std::uint64_t>(lowest))) {
       Fail(place, "expected " + range);
     }
     return static_cast<int>(number);
@@ -792,7 +795,13 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   std::vector<std::set<std::string>> keysOfOpenObjects;
   std::string duplicateKey;
   // nlohmann keeps the last of two equal keys silently; a rig must not lose a value that way.
-  auto watchKeys = [&](int, json::parse_event_t event, json& parsed) {
+  // The parser keeps every open level in memory: a file of brackets alone would take gigabytes.
+  struct TooDeep {};
+  auto watchKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxJsonNesting) {
+      throw TooDeep{};
+    }
     if (event == json::parse_event_t::object_start) {
       keysOfOpenObjects.emplace_back();
     } else if (event == json::parse_event_t::object_end && !keysOfOpenObjects.empty()) {
@@ -806,6 +815,10 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
   };
   try {
     document = json::parse(text.begin(), text.end(), watchKeys);
+  } catch (const TooDeep&) {
+    result.error = origin + ": malformed JSON: nested more than " +
+                   std::to_string(kMaxJsonNesting) + " levels deep";
+    return result;
   } catch (const json::parse_error& error) {
     result.error = origin + ":" + DescribeParseError(error, text);
     return result;
@@ -838,13 +851,29 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) 
 }
 
 SceneReadResult ReadSceneFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return {std::nullopt, path + ": cannot read the scene file: it is a folder"};
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     return {std::nullopt, path + ": cannot open the scene file"};
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ReadSceneText(text.str(), path);
+  // Read in pieces up to the bound, so that a device or a pipe that never ends (/dev/zero) is
+  // refused instead of read until memory runs out.
+  std::string text;
+  std::vector<char> piece(1 << 16);
+  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+    text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxSceneFileBytes) {
+      return {std::nullopt, path + ": the scene file is too large (more than " +
+                                std::to_string(kMaxSceneFileBytes >> 20) + " MiB)"};
+    }
+  }
+  if (file.bad()) {
+    return {std::nullopt, path + ": cannot read the scene file"};
+  }
+  return ReadSceneText(text, path);
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a rig scene file (JSON) into plain records, strictly: every key must be known, every
 // value of the expected type, and a malformed file is reported with its line and column.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,15 @@ struct SceneReadResult {
 // however broken, gives either a scene or an error.
 SceneReadResult ReadSceneText(std::string_view text, const std::string& origin);
 
-// Reads the scene file at `path`; a file that cannot be opened is an error naming the path.
+// Reads the scene file at `path`; a file that cannot be opened or read, a folder, and a file (or
+// pipe, or device) longer than kMaxSceneFileBytes are errors naming the path.
 SceneReadResult ReadSceneFile(const std::string& path);
 
 // The limits a scene file must stay within, so that no file makes the runner work without end.
 inline constexpr int kMaxVertebraeInShortForm = 1000;
 inline constexpr int kMaxFramesInRange = 10000;
 inline constexpr int kMaxCurveDegree = 15;
+inline constexpr int kMaxJsonNesting = 64;  // arrays and objects inside each other
+inline constexpr std::size_t kMaxSceneFileBytes = std::size_t{64} << 20;  // 64 MiB
 
 }  // namespace runner

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -20,6 +21,8 @@ constexpr double kTitleHeight = 58.0;
 constexpr double kRowLabelHeight = 24.0;
 constexpr double kLegendHeight = 52.0;
 constexpr double kPanelPadding = 26.0;
+// Grid lines per direction in a panel; the grid step gives about ten.
+constexpr double kMaxGridLines = 40.0;
 
 constexpr const char* kAxisColours[3] = {"#d62728", "#2ca02c", "#1f77b4"};
 constexpr const char* kCurveColour = "#4a4a4a";
@@ -94,9 +97,57 @@ std::array<Vector3, 3> ScaledAxes(const VertebraPose& pose) {
   return rows;
 }
 
+// The length of the well-formed UTF-8 sequence at `text[at]` that XML allows, or 0: a byte
+// that starts no sequence, an overlong form, a surrogate, U+FFFE or U+FFFF, or a sequence cut
+// short.
+std::size_t XmlCharacterLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead < 0x80) {
+    return 1;
+  } else if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0u) != 0x80u) {
+      return 0;
+    }
+    code = (code << 6) | (byte(i) & 0x3fu);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool excluded =
+      (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe || code == 0xffff || code > 0x10ffff;
+  return overlong || excluded ? 0 : length;
+}
+
+// Text for an SVG element or attribute, from names that come from the scene file, the command
+// line or the plug-in: markup is escaped, and control characters and bytes that are not UTF-8
+// (which no XML document may hold) become U+FFFD, so that the picture is always well-formed.
 std::string Escaped(const std::string& text) {
+  constexpr const char* kReplacement = "\xef\xbf\xbd";
   std::string out;
-  for (char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const std::size_t length = XmlCharacterLength(text, at);
+    if (length == 0 || static_cast<unsigned char>(c) < 0x20) {
+      out += kReplacement;
+      at += length == 0 ? 1 : length;
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -111,8 +162,9 @@ std::string Escaped(const std::string& text) {
         out += "&quot;";
         break;
       default:
-        out += c;
+        out.append(text, at, length);
     }
+    at += length;
   }
   return out;
 }
@@ -321,7 +373,11 @@ class Picture {
     for (int axis = 0; axis < 2; ++axis) {
       const double centre = axis == 0 ? m.centreU : m.centreV;
       const double first = std::ceil((centre - halfWorld) / gridStep) * gridStep;
-      for (double at = first; at <= centre + halfWorld; at += gridStep) {
+      // Counted, not stepped: far from the origin adding a step may leave `at` where it was.
+      const double span = std::floor((centre + halfWorld - first) / gridStep);
+      const int count = span >= 0.0 ? static_cast<int>(std::min(span, kMaxGridLines - 1.0)) + 1 : 0;
+      for (int line = 0; line < count; ++line) {
+        const double at = first + line * gridStep;
         const bool origin = std::fabs(at) < gridStep * 1e-6;
         const char* colour = origin ? "#c4c4bc" : "#ecece6";
         if (axis == 0) {

@@ -15,13 +15,12 @@ void WarnOutsidePercentageRange(const VertebraChainDescription& chain, SceneDesc
     std::snprintf(number, sizeof number, "%g", value);
     if (value > 100.0) {
       scene.warnings.push_back(chain.place + "." + key + ": " + number +
-                               " lies outside the Percentage range 0 to 100; the vertebrae past "
-                               "100 all sit at the curve's end");
+                               " lies outside the Percentage range 0 to 100; the host keeps the "
+                               "vertebrae past 100 at 100, all at the curve's end");
     } else if (value < 0.0) {
       scene.warnings.push_back(chain.place + "." + key + ": " + number +
-                               " lies outside the Percentage range 0 to 100; the vertebrae below "
-                               "0 all sit at the curve's start, turned and scaled beyond its "
-                               "first sample");
+                               " lies outside the Percentage range 0 to 100; the host keeps the "
+                               "vertebrae below 0 at 0, all at the curve's start");
     }
   }
 }
@@ -43,6 +42,7 @@ void ExpandVertebraChain(const VertebraChainDescription& chain, SceneDescription
 
     NamedParameter parameter;
     parameter.place = place;
+    parameter.spreadByChain = true;
     if (chain.placement == VertebraPlacement::kById) {
       parameter.name = "ID";
       parameter.value.type = ParameterType::kInt;

@@ -14,7 +14,9 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Opens `path` with every symbol bound now and none made global (RTLD_NOW | RTLD_LOCAL). On
-  // failure the library is not open and `error` holds the loader's own text.
+  // failure the library is not open and `error` holds the loader's own text. A path that names
+  // something other than a regular file (a folder, a named pipe, a device) is refused before the
+  // loader sees it, as the loader would block on a pipe or a device.
   bool Open(const std::string& path, std::string& error);
   bool IsOpen() const { return handle_ != nullptr; }
   // The address of the exported symbol `name`, or null.

@@ -135,18 +135,41 @@ CommandObservation Observe(const CommandDefinition& command);
 
 // SDK calls that the host refuses, by qualified name ("UserDataBlob::PutValue"). A refused call
 // returns a failure status (a getter its zero value) and changes nothing.
+// Calls can also be refused by number: from RefuseCallNumbers on, every call that asks is counted
+// from 0, and the calls of the given numbers are refused, whatever their names.
 class FaultInjection {
  public:
   void Refuse(const std::string& call) { refused_.insert(call); }
   void Allow(const std::string& call) { refused_.erase(call); }
-  void AllowAll() { refused_.clear(); }
-  bool Any() const { return !refused_.empty(); }
+  void AllowAll() {
+    refused_.clear();
+    numbered_.clear();
+    counting_ = false;
+  }
+  void RefuseCallNumbers(std::set<std::size_t> numbers) {
+    numbered_ = std::move(numbers);
+    counted_ = 0;
+    counting_ = true;
+  }
+  // The calls counted since RefuseCallNumbers.
+  std::size_t CountedCalls() const { return counted_; }
+  bool Any() const { return counting_ || !refused_.empty(); }
   bool IsRefused(std::string_view call) const {
     return !refused_.empty() && refused_.find(call) != refused_.end();
+  }
+  // Whether `call` is refused, counting it when calls are counted.
+  bool Consult(std::string_view call) {
+    if (counting_ && numbered_.count(counted_++) != 0) {
+      return true;
+    }
+    return IsRefused(call);
   }
 
  private:
   std::set<std::string, std::less<>> refused_;
+  std::set<std::size_t> numbered_;
+  std::size_t counted_ = 0;
+  bool counting_ = false;
 };
 
 }  // namespace host

@@ -1,6 +1,29 @@
 #include "host/scene/operator.h"
 
 namespace host {
+namespace {
+
+bool IsNumber(const XSI::CValue& value) {
+  const XSI::CValue::DataType type = value.GetType();
+  return type == XSI::CValue::siInt4 || type == XSI::CValue::siFloat ||
+         type == XSI::CValue::siDouble;
+}
+
+}  // namespace
+
+XSI::CValue ClampToRange(const ParameterDefinition& definition, const XSI::CValue& value) {
+  if (!IsNumber(value)) {
+    return value;
+  }
+  const double number = static_cast<double>(value);
+  if (IsNumber(definition.minValue) && number < static_cast<double>(definition.minValue)) {
+    return definition.minValue;
+  }
+  if (IsNumber(definition.maxValue) && number > static_cast<double>(definition.maxValue)) {
+    return definition.maxValue;
+  }
+  return value;
+}
 
 ParamDef::ParamDef(ParameterDefinition definition)
     : Item(ItemKind::kParamDef, definition.name), definition_(std::move(definition)) {}
@@ -50,7 +73,8 @@ bool Operator::SetParameterValue(const std::string& name, const XSI::CValue& val
   if (parameter == nullptr) {
     return false;
   }
-  parameter->SetValue(value);
+  const ParameterDefinition* definition = DefinitionOf(name);
+  parameter->SetValue(definition != nullptr ? ClampToRange(*definition, value) : value);
   return true;
 }
 

@@ -36,6 +36,12 @@ struct ParameterDefinition {
   XSI::CValue suggestedMax;
 };
 
+// `value` kept within the definition's minimum and maximum, as the host does when a parameter is
+// set: a number below the minimum becomes the minimum and one above the maximum the maximum, each
+// as the definition holds it. Values that are not numbers, NaN, and bounds that are not numbers
+// pass unchanged.
+XSI::CValue ClampToRange(const ParameterDefinition& definition, const XSI::CValue& value);
+
 // A parameter definition as an item, so that the plug-in can hold a reference to it.
 class ParamDef : public Item {
  public:
@@ -93,7 +99,8 @@ class Operator : public Item {
   const ParameterList& Parameters() const { return parameters_; }
   // The definition the parameter `name` came from, or null.
   const ParameterDefinition* DefinitionOf(const std::string& name) const;
-  // Sets an existing parameter's value (tests, the rig runner); false when there is none.
+  // Sets an existing parameter's value (tests, the rig runner), kept within its definition's
+  // range (ClampToRange); false when there is none.
   bool SetParameterValue(const std::string& name, const XSI::CValue& value);
 
   // The output port (null until added; a second AddOutputPort replaces the first) and the input

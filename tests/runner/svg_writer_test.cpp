@@ -36,5 +36,28 @@ TEST(SvgWriter, EscapesNamesFromTheScene) {
   EXPECT_EQ(svg.find("<base>"), std::string::npos);
 }
 
+// No XML document may hold control characters or bytes that are not UTF-8; each becomes U+FFFD,
+// and well-formed UTF-8 is kept.
+TEST(SvgWriter, ReplacesWhatXmlCannotHold) {
+  const struct {
+    std::string name;
+    std::string drawn;
+  } rows[] = {
+      {"tab\there", "tab\xef\xbf\xbdhere"},
+      {"esc\x1b[0m", "esc\xef\xbf\xbd[0m"},
+      {"nul" + std::string(1, '\0') + "x", "nul\xef\xbf\xbdx"},
+      {"bad\xff\xc3(", "bad\xef\xbf\xbd\xef\xbf\xbd("},          // a stray byte, a cut sequence
+      {"over\xc0\xaflong", "over\xef\xbf\xbd\xef\xbf\xbdlong"},  // an overlong '/'
+      {"surrogate\xed\xa0\x80", "surrogate\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"k\xc3\xa4se \xe2\x86\x92 \xf0\x9f\xa6\xb4", "k\xc3\xa4se \xe2\x86\x92 \xf0\x9f\xa6\xb4"},
+  };
+  for (const auto& row : rows) {
+    RigReport report;
+    report.sceneName = row.name;
+    const std::string svg = RigPictureSvg(report, PictureOptions{});
+    EXPECT_NE(svg.find("Rig " + row.drawn + "</text>"), std::string::npos) << row.drawn;
+  }
+}
+
 }  // namespace
 }  // namespace runner

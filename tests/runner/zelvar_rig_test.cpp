@@ -1,6 +1,5 @@
 // The built zelvar-rig run end to end, through the built plug-in libraries.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,45 +16,18 @@
 #include "runner/spine_twist.h"
 #include "runner/table_writer.h"
 #include "sdk/math/rotation.h"
+#include "tests/runner/rig_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RigRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-fs::path TemporaryFolder() {
-  const fs::path folder =
-      fs::temp_directory_path() / ("zelvar_rig_test_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  return folder;
-}
-
-// Runs zelvar-rig with `arguments` (already quoted for the shell) from the repository root, so
-// that the examples are named as the README names them.
-RigRun RunRig(const std::string& arguments) {
-  const fs::path folder = TemporaryFolder();
-  const std::string command = "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments +
-                              " > '" + (folder / "out").string() + "' 2> '" +
-                              (folder / "err").string() + "'";
-  const int status = std::system(command.c_str());
-  RigRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(folder / "out");
-  run.err = ReadText(folder / "err");
-  return run;
-}
+using rigtest::kRig;
+using rigtest::ReadText;
+using rigtest::Replace;
+using rigtest::RigRun;
+using rigtest::RunRig;
+using rigtest::SceneFile;
+using rigtest::TemporaryFolder;
 
 // The plug-in libraries of this build, by target name.
 std::map<std::string, std::string> Plugins() {
@@ -177,36 +149,6 @@ TEST(ZelvarRig, TableAndJsonCarryTheSameNumbers) {
     EXPECT_EQ(compared, rows.size());
     EXPECT_EQ(compared, c.frames * c.vertebrae);
   }
-}
-
-// A small rig that runs; each bad-input case breaks one thing in it.
-constexpr const char* kRig = R"({
-  "objects": [{"name": "rig"}, {"name": "base"}, {"name": "target"}],
-  "curves": [{"name": "spine", "points": [[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]]}],
-  "properties": [{"owner": "rig", "name": "SpineProperties", "parameters": {
-    "Scale": false, "Y_Weight": 1.0, "XZ_Weight": 1.0, "ScaleY": {"fcurve": [[0, 1]]},
-    "ScaleXZ": {"fcurve": [[0, 1]]}, "AutomaticTwist": false, "ManualTwist": 0.0,
-    "IDControled": false, "DoScaleAlongCurve": false, "VertebraScale": 1.0,
-    "VertebraCount": 2, "ScaleAlongCurve": {"fcurve": [[0, 1]]}}}],
-  "blobs": [{"owner": "rig", "name": "SplineBlob"}],
-  "commands": [{"command": "ApplyZelvarSpline",
-                "arguments": ["rig.SplineBlob", "spine.crvlist", "spine.kine.global",
-                              "base.kine.global", "target.kine.global", "rig.SpineProperties"]}],
-  "vertebrae": {"count": 2, "curve": "spine", "blob": "rig.SplineBlob",
-                "properties": "rig.SpineProperties", "placement": "percentage"}
-})";
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-// Writes `text` as a scene file and returns its path.
-std::string SceneFile(const std::string& name, const std::string& text) {
-  const fs::path path = TemporaryFolder() / name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path.string();
 }
 
 // Every class of bad input: its exit code and a message that says what and where, never a crash.
@@ -465,8 +407,8 @@ TEST(ZelvarRig, SettingsThatTheRigLacksOrNoOperatorReadsAreWarnedOf) {
        {"warning: rig.SpineProperties: no operator reads its parameter \"Colour\"\n"}},
       {"a spread past the curve's end",
        Replace(kRig, R"("placement": "percentage")", R"("placement": "percentage", "to": 150)"),
-       {"warning: vertebrae.to: 150 lies outside the Percentage range 0 to 100; the vertebrae "
-        "past 100 all sit at the curve's end\n"}},
+       {"warning: vertebrae.to: 150 lies outside the Percentage range 0 to 100; the host keeps "
+        "the vertebrae past 100 at 100, all at the curve's end\n"}},
   };
   for (const Case& c : cases) {
     const std::string scene = SceneFile("settings.json", c.scene);

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "host/host.h"
 #include "sdk/scene/scene.h"
 
@@ -51,7 +54,7 @@ TEST_F(OperatorTest, TheDefineCallbackDeclaresParametersWithTheTypesItHanded) {
   // An integer stays an integer and a double a double: 7 is not 7.0, 200.0 is not 200.
   EXPECT_EQ(definition.defaultValue.GetType(), XSI::CValue::siInt4);
   EXPECT_EQ(definition.defaultValue, XSI::CValue(7));
-  EXPECT_EQ(definition.minValue, XSI::CValue(0));
+  EXPECT_EQ(definition.minValue, XSI::CValue(-1));
   EXPECT_EQ(definition.maxValue, XSI::CValue(255));
   EXPECT_EQ(definition.suggestedMin, XSI::CValue(0.5));
   EXPECT_EQ(definition.suggestedMax.GetType(), XSI::CValue::siDouble);
@@ -62,6 +65,36 @@ TEST_F(OperatorTest, TheDefineCallbackDeclaresParametersWithTheTypesItHanded) {
   EXPECT_TRUE(op->SetParameterValue("Tag", XSI::CValue(9)));
   EXPECT_FALSE(op->SetParameterValue("Missing", XSI::CValue(9)));
   EXPECT_EQ(host_.CreateOperator("NoSuchType"), nullptr);
+}
+
+// Tag is defined from the integer -1 to the integer 255: a value beyond either end is kept at
+// that end, as the definition holds it; anything else is kept as given, with its type.
+TEST_F(OperatorTest, SettingAParameterKeepsItWithinItsDefinedRange) {
+  host::Operator* op = host_.CreateOperator("FixtureCopy");
+  ASSERT_NE(op, nullptr);
+  const struct {
+    XSI::CValue given;
+    XSI::CValue kept;
+  } rows[] = {
+      {XSI::CValue(9), XSI::CValue(9)},
+      {XSI::CValue(-1), XSI::CValue(-1)},
+      {XSI::CValue(255), XSI::CValue(255)},
+      {XSI::CValue(-2147483647 - 1), XSI::CValue(-1)},
+      {XSI::CValue(2147483647), XSI::CValue(255)},
+      {XSI::CValue(255.5), XSI::CValue(255)},
+      {XSI::CValue(-1.5f), XSI::CValue(-1)},
+      {XSI::CValue(3.25), XSI::CValue(3.25)},
+      {XSI::CValue(std::numeric_limits<double>::infinity()), XSI::CValue(255)},
+      {XSI::CValue(true), XSI::CValue(true)},
+      {XSI::CValue("300"), XSI::CValue("300")},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(op->SetParameterValue("Tag", row.given));
+    EXPECT_EQ(op->FindParameter("Tag")->Value(), row.kept) << row.given.GetAsText().Str();
+  }
+  // Not a number stays what it is: no bound can be said to be nearer.
+  ASSERT_TRUE(op->SetParameterValue("Tag", XSI::CValue(std::nan(""))));
+  EXPECT_TRUE(std::isnan(static_cast<double>(op->FindParameter("Tag")->Value())));
 }
 
 TEST_F(OperatorTest, ACommandWiresPortsInArgumentOrderAndReturnsTheOperator) {

@@ -1,0 +1,34 @@
+#pragma once
+// The built zelvar-rig run as a process from the repository root, with scene files written to a
+// folder of the test's own, and a small rig that runs for the tests to break one thing in.
+#include <filesystem>
+#include <string>
+
+namespace rigtest {
+
+struct RigRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path);
+
+// A folder of this test process's own under the system's temporary folder.
+std::filesystem::path TemporaryFolder();
+
+// Runs zelvar-rig with `arguments` (already quoted for the shell) from the repository root, so
+// that the examples are named as the README names them.
+RigRun RunRig(const std::string& arguments);
+
+// Writes `text` as a scene file in the temporary folder and returns its path.
+std::string SceneFile(const std::string& name, const std::string& text);
+
+// `text` with the first `from` replaced by `to`; a `from` that is not there fails the test.
+std::string Replace(std::string text, const std::string& from, const std::string& to);
+
+// A small rig that runs: a straight spine, its spline command and two vertebrae placed by
+// percentage.
+extern const char* const kRig;
+
+}  // namespace rigtest
