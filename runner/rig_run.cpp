@@ -89,6 +89,9 @@ MarkedFrame MarkObject(const host::Object3D& object) {
   MarkedFrame mark;
   mark.label = object.Name();
   mark.position = ToArray(transform.GetTranslation());
+  const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
+  mark.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
+  mark.scaling = ToArray(scaling);
   for (int axis = 0; axis < 3; ++axis) {
     for (int c = 0; c < 3; ++c) {
       mark.axes[axis][c] = rotation.GetValue(axis, c) * scale[axis];
@@ -449,11 +452,13 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   // The picture shows the curve, base and target that the spline operator reads; without one,
   // the curve of the first operator still alive.
   report.curvePoints.clear();
+  report.curveName.clear();
   const host::Operator* curveReader = spline != nullptr ? spline : firstAlive;
   if (curveReader != nullptr && options_.curveSamples >= 2) {
     const CurveInputs curve = CurveInputsOf(*curveReader);
     if (curve.curve != nullptr) {
       report.curvePoints = SampleCurve(*curve.curve, curve.matrix, options_.curveSamples);
+      report.curveName = curveReader->InputTarget(0)->Parent()->Name();
     }
   }
   report.marks.clear();
