@@ -301,7 +301,8 @@ PYBIND11_MODULE(_native, module) {
           "write",
           [](NativeRig& rig, int first, int last, const std::string& jsonPath,
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
-             const std::string& plotVertebra) {
+             const std::string& plotVertebra, const std::string& gltfPath,
+             const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
             WriteTargets targets;
             targets.jsonPath = jsonPath;
             targets.svgPath = svgPath;
@@ -310,12 +311,18 @@ PYBIND11_MODULE(_native, module) {
             targets.plotPath = plotPath;
             targets.plot.vertebra = plotVertebra;
             targets.plot.frameLines = svgRows;
+            targets.gltfPath = gltfPath;
+            targets.htmlPath = htmlPath;
+            targets.gltf.fps = fps;
+            targets.gltf.up = zUp ? runner::SceneUp::kZ : runner::SceneUp::kY;
+            targets.gltf.metresPerUnit = metresPerUnit;
             WriteError error;
             {
               py::gil_scoped_release released;
               error = rig.Write(runner::FrameRange{first, last}, targets);
             }
-            if (error.kind == WriteError::Kind::kUnknownVertebra) {
+            if (error.kind == WriteError::Kind::kUnknownVertebra ||
+                error.kind == WriteError::Kind::kBadFileName) {
               throw py::value_error(error.message);
             }
             if (error.kind != WriteError::Kind::kNone) {
@@ -325,7 +332,8 @@ PYBIND11_MODULE(_native, module) {
           },
           py::arg("first"), py::arg("last"), py::arg("json_path"), py::arg("svg_path"),
           py::arg("svg_rows"), py::arg("svg_overlay"), py::arg("plot_path"),
-          py::arg("plot_vertebra"));
+          py::arg("plot_vertebra"), py::arg("gltf_path"), py::arg("html_path"), py::arg("fps"),
+          py::arg("z_up"), py::arg("metres_per_unit"));
 
   // (rig, None) or (None, (exit code, error line)), the exit code being the runner's.
   module.def(

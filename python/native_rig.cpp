@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 
+#include "runner/html_writer.h"
 #include "runner/json_writer.h"
 #include "runner/rig_sink.h"
 
@@ -109,9 +110,28 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   if (!OpenOutput(targets.plotPath, plotFile)) {
     return OutputError("chart", targets.plotPath);
   }
+  const bool exports = !targets.gltfPath.empty() || !targets.htmlPath.empty();
+  if (!targets.gltfPath.empty()) {
+    if (!runner::IsGltfFileName(targets.gltfPath)) {
+      return {WriteError::Kind::kBadFileName,
+              "a glTF file name ends in .glb or .gltf, got \"" + targets.gltfPath + "\""};
+    }
+    std::ofstream probe;
+    if (!OpenOutput(targets.gltfPath, probe)) {
+      return OutputError("glTF asset", targets.gltfPath);
+    }
+  }
+  std::ofstream htmlProbe;
+  if (!OpenOutput(targets.htmlPath, htmlProbe)) {
+    return OutputError("viewer page", targets.htmlPath);
+  }
   runner::RunOptions options;
   options.pluginPath = pluginPath_;
   options.frames = frames;
+  // As the runner: only the picture and the exports draw the sampled curve.
+  if (targets.svgPath.empty() && !exports) {
+    options.curveSamples = 0;
+  }
   runner::RunOutcome outcome;
   std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
   if (rig == nullptr) {
@@ -135,6 +155,10 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   runner::PlotWriter plot(targets.plot);
   if (plotFile.is_open()) {
     sinks.Add(plot);
+  }
+  runner::GltfWriter gltf(targets.gltf);
+  if (exports) {
+    sinks.Add(gltf);
   }
   const runner::RigHeader& header = rig->Header();
   sinks.Begin(header);
@@ -164,6 +188,11 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
     if (!plotFile) {
       return OutputError("chart", targets.plotPath);
     }
+  }
+  std::string error;
+  if ((!targets.gltfPath.empty() && !runner::WriteGltfFile(gltf, targets.gltfPath, error)) ||
+      (!targets.htmlPath.empty() && !runner::WriteViewerFile(gltf, targets.htmlPath, error))) {
+    return {WriteError::Kind::kOutput, error};
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "python/rig_pose.h"
+#include "runner/gltf_writer.h"
 #include "runner/plot_writer.h"
 #include "runner/rig_run.h"
 #include "runner/scene_description.h"
@@ -22,11 +23,15 @@ struct WriteTargets {
   runner::PictureOptions picture;
   std::string plotPath;
   runner::PlotOptions plot;
+  std::string gltfPath;  // .glb or .gltf
+  std::string htmlPath;  // the viewer page
+  runner::GltfOptions gltf;
 };
 
-// Why a write failed: a file that cannot be written, or a chart of a vertebra the rig lacks.
+// Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, or a
+// glTF file name that ends in neither .glb nor .gltf.
 struct WriteError {
-  enum class Kind { kNone, kOutput, kUnknownVertebra } kind = Kind::kNone;
+  enum class Kind { kNone, kOutput, kUnknownVertebra, kBadFileName } kind = Kind::kNone;
   std::string message;
 };
 

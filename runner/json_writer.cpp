@@ -16,13 +16,6 @@ json LogJson(const std::vector<LogLine>& lines) {
   return array;
 }
 
-json VertebraJson(const VertebraPose& pose) {
-  return {{"name", pose.name},           {"percentage", pose.percentage},
-          {"position", pose.position},   {"rotationDegrees", pose.rotationDegrees},
-          {"quaternion", pose.rotation}, {"scaling", pose.scaling},
-          {"written", pose.written}};
-}
-
 // `value` as JSON indented by two spaces a level, starting at `level`. Invalid UTF-8 in a log
 // message (a plug-in may log anything) is replaced, not a failure.
 std::string Indented(const json& value, int level) {
@@ -30,14 +23,106 @@ std::string Indented(const json& value, int level) {
   const std::string margin(static_cast<std::size_t>(2 * level), ' ');
   std::string out;
   out.reserve(text.size() + 64);
-  for (char c : text) {
-    out += c;
-    if (c == '\n') {
-      out += margin;
-    }
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    out.append(text, start, end + 1 - start);
+    out += margin;
   }
+  out.append(text, start, std::string::npos);
   return out;
 }
+
+// Writes one frame's object as Indented(document, 2) writes it, without building the document:
+// the layout by hand, every scalar by the library's own serializer, so that numbers, escapes and
+// replaced invalid UTF-8 come out as a dumped document has them.
+class FrameText {
+ public:
+  explicit FrameText(std::string& text)
+      : text_(text),
+        serializer_(nlohmann::detail::output_adapter<char>(text), ' ',
+                    json::error_handler_t::replace) {}
+
+  void Write(const FrameReport& frame) {
+    text_ += '{';
+    Key("frame", kMargin + 2);
+    Scalar(json(frame.frame));
+    text_ += ',';
+    Key("log", kMargin + 2);
+    List(frame.log, kMargin + 2, [&](const LogLine& line, int indent) {
+      text_ += '{';
+      Key("message", indent + 2);
+      Scalar(json(line.message));
+      text_ += ',';
+      Key("severity", indent + 2);
+      Scalar(json(line.severity));
+      Line(indent);
+      text_ += '}';
+    });
+    text_ += ',';
+    Key("vertebrae", kMargin + 2);
+    List(frame.vertebrae, kMargin + 2, [&](const VertebraPose& pose, int indent) {
+      const int inner = indent + 2;
+      text_ += '{';
+      Key("name", inner);
+      Scalar(json(pose.name));
+      text_ += ',';
+      Key("percentage", inner);
+      Scalar(json(pose.percentage));
+      auto numbers = [&](const char* key, const auto& values) {
+        text_ += ',';
+        Key(key, inner);
+        List(values, inner, [&](double value, int) { Scalar(json(value)); });
+      };
+      numbers("position", pose.position);
+      numbers("quaternion", pose.rotation);
+      numbers("rotationDegrees", pose.rotationDegrees);
+      numbers("scaling", pose.scaling);
+      text_ += ',';
+      Key("written", inner);
+      Scalar(json(pose.written));
+      Line(indent);
+      text_ += '}';
+    });
+    Line(kMargin);
+    text_ += '}';
+  }
+
+ private:
+  // Indented(..., 2) sets the frame's object two levels in.
+  static constexpr int kMargin = 4;
+
+  void Line(int indent) {
+    text_ += '\n';
+    text_.append(static_cast<std::size_t>(indent), ' ');
+  }
+  void Key(const char* key, int indent) {
+    Line(indent);
+    text_ += '"';
+    text_ += key;
+    text_ += "\": ";
+  }
+  void Scalar(const json& value) { serializer_.dump(value, false, false, 0); }
+  // An array whose elements sit at `indent` + 2, each written by `element`; empty, "[]".
+  template <typename Items, typename Element>
+  void List(const Items& items, int indent, Element element) {
+    text_ += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      text_ += first ? "" : ",";
+      first = false;
+      Line(indent + 2);
+      element(item, indent + 2);
+    }
+    if (!first) {
+      Line(indent);
+    }
+    text_ += ']';
+  }
+
+  std::string& text_;
+  nlohmann::detail::serializer<json> serializer_;
+};
 
 }  // namespace
 
@@ -57,13 +142,9 @@ void JsonWriter::Begin(const RigHeader& header) {
 }
 
 void JsonWriter::Frame(const FrameReport& frame) {
-  json vertebrae = json::array();
-  for (const VertebraPose& pose : frame.vertebrae) {
-    vertebrae.push_back(VertebraJson(pose));
-  }
-  const json document = {
-      {"frame", frame.frame}, {"vertebrae", vertebrae}, {"log", LogJson(frame.log)}};
-  out_ << (frames_++ == 0 ? "\n    " : ",\n    ") << Indented(document, 2);
+  text_ = frames_++ == 0 ? "\n    " : ",\n    ";
+  FrameText(text_).Write(frame);
+  out_ << text_;
 }
 
 void JsonWriter::End(const RigEnding& ending) {

@@ -21,6 +21,7 @@ class JsonWriter : public RigSink {
  private:
   std::ostream& out_;
   std::string head_;  // the keys after "frames", known from the start
+  std::string text_;  // one frame's text, its storage kept from frame to frame
   std::size_t frames_ = 0;
 };
 

@@ -2,11 +2,14 @@
 // reports what the spine does, as a table, as JSON and as a picture.
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "runner/gltf_writer.h"
+#include "runner/html_writer.h"
 #include "runner/json_writer.h"
 #include "runner/plot_writer.h"
 #include "runner/rig_run.h"
@@ -43,6 +46,76 @@ std::optional<runner::FrameRange> ParseFrames(const std::string& text) {
     return std::nullopt;
   }
   return range;
+}
+
+// The glTF asset and the viewer page: options, and the checks of their paths before the run.
+struct ExportOptions {
+  std::string gltfPath;
+  std::string htmlPath;
+  std::string up = "Y";
+  runner::GltfOptions gltf;
+
+  bool Wanted() const { return !gltfPath.empty() || !htmlPath.empty(); }
+};
+
+void AddExportOptions(CLI::App& app, ExportOptions& options) {
+  app.add_option("--gltf", options.gltfPath,
+                 "Write the rig, animated, as a glTF 2.0 asset: binary for a name ending in "
+                 ".glb, JSON for .gltf");
+  app.add_option("--html", options.htmlPath,
+                 "Write a self-contained HTML page that plays the rig in a browser");
+  app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--gltf-up", options.up,
+                 "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
+      ->check(CLI::IsMember({"Y", "Z"}, CLI::ignore_case))
+      ->capture_default_str();
+  app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
+                 "Metres in one scene unit, for the glTF asset (glTF is in metres)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+}
+
+// Whether `path` can be written, tried by opening it (as the run will) before the run.
+bool CheckOutputPath(const std::string& path, const char* what) {
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  if (!file) {
+    std::cerr << "zelvar-rig: error: cannot write the " << what << " to " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Completes the export options and checks their paths before the run: a wrong name is a usage
+// error, a path that cannot be written an output failure.
+int PrepareExports(ExportOptions& options) {
+  options.gltf.up =
+      options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+  if (!options.gltfPath.empty()) {
+    if (!runner::IsGltfFileName(options.gltfPath)) {
+      std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
+                << options.gltfPath << "\"\n";
+      return runner::kExitUsage;
+    }
+    if (!CheckOutputPath(options.gltfPath, "glTF asset")) {
+      return runner::kExitOutputFailed;
+    }
+  }
+  if (!options.htmlPath.empty() && !CheckOutputPath(options.htmlPath, "viewer page")) {
+    return runner::kExitOutputFailed;
+  }
+  return runner::kExitSuccess;
+}
+
+int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer) {
+  std::string error;
+  if ((!options.gltfPath.empty() && !runner::WriteGltfFile(writer, options.gltfPath, error)) ||
+      (!options.htmlPath.empty() && !runner::WriteViewerFile(writer, options.htmlPath, error))) {
+    std::cerr << "zelvar-rig: error: " << error << "\n";
+    return runner::kExitOutputFailed;
+  }
+  return runner::kExitSuccess;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -108,6 +181,8 @@ int main(int argc, char** argv) {
   app.add_option("--plot-vertebra", plot.vertebra,
                  "The vertebra charted over the frames, and whose chain is charted along the "
                  "spine (default: the last vertebra of the first chain)");
+  ExportOptions exports;
+  AddExportOptions(app, exports);
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table on the standard output");
@@ -120,6 +195,10 @@ int main(int argc, char** argv) {
 
   runner::RunOptions options;
   options.pluginPath = pluginPath;
+  // Only the picture and the exports draw the sampled curve; without them it is not sampled.
+  if (svgPath.empty() && !exports.Wanted()) {
+    options.curveSamples = 0;
+  }
   if (frame) {
     options.frames = runner::FrameRange{*frame, *frame};
   } else if (!frames.empty()) {
@@ -154,6 +233,15 @@ int main(int argc, char** argv) {
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {
     sinks.Add(pictureWriter);
+  }
+  // The asset and the page share one record of the run, kept as compact samples.
+  std::optional<runner::GltfWriter> gltfWriter;
+  if (exports.Wanted()) {
+    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
+      return code;
+    }
+    gltfWriter.emplace(exports.gltf);
+    sinks.Add(*gltfWriter);
   }
   plot.frameLines = picture.maxRows;
   runner::PlotWriter plotWriter(plot);
@@ -190,6 +278,11 @@ int main(int argc, char** argv) {
     if (!WriteFile(plotPath, plotWriter.Svg())) {
       std::cerr << "zelvar-rig: error: cannot write the chart to " << plotPath << "\n";
       return runner::kExitOutputFailed;
+    }
+  }
+  if (gltfWriter.has_value()) {
+    if (const int code = WriteExports(exports, *gltfWriter); code != runner::kExitSuccess) {
+      return code;
     }
   }
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings

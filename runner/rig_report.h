@@ -42,6 +42,8 @@ struct MarkedFrame {
   Vector3 position{};
   // The images of the X, Y and Z axes (rows of the rotation matrix), scaled by the scaling.
   std::array<Vector3, 3> axes{};
+  Quaternion rotation{0.0, 0.0, 0.0, 1.0};
+  Vector3 scaling{1.0, 1.0, 1.0};
 };
 
 struct LogLine {
@@ -61,6 +63,7 @@ struct FrameReport {
   std::vector<MarkedFrame> marks;       // base and target
   std::vector<ChainDrivers> drivers;    // one per spline operator
   std::vector<Vector3> curvePoints;     // the spline curve sampled in world space, start to end
+  std::string curveName;                // the curve object those points are of
   std::vector<LogLine> log;             // what the host logged while evaluating this frame
   std::vector<RigWarning> warnings;     // what the run found in this frame
 };

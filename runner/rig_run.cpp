@@ -1,5 +1,6 @@
 #include "runner/rig_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -88,6 +89,9 @@ MarkedFrame MarkObject(const host::Object3D& object) {
   MarkedFrame mark;
   mark.label = object.Name();
   mark.position = ToArray(transform.GetTranslation());
+  const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
+  mark.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
+  mark.scaling = ToArray(scaling);
   for (int axis = 0; axis < 3; ++axis) {
     for (int c = 0; c < 3; ++c) {
       mark.axes[axis][c] = rotation.GetValue(axis, c) * scale[axis];
@@ -106,10 +110,15 @@ Quaternion RotationOfState(host::Item* item) {
   return {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
 }
 
-VertebraPose PoseOf(const host::Object3D& vertebra, const host::Operator& op,
-                    const host::Observation& observed) {
+// The image of the Y axis under the transform's rotation: the rig turns it along the curve.
+Vector3 YAxisOf(const XSI::MATH::CTransformation& transform) {
+  const XSI::MATH::CMatrix3 rotation = transform.GetRotationMatrix3();
+  return {rotation.GetValue(1, 0), rotation.GetValue(1, 1), rotation.GetValue(1, 2)};
+}
+
+// Fills `pose` from the vertebra's global transform; its place is measured separately.
+void PoseOf(const host::Object3D& vertebra, bool written, VertebraPose& pose) {
   const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();
-  VertebraPose pose;
   pose.name = vertebra.Name();
   pose.position = ToArray(transform.GetTranslation());
   const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
@@ -118,24 +127,23 @@ VertebraPose PoseOf(const host::Object3D& vertebra, const host::Operator& op,
   pose.rotationDegrees = {angles.GetX() * kDegreesPerRadian, angles.GetY() * kDegreesPerRadian,
                           angles.GetZ() * kDegreesPerRadian};
   pose.scaling = ToArray(transform.GetScaling());
-  const std::string state = vertebra.Name() + ".kine.global";
-  for (const host::TransformWrite& write : observed.transformWrites) {
-    pose.written = pose.written || write.target == state;
+  pose.written = written;
+}
+
+bool SameMatrix(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      if (a.GetValue(row, column) != b.GetValue(row, column)) {
+        return false;
+      }
+    }
   }
-  if (const host::Item* blob = op.InputTarget(2)) {
-    pose.chain = blob->FullName();
-  }
-  // The place along the curve is measured, not recomputed from the settings: the percentage of
-  // the curve point nearest to where the operator put the vertebra. A vertebra not written in
-  // this frame has no place.
-  const CurveInputs curve = CurveInputsOf(op);
-  pose.percentage = curve.curve != nullptr && pose.written
-                        ? NearestCurvePercentage(*curve.curve, curve.matrix, pose.position)
-                        : std::numeric_limits<double>::quiet_NaN();
-  if (std::isfinite(pose.percentage)) {
-    pose.curveDirection = CurveDirection(*curve.curve, curve.matrix, pose.percentage);
-  }
-  return pose;
+  return true;
+}
+
+// The name under which the host records transform writes to the vertebra's kinematic state.
+std::string StateName(const host::Object3D& vertebra) {
+  return vertebra.Name() + ".kine.global";
 }
 
 std::string Quoted(const std::string& text) {
@@ -232,71 +240,6 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   return true;
 }
 
-// `created` holds the operators the scene's commands made, by handles that know when one died.
-FrameReport EvaluateFrame(int frame, host::Host& host, const std::vector<host::ItemHandle>& created,
-                          const std::vector<std::function<void(double)>>& animation,
-                          const RunOptions& options, std::set<std::string>& reportedCycles,
-                          std::vector<RigWarning>& warnings) {
-  host.SetCurrentFrame(frame);
-  for (const auto& setter : animation) {
-    setter(frame);
-  }
-  host.Observed().ClearWrites();
-  const std::size_t logStart = host.GetLog().Entries().size();
-  const host::EvaluationReport evaluation = host.Evaluate();
-  FrameReport report;
-  report.frame = frame;
-  for (const std::string& name : evaluation.cyclic) {
-    // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
-    if (reportedCycles.insert(name).second) {
-      warnings.push_back({"frame " + std::to_string(frame) + ": operator " + name +
-                          " was not evaluated: it lies on a cycle of ports"});
-    }
-  }
-  const host::Operator* spline = nullptr;
-  const host::Operator* firstAlive = nullptr;
-  for (const host::ItemHandle& handle : created) {
-    const host::Operator* op = AsOperator(handle);
-    if (op == nullptr) {
-      continue;
-    }
-    if (firstAlive == nullptr) {
-      firstAlive = op;
-    }
-    if (const host::Object3D* vertebra = ObjectOfState(op->OutputTarget())) {
-      report.vertebrae.push_back(PoseOf(*vertebra, *op, host.Observed()));
-    } else if (spline == nullptr && op->InputPorts().size() >= 4) {
-      spline = op;
-    }
-  }
-  // The picture shows the curve, base and target that the spline operator reads; without one,
-  // the curve of the first operator still alive.
-  const host::Operator* curveReader = spline != nullptr ? spline : firstAlive;
-  if (curveReader != nullptr) {
-    const CurveInputs curve = CurveInputsOf(*curveReader);
-    if (curve.curve != nullptr) {
-      report.curvePoints = SampleCurve(*curve.curve, curve.matrix, options.curveSamples);
-    }
-  }
-  for (const host::ItemHandle& handle : created) {
-    const host::Operator* op = AsOperator(handle);
-    const host::Item* blob = op != nullptr ? op->OutputTarget() : nullptr;
-    if (blob != nullptr && blob->Kind() == host::ItemKind::kBlob && op->InputPorts().size() >= 4) {
-      report.drivers.push_back({blob->FullName(), RotationOfState(op->InputTarget(2)),
-                                RotationOfState(op->InputTarget(3))});
-    }
-  }
-  if (spline != nullptr) {
-    for (int input : {2, 3}) {
-      if (const host::Object3D* object = ObjectOfState(spline->InputTarget(input))) {
-        report.marks.push_back(MarkObject(*object));
-      }
-    }
-  }
-  report.log = LogSince(host.GetLog(), logStart);
-  return report;
-}
-
 }  // namespace
 
 std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string& sceneName,
@@ -358,34 +301,204 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     rig->setupWarnings_.push_back(std::move(warning));
   }
   header.setupLog = LogSince(host.GetLog(), 0);
+  rig->ResolveOperators();
   return rig;
 }
+
+// One curve as the vertebrae of this frame see it.
+struct Rig::CurveEntry {
+  const host::NurbsCurve* curve;
+  XSI::MATH::CMatrix4 matrix;
+  WorldCurve world;
+};
 
 Rig::Rig() : host_(std::make_unique<host::Host>()) {}
 
 Rig::~Rig() = default;
 
+void Rig::ResolveOperators() {
+  written_.assign(created_.size(), 0);
+  chainNames_.assign(created_.size(), ChainName{});
+  for (std::size_t i = 0; i < created_.size(); ++i) {
+    const host::Operator* op = AsOperator(created_[i]);
+    if (const host::Object3D* vertebra = op ? ObjectOfState(op->OutputTarget()) : nullptr) {
+      // Scene objects keep their names, so the name is made once, not on every frame.
+      writers_[StateName(*vertebra)].push_back(i);
+    }
+  }
+}
+
+const WorldCurve& Rig::WorldCurveOf(const host::NurbsCurve& curve,
+                                    const XSI::MATH::CMatrix4& matrix) {
+  // A rig has one curve or a few, so a short search finds it.
+  for (const CurveEntry& entry : curves_) {
+    if (entry.curve == &curve && SameMatrix(entry.matrix, matrix)) {
+      return entry.world;
+    }
+  }
+  curves_.push_back(CurveEntry{&curve, matrix, WorldCurve(curve, matrix)});
+  return curves_.back().world;
+}
+
+host::EvaluationReport Rig::Pose(int frame) {
+  host::Host& host = *host_;
+  // The lines of earlier frames went into their reports; the log keeps only this frame's.
+  host.GetLog().Clear();
+  host.SetCurrentFrame(frame);
+  for (const auto& setter : built_.animation) {
+    setter(frame);
+  }
+  host.Observed().ClearWrites();
+  return host.Evaluate();
+}
+
 FrameReport Rig::Evaluate(int frame) {
-  const std::size_t evaluationStart = evaluationWarnings_.size();
-  const std::size_t checkStart = checkWarnings_.size();
-  FrameReport report = EvaluateFrame(frame, *host_, created_, built_.animation, options_,
-                                     reportedCycles_, evaluationWarnings_);
+  FrameReport report;
+  Evaluate(frame, report);
+  return report;
+}
+
+void Rig::Evaluate(int frame, FrameReport& report) {
+  host::Host& host = *host_;
+  const host::EvaluationReport evaluation = Pose(frame);
+  report.frame = frame;
+  // What the evaluation found, in this order: cycles of ports, keyed values the host could not
+  // take, parameters the plug-in read and a property set lacks.
+  std::vector<RigWarning> found;
+  for (const std::string& name : evaluation.cyclic) {
+    // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
+    if (reportedCycles_.insert(name).second) {
+      found.push_back({"frame " + std::to_string(frame) + ": operator " + name +
+                       " was not evaluated: it lies on a cycle of ports"});
+    }
+  }
   for (std::string& message : *built_.animationWarnings) {
-    evaluationWarnings_.push_back({std::move(message)});
+    found.push_back({std::move(message)});
   }
   built_.animationWarnings->clear();
-  WarnMissingParameters(host_->Observed(), host_->GetScene(), frame, missingReadsReported_,
-                        evaluationWarnings_);
-  // The frame's lines are in its report (and the setup's in the header): the host keeps none of
-  // them, so that a long run's memory does not grow with its frames.
-  host_->GetLog().Clear();
-  checker_.Check(report, checkWarnings_);
-  report.warnings.assign(evaluationWarnings_.begin() + static_cast<std::ptrdiff_t>(evaluationStart),
-                         evaluationWarnings_.end());
-  report.warnings.insert(report.warnings.end(),
-                         checkWarnings_.begin() + static_cast<std::ptrdiff_t>(checkStart),
-                         checkWarnings_.end());
-  return report;
+  WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);
+  for (RigWarning& warning : found) {
+    List(evaluationWarnings_, warning);
+  }
+  report.warnings = std::move(found);
+
+  std::fill(written_.begin(), written_.end(), 0);
+  for (const host::TransformWrite& write : host.Observed().transformWrites) {
+    const auto writers = writers_.find(write.target);
+    if (writers != writers_.end()) {
+      for (std::size_t i : writers->second) {
+        written_[i] = 1;
+      }
+    }
+  }
+
+  curves_.clear();
+  report.drivers.clear();
+  std::size_t vertebraCount = 0;
+  double previousPercentage = 0.0;
+  const host::Operator* spline = nullptr;
+  const host::Operator* firstAlive = nullptr;
+  for (std::size_t i = 0; i < created_.size(); ++i) {
+    const host::Operator* op = AsOperator(created_[i]);
+    if (op == nullptr) {
+      continue;
+    }
+    if (firstAlive == nullptr) {
+      firstAlive = op;
+    }
+    const host::Object3D* vertebra = ObjectOfState(op->OutputTarget());
+    if (vertebra == nullptr) {
+      if (spline == nullptr && op->InputPorts().size() >= 4) {
+        spline = op;
+      }
+      const host::Item* blob = op->OutputTarget();
+      if (blob != nullptr && blob->Kind() == host::ItemKind::kBlob &&
+          op->InputPorts().size() >= 4) {
+        report.drivers.push_back({NameOfBlob(i, *blob), RotationOfState(op->InputTarget(2)),
+                                  RotationOfState(op->InputTarget(3))});
+      }
+      continue;
+    }
+    if (vertebraCount == report.vertebrae.size()) {
+      report.vertebrae.emplace_back();
+    }
+    VertebraPose& pose = report.vertebrae[vertebraCount++];
+    PoseOf(*vertebra, written_[i] != 0, pose);
+    pose.chain.clear();
+    if (const host::Item* blob = op->InputTarget(2)) {
+      pose.chain = NameOfBlob(i, *blob);
+    }
+    // The place along the curve is measured, not recomputed from the settings: the percentage of
+    // the curve point nearest to where the operator put the vertebra. Where the curve passes
+    // there twice, its direction and the vertebra before it decide. A vertebra not written in
+    // this frame has no place.
+    const CurveInputs curve = CurveInputsOf(*op);
+    pose.percentage = std::numeric_limits<double>::quiet_NaN();
+    pose.curveDirection = {};
+    if (curve.curve != nullptr && pose.written) {
+      const CurvePlace place =
+          WorldCurveOf(*curve.curve, curve.matrix)
+              .NearestPlace(pose.position, YAxisOf(vertebra->GlobalTransform()),
+                            previousPercentage);
+      pose.percentage = place.percentage;
+      if (std::isfinite(place.percentage)) {
+        pose.curveDirection = place.direction;
+        previousPercentage = place.percentage;
+      }
+    }
+  }
+  report.vertebrae.resize(vertebraCount);
+
+  // The picture shows the curve, base and target that the spline operator reads; without one,
+  // the curve of the first operator still alive.
+  report.curvePoints.clear();
+  report.curveName.clear();
+  const host::Operator* curveReader = spline != nullptr ? spline : firstAlive;
+  if (curveReader != nullptr && options_.curveSamples >= 2) {
+    const CurveInputs curve = CurveInputsOf(*curveReader);
+    if (curve.curve != nullptr) {
+      report.curvePoints = SampleCurve(*curve.curve, curve.matrix, options_.curveSamples);
+      report.curveName = curveReader->InputTarget(0)->Parent()->Name();
+    }
+  }
+  report.marks.clear();
+  if (spline != nullptr) {
+    for (int input : {2, 3}) {
+      if (const host::Object3D* object = ObjectOfState(spline->InputTarget(input))) {
+        report.marks.push_back(MarkObject(*object));
+      }
+    }
+  }
+  report.log = LogSince(host.GetLog(), 0);
+
+  const std::size_t checkStart = report.warnings.size();
+  checker_.Check(report, report.warnings);
+  for (std::size_t i = checkStart; i < report.warnings.size(); ++i) {
+    List(checkWarnings_, report.warnings[i]);
+  }
+}
+
+const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
+  ChainName& chain = chainNames_[op];
+  if (chain.blob.Get() != &blob) {
+    // Items keep their names, so a blob's full name is made once, not on every frame.
+    chain.blob = host::ItemHandle(const_cast<host::Item*>(&blob));
+    chain.name = blob.FullName();
+  }
+  return chain.name;
+}
+
+void Rig::List(std::vector<RigWarning>& list, const RigWarning& warning) {
+  if (list.size() < kMaxListedWarnings) {
+    list.push_back(warning);
+  } else {
+    ++unlistedWarnings_;
+  }
+}
+
+std::size_t Rig::WarningCount() const {
+  return setupWarnings_.size() + evaluationWarnings_.size() + checkWarnings_.size() +
+         unlistedWarnings_;
 }
 
 RigEnding Rig::Finish() {
@@ -398,10 +511,15 @@ RigEnding Rig::Finish() {
     pluginId_ = 0;
     ending.teardownLog = LogSince(host_->GetLog(), teardownStart);
   }
-
   // Setup warnings first, then what the evaluations found, then the checks, each in frame order.
   for (const auto* list : {&setupWarnings_, &evaluationWarnings_, &checkWarnings_}) {
     ending.warnings.insert(ending.warnings.end(), list->begin(), list->end());
+  }
+  if (unlistedWarnings_ > 0) {
+    ending.warnings.push_back({std::to_string(unlistedWarnings_) +
+                               " more warnings of the frames are not listed: only the first " +
+                               std::to_string(kMaxListedWarnings) +
+                               " of the evaluations and of the checks are"});
   }
   return ending;
 }
@@ -415,12 +533,14 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   }
   const RigHeader& header = rig->Header();
   sink.Begin(header);
+  FrameReport report;
   // The loop counts frames, so that a range ending at the largest int cannot overflow.
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
-    sink.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
+    rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i)), report);
+    sink.Frame(report);
   }
   const RigEnding ending = rig->Finish();
-  outcome.warningCount = ending.warnings.size();
+  outcome.warningCount = rig->WarningCount();
   sink.End(ending);
   return outcome;
 }

@@ -6,10 +6,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "host/host.h"
+#include "runner/curve_place.h"
 #include "runner/scene_builder.h"
 #include "runner/spine_checks.h"
 
@@ -33,13 +35,13 @@ enum ExitCode : int {
 struct RunOptions {
   std::string pluginPath;
   std::optional<FrameRange> frames;  // replaces the scene file's frames when given
-  int curveSamples = 161;            // points of the curve kept per frame for the picture
+  int curveSamples = 161;            // points of the curve kept per frame for the picture; 0: none
 };
 
 struct RunOutcome {
   int exitCode = kExitSuccess;
   std::string error;             // one line, when exitCode is not kExitSuccess
-  std::size_t warningCount = 0;  // the warnings the sink received at its end
+  std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
 };
 
 // A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and
@@ -58,9 +60,20 @@ class Rig {
   // Sets the keyed values to `frame`, evaluates the scene graph and reports every vertebra, with
   // the warnings of this frame (the checks compare with the frame evaluated before).
   FrameReport Evaluate(int frame);
-  // Unloads the plug-in and gives the teardown log and every warning of the run. Evaluate must
-  // not be called after it.
+  // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
+  // into one report allocates nothing per frame once the first is done.
+  void Evaluate(int frame, FrameReport& report);
+  // Sets the keyed values to `frame` and evaluates the scene graph, and measures and reports
+  // nothing: the host's and the plug-in's share of Evaluate. Afterwards the host's log holds the
+  // lines of this evaluation alone (earlier frames' lines are in their reports).
+  host::EvaluationReport Pose(int frame);
+  // Unloads the plug-in and gives the teardown log and the warnings of the run: all of the setup,
+  // the first kMaxListedWarnings that the evaluations found and the first kMaxListedWarnings of
+  // the checks, followed by one warning that counts the rest (each frame's report holds all of its
+  // own). Evaluate must not be called after it.
   RigEnding Finish();
+  // How many warnings the run has had so far, also those the ending does not list.
+  std::size_t WarningCount() const;
   // The host the rig lives in, for callers that pose the scene between evaluations.
   host::Host& GetHost() { return *host_; }
   // Runs `setter` on every Evaluate after the keyed values are set to the frame and before the
@@ -69,18 +82,43 @@ class Rig {
     built_.animation.push_back(std::move(setter));
   }
 
+  // So that a run's memory stays bounded however many frames warn, the ending lists this many
+  // warnings of the evaluations, and as many of the checks, at most.
+  static constexpr std::size_t kMaxListedWarnings = 1000;
+
  private:
+  struct CurveEntry;
+  // The full name of the blob an operator reads or writes, made when the blob is first seen.
+  struct ChainName {
+    host::ItemHandle blob;
+    std::string name;
+  };
   Rig();
+  // Resolves once, after the commands ran, what each frame needs of the operators.
+  void ResolveOperators();
+  // The sampled world curve of `curve` through `matrix` in this frame, built on first use.
+  const WorldCurve& WorldCurveOf(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
+  // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
+  const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
+  // Keeps `warning` in `list` for the ending while the list is short, else counts it.
+  void List(std::vector<RigWarning>& list, const RigWarning& warning);
 
   std::unique_ptr<host::Host> host_;
   RunOptions options_;
   RigHeader header_;
   BuiltScene built_;
   std::vector<host::ItemHandle> created_;  // the operators the commands made
+  // The operators (by their index in created_) that write each kinematic state, by its name as
+  // the host records transform writes.
+  std::unordered_map<std::string, std::vector<std::size_t>> writers_;
+  std::vector<char> written_;          // per operator of created_, whether it wrote in this frame
+  std::vector<CurveEntry> curves_;     // the world curves of this frame
+  std::vector<ChainName> chainNames_;  // per operator of created_
   int pluginId_ = 0;
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;
   std::vector<RigWarning> checkWarnings_;
+  std::size_t unlistedWarnings_ = 0;  // warnings of the frames past the listed ones
   std::set<std::string> reportedCycles_;
   std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
   SpineChecker checker_;

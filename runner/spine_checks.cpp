@@ -148,6 +148,9 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       }
     }
   }
+  // A chain's vertebrae follow each other, so its drivers' turn is found once for all of them.
+  const std::string* driversChain = nullptr;
+  double drivers = 0.0;
   for (std::size_t i = 0; hasPrevious_ && i < frame.vertebrae.size() && i < previous_.size(); ++i) {
     const VertebraPose& before = previous_[i];
     const VertebraPose& pose = frame.vertebrae[i];
@@ -155,7 +158,10 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
         !Comparable(pose)) {
       continue;
     }
-    const double drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
+    if (driversChain == nullptr || *driversChain != pose.chain) {
+      drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
+      driversChain = &pose.chain;
+    }
     const double unexplained = UnexplainedTurn(before, pose);
     if (unexplained > kFlipDegrees + drivers) {
       warnings.push_back({"flip: vertebra " + pose.name + at + Degrees(unexplained) +

@@ -1,8 +1,12 @@
 #include "runner/table_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace runner {
 namespace {
@@ -17,31 +21,88 @@ void WriteLog(const char* heading, const std::vector<LogLine>& lines, std::ostre
   }
 }
 
-std::string Column(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text;
+// Appends `text` right-aligned in `width` characters, or followed by a space when it fills them.
+void AppendColumn(std::string& line, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    line.append(width - text.size(), ' ');
+  }
+  line += text;
+  if (text.size() >= width) {
+    line += ' ';
+  }
 }
 
-std::string NameColumn(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+// Appends `text` left-aligned in `width` characters, or followed by a space when it fills them.
+void AppendNameColumn(std::string& line, std::string_view text, std::size_t width) {
+  line += text;
+  line.append(text.size() < width ? width - text.size() : 1, ' ');
 }
 
 constexpr std::size_t kNumberWidth = 12;
 
-}  // namespace
+// Room for every digit of the largest double (309 before the point), the sign and six decimals.
+using NumberText = std::array<char, 320>;
 
-std::string TableNumber(double value) {
+// The table's text of a value below 1e4 in magnitude (most of a rig's), exactly as printf's
+// "%.6f" rounds it, from the value times 1e6 rounded to an integer: below 1e10 that product is
+// within 1.2e-6 of the exact one, so that it rounds alike unless it lies that near a half.
+// Empty for other values, and near a half.
+std::optional<std::string_view> FormatSmallNumber(double value, NumberText& text) {
+  if (!(std::fabs(value) < 1e4)) {
+    return std::nullopt;
+  }
+  const double scaled = value * 1e6;
+  const double rounded = std::nearbyint(scaled);
+  if (std::fabs(std::fabs(scaled - rounded) - 0.5) <= 1e-5) {
+    return std::nullopt;
+  }
+  const auto units = static_cast<std::uint64_t>(std::fabs(rounded));
+  char* end = text.data() + text.size();
+  char* at = end;
+  auto decimals = static_cast<std::uint32_t>(units % 1000000);
+  for (int digit = 0; digit < 6; ++digit) {
+    *--at = static_cast<char>('0' + decimals % 10);
+    decimals /= 10;
+  }
+  *--at = '.';
+  std::uint64_t whole = units / 1000000;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  // A value that rounds to zero prints without its sign (as FormatNumber says).
+  if (rounded < 0.0) {
+    *--at = '-';
+  }
+  return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
+// The table's text of `value` in `text`, as TableNumber gives it.
+std::string_view FormatNumber(double value, NumberText& text) {
   if (std::isnan(value)) {
     return "nan";
   }
   if (std::isinf(value)) {
     return value > 0 ? "inf" : "-inf";
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  const std::string printed = text;
+  if (std::optional<std::string_view> quick = FormatSmallNumber(value, text)) {
+    return *quick;
+  }
+  // As printf's "%.6f" prints it, without printf's cost.
+  const std::to_chars_result end =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 6);
+  const std::string_view printed(text.data(), static_cast<std::size_t>(end.ptr - text.data()));
   // A value that rounds to zero prints without its sign, so that tables compare across builds.
-  return printed.find_first_not_of("-0.") == std::string::npos ? printed.substr(printed[0] == '-')
-                                                               : printed;
+  return printed.find_first_not_of("-0.") == std::string_view::npos
+             ? printed.substr(printed[0] == '-' ? 1 : 0)
+             : printed;
+}
+
+}  // namespace
+
+std::string TableNumber(double value) {
+  NumberText text;
+  return std::string(FormatNumber(value, text));
 }
 
 TableWriter::TableWriter(std::ostream& out) : out_(out) {}
@@ -62,24 +123,28 @@ void TableWriter::Frame(const FrameReport& frame) {
   }
   const char* headings[] = {"place %", "position x", "y",         "z", "rotation x",
                             "y",       "z (deg)",    "scaling x", "y", "z"};
-  out_ << "\nframe " << frame.frame << "\n";
-  out_ << NameColumn("vertebra", nameWidth_);
+  std::string line = "\nframe " + std::to_string(frame.frame) + "\n";
+  AppendNameColumn(line, "vertebra", nameWidth_);
   for (const char* heading : headings) {
-    out_ << Column(heading, kNumberWidth);
+    AppendColumn(line, heading, kNumberWidth);
   }
-  out_ << "\n";
+  line += "\n";
+  out_ << line;
   const std::vector<Vector3> rotations = eulerFilter_.Filter(frame);
+  NumberText text;
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
+    line.clear();
+    AppendNameColumn(line, pose.name, nameWidth_);
     // A vertebra not written in this frame has no place.
-    out_ << NameColumn(pose.name, nameWidth_)
-         << Column(pose.written ? TableNumber(pose.percentage) : "-", kNumberWidth);
+    AppendColumn(line, pose.written ? FormatNumber(pose.percentage, text) : "-", kNumberWidth);
     for (const Vector3* vector : {&pose.position, &rotations[i], &pose.scaling}) {
       for (double component : *vector) {
-        out_ << Column(TableNumber(component), kNumberWidth);
+        AppendColumn(line, FormatNumber(component, text), kNumberWidth);
       }
     }
-    out_ << (pose.written ? "" : "  (not written)") << "\n";
+    line += pose.written ? "\n" : "  (not written)\n";
+    out_ << line;
   }
   WriteLog("log", frame.log, out_);
 }

@@ -57,6 +57,15 @@ def _check_rows(rows, name):
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
 
 
+def _export_options(fps, up, metres_per_unit):
+    for name, value in (("fps", fps), ("metres_per_unit", metres_per_unit)):
+        if isinstance(value, bool) or not isinstance(value, (int, float)) or not value > 0:
+            raise ValueError(f"{name} takes a positive number, got {value!r}")
+    if not isinstance(up, str) or up.upper() not in ("Y", "Z"):
+        raise ValueError(f'up takes "Y" or "Z", got {up!r}')
+    return {"fps": float(fps), "z_up": up.upper() == "Z", "metres_per_unit": float(metres_per_unit)}
+
+
 class Rig:
     """A scene built in a stand-in host, its plug-in loaded and its commands run.
 
@@ -164,13 +173,27 @@ class Rig:
         _check_rows(lines, "lines")
         self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
 
+    def write_gltf(self, path, frames=None, fps=24.0, up="Y", metres_per_unit=1.0):
+        """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
+        glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
+        ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``."""
+        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit))
+
+    def write_html(self, path, frames=None, fps=24.0, up="Y", metres_per_unit=1.0):
+        """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
+        that plays the rig in a browser; the options as for write_gltf."""
+        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit))
+
     def _write(self, frames, json_path="", svg_path="", svg_rows=4, svg_overlay=False,
-               plot_path="", plot_vertebra=""):
+               plot_path="", plot_vertebra="", gltf_path="", html_path="", fps=24.0,
+               z_up=False, metres_per_unit=1.0):
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
         self._native.write(first, last, os.fspath(json_path), os.fspath(svg_path), svg_rows,
-                           svg_overlay, os.fspath(plot_path), plot_vertebra)
+                           svg_overlay, os.fspath(plot_path), plot_vertebra,
+                           os.fspath(gltf_path), os.fspath(html_path), fps, z_up,
+                           metres_per_unit)
 
     def _with_nearest(self, name, message):
         nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)

@@ -31,24 +31,29 @@ def test_write_json_of_some_frames_writes_the_runners_bytes(options, frames, key
     assert written.read_bytes() == expected.read_bytes()
 
 
-# (runner option, the method writing the same, the runner's other options, the method's keywords)
+# (runner option, the method writing the same, the runner's other options, the method's keywords,
+# the file's suffix)
 PICTURES = [
-    ("--svg", "write_svg", [], {}),
-    ("--svg", "write_svg", ["--svg-rows", "2"], {"rows": 2}),
-    ("--svg", "write_svg", ["--svg-overlay"], {"overlay": True}),
-    ("--plot", "write_plot", [], {}),
+    ("--svg", "write_svg", [], {}, ".svg"),
+    ("--svg", "write_svg", ["--svg-rows", "2"], {"rows": 2}, ".svg"),
+    ("--svg", "write_svg", ["--svg-overlay"], {"overlay": True}, ".svg"),
+    ("--plot", "write_plot", [], {}, ".svg"),
     ("--plot", "write_plot", ["--plot-vertebra", "tail4", "--svg-rows", "3"],
-     {"vertebra": "tail4", "lines": 3}),
+     {"vertebra": "tail4", "lines": 3}, ".svg"),
+    ("--gltf", "write_gltf", [], {}, ".glb"),
+    ("--gltf", "write_gltf", ["--fps", "30", "--gltf-up", "Z", "--metres-per-unit", "0.01"],
+     {"fps": 30, "up": "Z", "metres_per_unit": 0.01}, ".gltf"),
+    ("--html", "write_html", [], {}, ".html"),
 ]
 
 
-@pytest.mark.parametrize("option, method, options, keywords", PICTURES)
-def test_pictures_are_the_runners_bytes(option, method, options, keywords, zelvar_rig, tmp_path,
-                                        in_source_dir):
-    expected = tmp_path / "runner.svg"
+@pytest.mark.parametrize("option, method, options, keywords, suffix", PICTURES)
+def test_pictures_and_exports_are_the_runners_bytes(option, method, options, keywords, suffix,
+                                                    zelvar_rig, tmp_path, in_source_dir):
+    expected = tmp_path / f"runner{suffix}"
     done = zelvar_rig("examples/tail_by_index.json", "--quiet", *options, option, expected)
     assert done.returncode == 0, done.stderr
-    written = tmp_path / "written.svg"
+    written = tmp_path / f"written{suffix}"
     getattr(zelvar.Rig("examples/tail_by_index.json"), method)(written, **keywords)
     assert written.read_bytes() == expected.read_bytes()
 
@@ -72,6 +77,10 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_json(tmp_path / "no" / "such" / "folder.json")
     with pytest.raises(ValueError, match="rows"):
         rig.write_svg(tmp_path / "picture.svg", rows=0)
+    with pytest.raises(ValueError, match=r"\.glb or \.gltf"):
+        rig.write_gltf(tmp_path / "rig.obj")
+    with pytest.raises(ValueError, match="up takes"):
+        rig.write_gltf(tmp_path / "rig.glb", up="X")
 
 
 def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_rig, tmp_path,

@@ -456,6 +456,47 @@ TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
             std::string::npos);
 }
 
+// The glTF asset and the viewer page fail as the JSON report does where they cannot be written,
+// before the rig runs; a glTF name of another extension is a wrong command line.
+TEST(ZelvarRig, ExportsFailClearlyWhereTheyCannotBeWritten) {
+  const struct {
+    const char* option;
+    const char* path;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"--gltf", "/nonexistent/tail.glb", 5,
+       "cannot write the glTF asset to /nonexistent/tail.glb"},
+      {"--gltf", "/nonexistent/tail.gltf", 5,
+       "cannot write the glTF asset to /nonexistent/tail.gltf"},
+      {"--html", "/nonexistent/tail.html", 5,
+       "cannot write the viewer page to /nonexistent/tail.html"},
+      {"--gltf", "tail.obj", 1, "--gltf takes a file name ending in .glb or .gltf"},
+  };
+  for (const auto& c : cases) {
+    const RigRun run =
+        RunRig(std::string("examples/tail_by_index.json --quiet ") + c.option + " " + c.path);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.option << " " << c.path << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+// The export options reach the asset: the root maps a Z-up scene in centimetres, and frame F is
+// at F / fps seconds.
+TEST(ZelvarRig, ExportOptionsReachTheAsset) {
+  const fs::path gltf = TemporaryFolder() / "straight.gltf";
+  const RigRun run = RunRig("examples/straight_spine.json --quiet --gltf '" + gltf.string() +
+                            "' --gltf-up z --metres-per-unit 0.01 --fps 30");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json asset = nlohmann::json::parse(ReadText(gltf));
+  const nlohmann::json& root = asset["nodes"][0];
+  EXPECT_EQ(root["rotation"], nlohmann::json({-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}));
+  EXPECT_EQ(root["scale"], nlohmann::json({0.01, 0.01, 0.01}));
+  const int times = asset["animations"][0]["samplers"][0]["input"].get<int>();
+  EXPECT_EQ(asset["accessors"][times]["min"][0].get<double>(),
+            static_cast<double>(static_cast<float>(1 / 30.0)));
+}
+
 // The straight spine with a manual twist of 90 degrees: the chart's twist about the curve rises
 // from 0 to 31/32 of the twist at the last vertebra, measured from the vertebrae the run wrote.
 TEST(ZelvarRig, ChartsTheTwistAlongTheSpineAndOverTheFrames) {

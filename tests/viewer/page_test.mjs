@@ -1,0 +1,159 @@
+// Opens the viewer page in headless Chromium (the system's, found on PATH or in ZELVAR_CHROMIUM)
+// and checks it as a rigger would see it: no console error, the slider set to a frame shows the
+// vertebrae where the JSON report puts them, and the picture is not blank.
+//   node page_test.mjs <node_modules folder> <page.html> <report.json> <frame> [screenshot.png]
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [modulesPath, pagePath, reportPath, frameText, screenshotPath] = process.argv.slice(2);
+const require = createRequire(path.join(path.resolve(modulesPath), 'noop.js'));
+const puppeteer = require('puppeteer-core');
+const tolerance = 1e-6;
+
+function findChromium() {
+  if (process.env.ZELVAR_CHROMIUM) return process.env.ZELVAR_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium found on PATH; set ZELVAR_CHROMIUM to its executable');
+}
+
+const report = JSON.parse(readFileSync(reportPath, 'utf8'));
+// A frame number, or "middle": the frame halfway through the report.
+const frame = frameText === 'middle'
+  ? report.frames[Math.floor(report.frames.length / 2)].frame
+  : Number(frameText);
+const failures = [];
+const profile = mkdtempSync(path.join(os.tmpdir(), 'zelvar-viewer-'));
+const args = [
+  '--headless', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  '--window-size=1280,800',
+];
+// Chromium's sandbox cannot start as root; as any other user it stays on.
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: findChromium(), headless: true, args, defaultViewport: null, pipe: true,
+});
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  // Offline: any request that leaves the file is refused and counted.
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url.startsWith('file:') || url.startsWith('data:') || url.startsWith('blob:')) {
+      request.continue();
+    } else {
+      failures.push(`request off the page: ${url}`);
+      request.abort();
+    }
+  });
+  await page.goto(pathToFileURL(path.resolve(pagePath)).href, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.zelvarViewer?.ready === true, { timeout: 60000 });
+
+  // Moves the slider as a rigger would, then reads what the page shows.
+  const frames = await page.evaluate(() => window.zelvarViewer.frames());
+  const index = frames.indexOf(frame);
+  if (index < 0) throw new Error(`frame ${frame} is not among the page's frames`);
+  await page.$eval('#timeline', (slider, value) => {
+    slider.value = String(value);
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  }, index);
+  const shown = await page.evaluate(() => ({
+    frame: window.zelvarViewer.frame(),
+    label: document.getElementById('frame-number').textContent,
+    vertebrae: window.zelvarViewer.vertebrae(),
+  }));
+  if (shown.frame !== frame) failures.push(`the page shows frame ${shown.frame}, not ${frame}`);
+  if (!shown.label.includes(`frame ${frame}`)) failures.push(`frame label "${shown.label}"`);
+
+  const expected = report.frames.find((f) => f.frame === frame);
+  if (!expected) throw new Error(`the report has no frame ${frame}`);
+  if (shown.vertebrae.length !== expected.vertebrae.length) {
+    failures.push(`${shown.vertebrae.length} vertebrae shown, ${expected.vertebrae.length} reported`);
+  }
+  let worst = 0;
+  for (const want of expected.vertebrae) {
+    const got = shown.vertebrae.find((v) => v.name === want.name);
+    if (!got) {
+      failures.push(`vertebra ${want.name} is not shown`);
+      continue;
+    }
+    for (let c = 0; c < 3; ++c) {
+      const error = Math.abs(got.position[c] - want.position[c]);
+      worst = Math.max(worst, error);
+      if (!(error <= tolerance)) {
+        failures.push(`${want.name} position[${c}]: page ${got.position[c]}, report ${want.position[c]}`);
+      }
+    }
+  }
+  console.log(`frame ${frame}: ${shown.vertebrae.length} vertebrae, largest position difference ${worst}`);
+
+  // Every warning is listed; a click on one of a frame jumps there.
+  const listed = await page.$$eval('#warnings li', (items) => items.length);
+  if (listed !== report.warnings.length) {
+    failures.push(`${listed} warnings listed, ${report.warnings.length} reported`);
+  }
+  const jump = await page.$('#warnings li.jump');
+  if (jump) {
+    const wanted = await jump.$eval('.frame', (e) => Number(e.textContent.replace('frame ', '')));
+    await jump.click();
+    const now = await page.evaluate(() => window.zelvarViewer.frame());
+    if (now !== wanted) failures.push(`a click on a warning of frame ${wanted} shows frame ${now}`);
+    console.log(`a click on a warning of frame ${wanted} shows frame ${now}`);
+    await page.$eval('#timeline', (slider, value) => {
+      slider.value = String(value);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }, index);
+  }
+
+  // The picture: not one colour. Counted by the browser's own PNG decoder.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const png = await page.screenshot({ type: 'png' });
+  if (screenshotPath) writeFileSync(screenshotPath, png);
+  const painted = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    // The 3D view only, without the page's header and side panel.
+    const box = document.querySelector('#view canvas').getBoundingClientRect();
+    const pixels = context.getImageData(box.left, box.top, box.width, box.height).data;
+    const background = [pixels[0], pixels[1], pixels[2]];
+    let differing = 0;
+    const colours = new Set();
+    for (let i = 0; i < pixels.length; i += 4) {
+      const d = Math.abs(pixels[i] - background[0]) + Math.abs(pixels[i + 1] - background[1]) +
+                Math.abs(pixels[i + 2] - background[2]);
+      if (d > 30) differing += 1;
+      colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+    }
+    return { share: differing / (pixels.length / 4), colours: colours.size };
+  }, Buffer.from(png).toString('base64'));
+  console.log(`screenshot: ${(painted.share * 100).toFixed(2)}% of the view drawn, ` +
+              `${painted.colours} colours`);
+  if (painted.share < 0.005 || painted.colours < 8) failures.push('the view is blank');
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+for (const failure of failures) console.log(`FAIL ${failure}`);
+process.exit(failures.length > 0 ? 1 : 0);

@@ -1,0 +1,250 @@
+// The rig viewer: plays the rig's glTF asset, embedded in the page, with three.js's own loader and
+// animation mixer. Everything it needs is in the page, so it works from file:// offline.
+import * as THREE from 'three';
+import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
+import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { CSS2DRenderer, CSS2DObject } from 'three/examples/jsm/renderers/CSS2DRenderer.js';
+
+const view = document.getElementById('view');
+const slider = document.getElementById('timeline');
+const playButton = document.getElementById('play');
+const frameNumber = document.getElementById('frame-number');
+
+function fail(message) {
+  const box = document.getElementById('error');
+  box.style.display = 'block';
+  box.textContent = message;
+  console.error(message);
+}
+
+function decodeBase64(text) {
+  const binary = atob(text.replace(/\s+/g, ''));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes.buffer;
+}
+
+const info = JSON.parse(document.getElementById('rig-info').textContent);
+document.getElementById('title').textContent = `Rig ${info.scene}`;
+document.getElementById('subtitle').textContent =
+  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+
+const renderer = new THREE.WebGLRenderer({ antialias: true });
+renderer.setPixelRatio(window.devicePixelRatio);
+renderer.setClearColor(0xfbfbf8);
+view.appendChild(renderer.domElement);
+const labels = new CSS2DRenderer();
+labels.domElement.style.position = 'absolute';
+labels.domElement.style.top = '0';
+labels.domElement.style.pointerEvents = 'none';
+view.appendChild(labels.domElement);
+
+const scene = new THREE.Scene();
+scene.add(new THREE.HemisphereLight(0xffffff, 0x888877, 2.5));
+const camera = new THREE.PerspectiveCamera(40, 1, 0.01, 1000);
+const controls = new OrbitControls(camera, renderer.domElement);
+
+function resize() {
+  const width = view.clientWidth;
+  const height = view.clientHeight;
+  renderer.setSize(width, height);
+  labels.setSize(width, height);
+  camera.aspect = width / Math.max(height, 1);
+  camera.updateProjectionMatrix();
+}
+window.addEventListener('resize', resize);
+resize();
+
+function addLabel(object, text, className) {
+  const element = document.createElement('div');
+  element.className = className;
+  element.textContent = text;
+  const label = new CSS2DObject(element);
+  object.add(label);
+}
+
+// Frames are evaluated one after the other; frame i of the slider is the i-th key of every track.
+let frames = [];
+let keyTimes = null;
+let mixer = null;
+let action = null;
+let vertebrae = [];
+let current = 0;
+let playing = false;
+let playTime = 0;
+
+function showFrame(index) {
+  current = Math.max(0, Math.min(frames.length - 1, index));
+  slider.value = String(current);
+  frameNumber.textContent = `frame ${frames[current]} (${frames[0]} to ${frames[frames.length - 1]})`;
+  if (action) {
+    // The key's own time, so that the mixer returns the frame's samples unblended.
+    action.time = keyTimes[current];
+    mixer.update(0);
+  }
+}
+
+function setPlaying(on) {
+  playing = on && frames.length > 1;
+  playButton.textContent = playing ? 'Pause' : 'Play';
+  if (playing) playTime = keyTimes[current];
+}
+
+slider.addEventListener('input', () => {
+  setPlaying(false);
+  showFrame(Number(slider.value));
+});
+playButton.addEventListener('click', () => setPlaying(!playing));
+
+function listWarnings() {
+  const list = document.getElementById('warnings');
+  document.getElementById('no-warnings').style.display = info.warnings.length ? 'none' : 'block';
+  for (const warning of info.warnings) {
+    const item = document.createElement('li');
+    if (warning.frame !== null) {
+      const frame = document.createElement('span');
+      frame.className = 'frame';
+      frame.textContent = `frame ${warning.frame}`;
+      item.appendChild(frame);
+      const index = frames.indexOf(warning.frame);
+      if (index >= 0) {
+        item.classList.add('jump');
+        item.title = 'show this frame';
+        item.addEventListener('click', () => {
+          setPlaying(false);
+          showFrame(index);
+        });
+      }
+    }
+    item.appendChild(document.createTextNode(warning.message));
+    list.appendChild(item);
+  }
+}
+
+// Frames the camera on every place the rig reaches over the run: the box of every node's
+// positions over the frames, widened by the axes, seen from the front, right and above, at the
+// distance at which its every corner is in view.
+function frameCamera(gltf, root) {
+  const box = new THREE.Box3();
+  const point = new THREE.Vector3();
+  root.updateMatrixWorld(true);
+  for (const track of gltf.animations[0]?.tracks ?? []) {
+    if (!track.name.endsWith('.position')) continue;
+    for (let i = 0; i < track.values.length; i += 3) {
+      box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
+    }
+  }
+  const shown = new THREE.Box3().setFromObject(root);
+  box.expandByScalar(0.5 * shown.getSize(new THREE.Vector3()).length() / 20);
+  box.union(shown);
+  const centre = box.getCenter(new THREE.Vector3());
+  const direction = new THREE.Vector3(0.3, 0.6, 1.0).normalize();
+  const right = new THREE.Vector3().crossVectors(new THREE.Vector3(0, 1, 0), direction).normalize();
+  const up = new THREE.Vector3().crossVectors(direction, right);
+  const tanV = Math.tan(THREE.MathUtils.degToRad(camera.fov / 2));
+  const tanH = tanV * camera.aspect;
+  let distance = 1e-3;
+  for (let corner = 0; corner < 8; ++corner) {
+    point.set(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+              corner & 4 ? box.max.z : box.min.z).sub(centre);
+    const towards = point.dot(direction);
+    distance = Math.max(distance, towards + Math.abs(point.dot(right)) / tanH,
+                        towards + Math.abs(point.dot(up)) / tanV);
+  }
+  distance *= 1.02;
+  camera.position.copy(centre).addScaledVector(direction, distance);
+  camera.near = distance / 100;
+  camera.far = distance * 100;
+  camera.updateProjectionMatrix();
+  controls.target.copy(centre);
+  controls.update();
+  const size = box.getSize(new THREE.Vector3());
+  const grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
+  grid.position.set(centre.x, box.min.y, centre.z);
+  scene.add(grid);
+}
+
+function start(gltf) {
+  const root = gltf.scene.children[0];
+  scene.add(gltf.scene);
+  const extras = root.userData;
+  const clip = gltf.animations[0];
+  if (clip) {
+    keyTimes = clip.tracks[0].times;
+    mixer = new THREE.AnimationMixer(gltf.scene);
+    action = mixer.clipAction(clip);
+    action.setLoop(THREE.LoopOnce, 1);
+    action.clampWhenFinished = true;
+    action.play();
+  }
+  const count = keyTimes ? keyTimes.length : 1;
+  frames = Array.from({ length: count }, (_, i) => extras.firstFrame + i);
+  if (!keyTimes) keyTimes = new Float32Array(count);
+  slider.max = String(count - 1);
+  // Each node's extras say its role. Names come from the asset itself: the loader's object names
+  // are cleaned for animation binding.
+  for (const child of root.children) {
+    const node = gltf.parser.json.nodes[gltf.parser.associations.get(child)?.nodes];
+    child.userData.sceneName = node?.name ?? child.name;
+    if (child.userData.role === 'vertebra') {
+      vertebrae.push(child);
+    } else if (child.userData.role === 'base or target') {
+      addLabel(child, child.userData.sceneName, 'label mark');
+    }
+  }
+  // Name every vertebra when there are few, else about two dozen spread along the chain.
+  const every = vertebrae.length > 24 ? Math.ceil(vertebrae.length / 24) : 1;
+  vertebrae.forEach((node, i) => {
+    if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
+  });
+  frameCamera(gltf, root);
+  listWarnings();
+  showFrame(0);
+  window.zelvarViewer.ready = true;
+}
+
+let last = performance.now();
+function animate(now) {
+  const seconds = (now - last) / 1000;
+  last = now;
+  if (playing && mixer) {
+    const end = keyTimes[keyTimes.length - 1];
+    playTime += seconds;
+    if (playTime > end) playTime = keyTimes[0];
+    action.time = playTime;
+    mixer.update(0);
+    let index = 0;
+    while (index + 1 < keyTimes.length && keyTimes[index + 1] <= playTime) ++index;
+    current = index;
+    slider.value = String(index);
+    frameNumber.textContent = `frame ${frames[index]} (${frames[0]} to ${frames[frames.length - 1]})`;
+  }
+  controls.update();
+  renderer.render(scene, camera);
+  labels.render(scene, camera);
+  requestAnimationFrame(animate);
+}
+
+// What a test (or a curious rigger, in the console) can ask the page.
+window.zelvarViewer = {
+  ready: false,
+  frames: () => frames.slice(),
+  frame: () => frames[current],
+  showFrame: (frame) => showFrame(frames.indexOf(frame)),
+  // Each vertebra's transform at the frame shown, in the scene's own axes and units.
+  vertebrae: () =>
+    vertebrae.map((node) => ({
+      name: node.userData.sceneName,
+      position: node.position.toArray(),
+      quaternion: node.quaternion.toArray(),
+      scaling: node.scale.toArray(),
+    })),
+};
+
+try {
+  const asset = decodeBase64(document.getElementById('rig-asset').textContent);
+  new GLTFLoader().parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
+} catch (error) {
+  fail(`The rig cannot be shown: ${error}`);
+}
+requestAnimationFrame(animate);
