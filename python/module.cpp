@@ -247,12 +247,17 @@ PYBIND11_MODULE(_native, module) {
       .def(
           "evaluate",
           [](NativeRig& rig, int frame) {
-            runner::FrameReport report;
+            std::optional<Frame> made;
             {
               py::gil_scoped_release released;
-              report = rig.Evaluate(frame);
+              // The arrays are made from the rig's report while the rig is still locked, with the
+              // GIL taken back only for that.
+              rig.Evaluate(frame, [&made](const runner::FrameReport& report) {
+                py::gil_scoped_acquire acquired;
+                made = MakeFrame(report);
+              });
             }
-            return MakeFrame(report);
+            return std::move(*made);
           },
           py::arg("frame"))
       .def("evaluate_repeatedly", &NativeRig::EvaluateRepeatedly, py::arg("frame"),

@@ -38,15 +38,16 @@ void NativeRig::HoldPoses(runner::Rig& rig) {
   });
 }
 
-runner::FrameReport NativeRig::Evaluate(int frame) {
+void NativeRig::Evaluate(int frame, const std::function<void(const runner::FrameReport&)>& read) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return rig_->Evaluate(frame);
+  rig_->Evaluate(frame, report_);
+  read(report_);
 }
 
 void NativeRig::EvaluateRepeatedly(int frame, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
-    rig_->Evaluate(frame);
+    rig_->Evaluate(frame, report_);
   }
 }
 

@@ -2,6 +2,7 @@
 // A rig run for Python: a runner Rig kept alive between calls, the poses set on it, and writing
 // its frames as the runner writes them. Every method locks the rig, so that threads may share
 // one; two rigs share nothing.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,9 +44,11 @@ class NativeRig {
                                           runner::RunOutcome& outcome);
 
   const runner::RigHeader& Header() const { return rig_->Header(); }
-  // Evaluates `frame` with the poses set so far holding over the scene's keys.
-  runner::FrameReport Evaluate(int frame);
-  // Evaluates `frame` `count` times and keeps nothing: what Evaluate costs without Python.
+  // Evaluates `frame` with the poses set so far holding over the scene's keys, and hands the
+  // report to `read` (it lives for the call: the rig reuses its storage frame after frame).
+  void Evaluate(int frame, const std::function<void(const runner::FrameReport&)>& read);
+  // Evaluates `frame` `count` times into the reused report and reads nothing: what Evaluate
+  // costs in C++ alone.
   void EvaluateRepeatedly(int frame, int count);
   // Applies `pose` now and keeps it for the frames to come (and for writing).
   void SetPose(const Pose& pose);
@@ -68,6 +71,7 @@ class NativeRig {
   std::string sceneName_;
   std::string pluginPath_;
   std::unique_ptr<runner::Rig> rig_;
+  runner::FrameReport report_;
   std::vector<Pose> poses_;
   std::vector<Pose> framePoses_;  // of `poses_`, those applied again on every frame
 };
