@@ -13,14 +13,17 @@ namespace host {
 // What CRef's out-of-line methods do, inline for the host library's own hot paths.
 struct RefAccess {
   // The living item behind `ref`, or null (CRef::GetItem).
-  static Item* Get(const XSI::CRef& ref) {
-    return IsLive(ref.item_, ref.serial_) ? ref.item_ : nullptr;
-  }
+  static Item* Get(const XSI::CRef& ref) { return LiveItem(ref.serial_); }
   // A reference to `item`, which may be null (CRef::CRef(host::Item*)).
   static XSI::CRef Make(Item* item) {
     XSI::CRef ref;
-    ref.item_ = item;
     ref.serial_ = item != nullptr ? item->Serial() : 0;
+    return ref;
+  }
+  // A reference to the item of `handle`, or an unresolved reference when it has gone.
+  static XSI::CRef Make(const ItemHandle& handle) {
+    XSI::CRef ref;
+    ref.serial_ = LiveItem(handle.Serial()) != nullptr ? handle.Serial() : 0;
     return ref;
   }
 };
@@ -32,6 +35,20 @@ inline Item* ItemOf(const XSI::CRef& ref) {
 // A reference to `item` (null gives an unresolved reference).
 inline XSI::CRef RefTo(Item* item) {
   return RefAccess::Make(item);
+}
+// A reference to a handle's item, or an unresolved one when it has gone.
+inline XSI::CRef RefTo(const ItemHandle& handle) {
+  return RefAccess::Make(handle);
+}
+
+// The parameter called `name` in `list`, or null. Inside an Update the read goes through the
+// operator's read plan (ReadPlan), which resolved it on an earlier Update; elsewhere the list is
+// searched by the name's key.
+inline const Parameter* ReadParameter(const ParameterList& list, const XSI::CString& name) {
+  const NameKey key = KeyOf(name);
+  const Host* current = CurrentHost();
+  ReadPlan* plan = current != nullptr ? current->ActivePlan() : nullptr;
+  return plan != nullptr ? plan->Find(list, key, name.View()) : list.Find(key, name.View());
 }
 
 // The living item behind `ref` as a `T`, or null when the reference is unresolved, stale or names

@@ -47,6 +47,14 @@ Item::~Item() {
   table.free.push_back(index);
 }
 
+void Item::Reissue() {
+  SlotTable& table = Slots();
+  const auto index = static_cast<std::uint32_t>(serial_ & 0xffffffffu);
+  const std::uint64_t uses = (serial_ >> 32) + 1;
+  serial_ = (uses << 32) | index;
+  table.slots[index].serial = serial_;
+}
+
 std::string Item::FullName() const {
   if (parent_ == nullptr) {
     return name_;

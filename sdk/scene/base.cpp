@@ -43,12 +43,15 @@ CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) cons
   if (item == nullptr) {
     return CValue();
   }
-  const host::Parameter* parameter = nullptr;
+  const host::ParameterList* list = nullptr;
   if (item->Kind() == host::ItemKind::kPropertySet) {
-    parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.View());
+    list = &static_cast<host::PropertySet*>(item)->Parameters();
   } else if (item->Kind() == host::ItemKind::kOperator) {
-    parameter = static_cast<host::Operator*>(item)->FindParameter(name.View());
+    list = &static_cast<host::Operator*>(item)->Parameters();
+  } else {
+    return CValue();
   }
+  const host::Parameter* parameter = host::ReadParameter(*list, name);
   return parameter != nullptr ? parameter->Value() : CValue();
 }
 

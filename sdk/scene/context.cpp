@@ -51,10 +51,10 @@ CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/
     return CValue();
   }
   host::Operator* op = OperatorOf(ref_);
-  if (op == nullptr || index < 0 || index >= static_cast<int>(op->InputPorts().size())) {
+  if (op == nullptr || index < 0 || index >= op->InputCount()) {
     return CValue();
   }
-  return CValue(host::RefTo(op->InputTarget(index)));
+  return CValue(host::RefTo(op->InputHandle(index)));
 }
 
 CValue OperatorContext::GetParameterValue(const CString& name) const {
@@ -62,7 +62,8 @@ CValue OperatorContext::GetParameterValue(const CString& name) const {
     return CValue();
   }
   host::Operator* op = OperatorOf(ref_);
-  const host::Parameter* parameter = op != nullptr ? op->FindParameter(name.View()) : nullptr;
+  const host::Parameter* parameter =
+      op != nullptr ? host::ReadParameter(op->Parameters(), name) : nullptr;
   return parameter != nullptr ? parameter->Value() : CValue();
 }
 

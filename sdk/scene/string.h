@@ -1,12 +1,40 @@
 #pragma once
 // The host's text type.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+namespace host {
+struct StringAccess;
+}  // namespace host
+
 namespace XSI {
+namespace detail {
+
+// The `offset`-th eight bytes of a text of `size` bytes as a word in memory order, zeros past the
+// text's end. Each word is formed in a register and stored whole: a word put together in memory
+// from pieces, and read whole right after (as the host reads a name), would wait for the pieces.
+inline std::uint64_t TextWord(const char* text, std::size_t size, std::size_t offset) {
+  std::uint64_t word = 0;
+  if (offset + sizeof word <= size) {
+    std::memcpy(&word, text + offset, sizeof word);
+    return word;
+  }
+  for (std::size_t i = offset; i < size; ++i) {
+    const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word |= byte << (8 * (sizeof word - 1 - (i - offset)));
+#else
+    word |= byte << (8 * (i - offset));
+#endif
+  }
+  return word;
+}
+
+}  // namespace detail
 
 // Text as the host passes it: UTF-8, owned by value. Texts of up to kInlineCapacity bytes are kept
 // inside the object, so that parameter and attribute names, which callers build on every call,
@@ -16,18 +44,29 @@ class CString {
   static constexpr std::size_t kInlineCapacity = 23;
 
   // The empty text.
-  CString() { inline_[0] = '\0'; }
+  CString() = default;
   // A copy of `text`; a null pointer gives the empty text.
   CString(const char* text) {  // NOLINT: literals convert freely.
     Assign(text != nullptr ? std::string_view(text) : std::string_view());
   }
   CString(const std::string& text) { Assign(text); }  // NOLINT
   explicit CString(std::string_view text) { Assign(text); }
-  CString(const CString& other) { Assign(other.View()); }
+  CString(const CString& other) {
+    if (other.heap_ == nullptr) {
+      CopyInline(other);
+    } else {
+      Assign(other.View());
+    }
+  }
   CString(CString&& other) noexcept { Take(other); }
   CString& operator=(const CString& other) {
     if (this != &other) {
-      Assign(other.View());
+      if (other.heap_ == nullptr) {
+        heap_.reset();
+        CopyInline(other);
+      } else {
+        Assign(other.View());
+      }
     }
     return *this;
   }
@@ -64,38 +103,54 @@ class CString {
   bool operator!=(const CString& other) const { return View() != other.View(); }
 
  private:
-  const char* Data() const { return heap_ != nullptr ? heap_.get() : inline_; }
+  friend struct host::StringAccess;  // the host reads a short text as its three words
 
+  static constexpr std::size_t kWords = (kInlineCapacity + 1) / sizeof(std::uint64_t);
+
+  const char* Data() const {
+    return heap_ != nullptr ? heap_.get() : reinterpret_cast<const char*>(inline_);
+  }
+
+  // A short text is kept with zeros after it up to the end of the inline words, so that the host
+  // can compare two short texts as three words each without looking for their ends.
   void Assign(std::string_view text) {
     if (text.size() <= kInlineCapacity) {
-      // `text` may lie in this object's own buffer: move it before dropping the heap copy.
-      std::memmove(inline_, text.data(), text.size());
-      inline_[text.size()] = '\0';
+      // `text` may lie in this object's own buffer: every word is read before any is written.
+      const std::uint64_t w0 = detail::TextWord(text.data(), text.size(), 0);
+      const std::uint64_t w1 = detail::TextWord(text.data(), text.size(), 8);
+      const std::uint64_t w2 = detail::TextWord(text.data(), text.size(), 16);
+      inline_[0] = w0;
+      inline_[1] = w1;
+      inline_[2] = w2;
       heap_.reset();
     } else {
       std::unique_ptr<char[]> copy(new char[text.size() + 1]);
       std::memcpy(copy.get(), text.data(), text.size());
       copy[text.size()] = '\0';
       heap_ = std::move(copy);
+      inline_[0] = inline_[1] = inline_[2] = 0;
     }
     size_ = text.size();
   }
 
-  void Take(CString& other) {
-    if (other.heap_ != nullptr) {
-      heap_ = std::move(other.heap_);
-    } else {
-      heap_.reset();
-      std::memcpy(inline_, other.inline_, other.size_ + 1);
-    }
+  void CopyInline(const CString& other) {
+    inline_[0] = other.inline_[0];
+    inline_[1] = other.inline_[1];
+    inline_[2] = other.inline_[2];
     size_ = other.size_;
+  }
+
+  void Take(CString& other) {
+    heap_ = std::move(other.heap_);
+    CopyInline(other);
     other.size_ = 0;
-    other.inline_[0] = '\0';
+    other.inline_[0] = other.inline_[1] = other.inline_[2] = 0;
   }
 
   std::size_t size_ = 0;
   std::unique_ptr<char[]> heap_;  // the text when longer than kInlineCapacity, else null
-  char inline_[kInlineCapacity + 1];
+  // A short text, its terminator and zeros to the end; all zeros when the text is on the heap.
+  std::uint64_t inline_[kWords] = {};
 };
 
 }  // namespace XSI
