@@ -89,7 +89,8 @@ Operator* Host::CreateOperator(const std::string& type) {
   const OperatorType& registered = found->second;
   const std::string name = type + std::to_string(++operatorCounters_[type]);
   Operator& op = scene_.AdoptOperator(
-      std::make_unique<Operator>(name, type, registered.pluginId, registered.callbacks));
+      std::make_unique<Operator>(name, type, registered.pluginId, registered.callbacks,
+                                 registered.reads));
   if (registered.callbacks.define != nullptr) {
     CallbackContext context(&op, nullptr);
     CallOperator(registered.callbacks.define, context, op, "Define");

@@ -144,6 +144,8 @@ class Host {
   struct OperatorType {
     int pluginId = 0;
     OperatorCallbacks callbacks;
+    // The parameter reads of the type's Updates, shared by its operators (ReadPlan).
+    std::shared_ptr<ReadPlan> reads = std::make_shared<ReadPlan>();
   };
 
   bool RecordRefusal(std::string_view call);

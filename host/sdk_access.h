@@ -4,29 +4,12 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/ref_access.h"
 #include "host/scene/item.h"
 #include "sdk/scene/ref.h"
 #include "sdk/scene/status.h"
 
 namespace host {
-
-// What CRef's out-of-line methods do, inline for the host library's own hot paths.
-struct RefAccess {
-  // The living item behind `ref`, or null (CRef::GetItem).
-  static Item* Get(const XSI::CRef& ref) { return LiveItem(ref.serial_); }
-  // A reference to `item`, which may be null (CRef::CRef(host::Item*)).
-  static XSI::CRef Make(Item* item) {
-    XSI::CRef ref;
-    ref.serial_ = item != nullptr ? item->Serial() : 0;
-    return ref;
-  }
-  // A reference to the item of `handle`, or an unresolved reference when it has gone.
-  static XSI::CRef Make(const ItemHandle& handle) {
-    XSI::CRef ref;
-    ref.serial_ = LiveItem(handle.Serial()) != nullptr ? handle.Serial() : 0;
-    return ref;
-  }
-};
 
 // The living item behind `ref`, or null.
 inline Item* ItemOf(const XSI::CRef& ref) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ref_access.h"
 #include "host/scene/item.h"
 #include "sdk/scene/value.h"
 
@@ -34,7 +35,7 @@ class CallbackContext : public Item {
   // attributes are forgotten, as if it had been destroyed.
   void EndCall() {
     Reissue();
-    reference_ = XSI::CRef(this);
+    RefAccess::Point(reference_, *this);
     attributes_.clear();
   }
   // The attribute called `name`, or null.

@@ -21,11 +21,13 @@ void Port::Renumber(int index) {
   Rename((direction_ == PortDirection::kOutput ? "out" : "in") + std::to_string(index));
 }
 
-Operator::Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks)
+Operator::Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks,
+                   std::shared_ptr<ReadPlan> reads)
     : Item(ItemKind::kOperator, std::move(name)),
       type_(std::move(type)),
       pluginId_(pluginId),
-      callbacks_(callbacks) {}
+      callbacks_(callbacks),
+      reads_(reads != nullptr ? std::move(reads) : std::make_shared<ReadPlan>()) {}
 
 Operator::~Operator() = default;
 

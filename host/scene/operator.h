@@ -1,6 +1,7 @@
 #pragma once
 // Operators of the scene graph: their type's callbacks, their own parameters, their ports and
 // their evaluation flags.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +85,10 @@ class Operator : public Item {
  public:
   // `name` is unique in the scene ("ZelvarSpline1"); `pluginId` identifies the plug-in that
   // registered the type.
-  Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks);
+  // `reads` is the read plan of the operator's type, shared by its operators; null gives the
+  // operator one of its own.
+  Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks,
+           std::shared_ptr<ReadPlan> reads = nullptr);
   ~Operator() override;
 
   const std::string& Type() const { return type_; }
@@ -102,8 +106,8 @@ class Operator : public Item {
   // Removes or renames a parameter and its definition (ParameterList::Remove and ::Rename).
   bool RemoveParameter(const std::string& name);
   bool RenameParameter(const std::string& from, const std::string& to);
-  // The parameter reads of this operator's Update, kept from one Update to the next.
-  ReadPlan& Reads() { return reads_; }
+  // The parameter reads of this operator's Updates, kept from one Update to the next.
+  ReadPlan& Reads() { return *reads_; }
 
   // The output port (null until added; a second AddOutputPort replaces the first) and the input
   // ports in the order they were added.
@@ -156,7 +160,7 @@ class Operator : public Item {
   OperatorCallbacks callbacks_;
   ParameterList parameters_;
   std::vector<std::pair<std::string, ParameterDefinition>> definitions_;
-  ReadPlan reads_;
+  std::shared_ptr<ReadPlan> reads_;
   std::unique_ptr<Port> output_;
   std::vector<std::unique_ptr<Port>> inputs_;
   // inputTargets_[i] is inputs_[i]->TargetHandle().

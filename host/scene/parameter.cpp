@@ -34,27 +34,14 @@ FCurve* Parameter::Curve() const {
   return fcurve_ ? &fcurve_->Curve() : nullptr;
 }
 
-namespace {
-
-// Stamps of parameter lists, from one counter, so that no two lists (and no two states of one
-// list) share one. Lists are changed on the host's thread only.
-std::uint64_t NextStamp() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
-
-}  // namespace
-
-ParameterList::ParameterList() : stamp_(NextStamp()) {}
+ParameterList::ParameterList() = default;
 ParameterList::~ParameterList() = default;
 
 ParameterList::ParameterList(ParameterList&& other) noexcept
-    : parameters_(std::move(other.parameters_)), keys_(std::move(other.keys_)),
-      stamp_(NextStamp()) {
+    : parameters_(std::move(other.parameters_)), keys_(std::move(other.keys_)) {
   other.parameters_.clear();
   other.keys_.clear();
   other.searchStart_ = 0;
-  other.stamp_ = NextStamp();
 }
 
 ParameterList& ParameterList::operator=(ParameterList&& other) noexcept {
@@ -62,11 +49,9 @@ ParameterList& ParameterList::operator=(ParameterList&& other) noexcept {
     parameters_ = std::move(other.parameters_);
     keys_ = std::move(other.keys_);
     searchStart_ = 0;
-    stamp_ = NextStamp();
     other.parameters_.clear();
     other.keys_.clear();
     other.searchStart_ = 0;
-    other.stamp_ = NextStamp();
   }
   return *this;
 }
@@ -114,7 +99,6 @@ bool ParameterList::Remove(std::string_view name) {
   parameters_.erase(parameters_.begin() + index);
   keys_.erase(keys_.begin() + index);
   searchStart_ = 0;
-  stamp_ = NextStamp();
   return true;
 }
 
@@ -130,12 +114,10 @@ bool ParameterList::Rename(std::string_view from, const std::string& to) {
   const auto at = static_cast<std::size_t>(index);
   parameters_[at]->Rename(to);
   keys_[at] = KeyOf(to);
-  stamp_ = NextStamp();
   return true;
 }
 
 Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
-  stamp_ = NextStamp();
   const std::ptrdiff_t index = IndexOf(parameter->Name());
   if (index >= 0) {
     std::unique_ptr<Parameter>& existing = parameters_[static_cast<std::size_t>(index)];
@@ -147,14 +129,24 @@ Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
   return *parameters_.back();
 }
 
+std::ptrdiff_t ParameterList::IndexOf(const Parameter* parameter) const {
+  for (std::size_t index = 0; index < parameters_.size(); ++index) {
+    if (parameters_[index].get() == parameter) {
+      return static_cast<std::ptrdiff_t>(index);
+    }
+  }
+  return -1;
+}
+
 const Parameter* ReadPlan::Resolve(const ParameterList& list, const NameKey& key,
                                    std::string_view name) {
   const Parameter* parameter = list.Find(key, name);
-  const Read read{&list, list.Stamp(), key, parameter};
-  if (next_ < reads_.size()) {
-    reads_[next_] = read;
-  } else if (reads_.size() < kMaxReads) {
-    reads_.push_back(read);
+  const std::ptrdiff_t index = parameter != nullptr ? list.IndexOf(parameter) : -1;
+  const std::uint32_t handle = index >= 0 ? static_cast<std::uint32_t>(index) : kNone;
+  if (next_ < handles_.size()) {
+    handles_[next_] = handle;
+  } else if (handles_.size() < kMaxReads) {
+    handles_.push_back(handle);
   }
   ++next_;
   return parameter;

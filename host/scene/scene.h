@@ -115,7 +115,7 @@ class ParameterList {
  public:
   ParameterList();
   ~ParameterList();
-  // A list moved from is empty, and both lists take new stamps.
+  // A list moved from is empty.
   ParameterList(ParameterList&& other) noexcept;
   ParameterList& operator=(ParameterList&& other) noexcept;
 
@@ -126,6 +126,12 @@ class ParameterList {
   Parameter* Find(std::string_view name) const { return Find(KeyOf(name), name); }
   // As Find, with the name's key already made.
   Parameter* Find(const NameKey& key, std::string_view name) const;
+  // The parameter at `index` when its name's key is `key` (an exact key), else null.
+  const Parameter* AtIfKey(std::uint32_t index, const NameKey& key) const {
+    return index < keys_.size() && keys_[index] == key ? parameters_[index].get() : nullptr;
+  }
+  // The place of `parameter` in the list, or -1.
+  std::ptrdiff_t IndexOf(const Parameter* parameter) const;
   // Removes the parameter of that name (its references go stale); false when there is none.
   bool Remove(std::string_view name);
   // Renames the parameter `from` to `to`; false, changing nothing, when there is no `from` or
@@ -133,10 +139,6 @@ class ParameterList {
   bool Rename(std::string_view from, const std::string& to);
   const std::vector<std::unique_ptr<Parameter>>& All() const { return parameters_; }
 
-  // Changes whenever a parameter is added, replaced, removed or renamed, and is never the same
-  // for two lists (nor for a list and one that later takes its place in memory): what a resolved
-  // read keeps (ReadPlan) is valid while the list's stamp is the one it was resolved at.
-  std::uint64_t Stamp() const { return stamp_; }
 
  private:
   static bool Matches(const NameKey& key, std::string_view name, const NameKey& candidateKey,
@@ -152,48 +154,43 @@ class ParameterList {
   // Where the next lookup starts: callers read parameters in the order they were made, so the
   // one after the last found is usually the one asked for next. A hint only: checked by key.
   mutable std::size_t searchStart_ = 0;
-  std::uint64_t stamp_;
 };
 
-// The parameter reads that one operator's Update makes, resolved on the Update that first makes
-// them and kept for the next ones: the host expects the k-th read of an Update to be the k-th
-// read of the one before. A read then costs a compare of the list, its stamp and the name's key;
-// only a read that differs from its slot (another list, a list changed since, another name) is
-// looked up again, and its slot rewritten.
+// The parameter reads that the Updates of one operator type make, resolved where they are first
+// made and kept: the k-th read of an Update is expected to be the k-th read of the Update before,
+// of any operator of the type, and to find its parameter where that one found its own (every
+// vertebra reads its own Percentage and the shared settings alike). A read's handle is the index
+// of its parameter in the list, checked before use against the list as it is now: the key made
+// when the parameter was made must be the key asked for. A read whose handle fails the check
+// (another list, a list changed since, another name) is looked up in its list and its handle
+// replaced; no handle is followed without the check, so none outlives its parameter.
 class ReadPlan {
  public:
   // Called before each Update: the next read is the first.
   void Restart() { next_ = 0; }
   // The parameter of that name in `list`, or null.
   const Parameter* Find(const ParameterList& list, const NameKey& key, std::string_view name) {
-    if (next_ < reads_.size()) {
-      const Read& read = reads_[next_];
-      if (read.list == &list && read.stamp == list.Stamp() && read.key == key && key.IsExact()) {
+    if (next_ < handles_.size() && key.IsExact()) {
+      const Parameter* parameter = list.AtIfKey(handles_[next_], key);
+      if (parameter != nullptr) {
         ++next_;
-        return read.parameter;
+        return parameter;
       }
     }
     return Resolve(list, key, name);
   }
   // How many reads are kept (tests).
-  std::size_t Size() const { return reads_.size(); }
+  std::size_t Size() const { return handles_.size(); }
 
  private:
   // Reads beyond this many in one Update are looked up every time.
   static constexpr std::size_t kMaxReads = 1024;
+  // The handle of a read that found no parameter: never a valid index.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
-  struct Read {
-    // Compared, never followed: the list is the caller's, which it knows to be alive.
-    const ParameterList* list = nullptr;
-    std::uint64_t stamp = 0;
-    NameKey key;
-    // Alive while `list` is, at `stamp`: a list destroys a parameter only by a change that gives
-    // it a new stamp.
-    const Parameter* parameter = nullptr;
-  };
   const Parameter* Resolve(const ParameterList& list, const NameKey& key, std::string_view name);
 
-  std::vector<Read> reads_;
+  std::vector<std::uint32_t> handles_;
   std::size_t next_ = 0;
 };
 

@@ -51,7 +51,7 @@ CRefArray NurbsCurveList::GetCurves() const {
   }
   CRefArray curves;
   for (int i = 0; i < primitive->CurveCount(); ++i) {
-    curves.Add(host::RefTo(primitive->Curve(i)));
+    host::RefAccess::Append(curves, primitive->Curve(i));
   }
   return curves;
 }

@@ -84,6 +84,8 @@ class CRefArray {
   }
 
  private:
+  friend struct host::RefAccess;  // the host fills an array in place
+
   // The first reference is kept inside the array, so that the usual list of one (a curve list
   // of one curve) is built without an allocation; the rest follow in `more_`.
   CRef first_;
