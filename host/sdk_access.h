@@ -28,10 +28,9 @@ inline XSI::CRef RefTo(const ItemHandle& handle) {
 // operator's read plan (ReadPlan), which resolved it on an earlier Update; elsewhere the list is
 // searched by the name's key.
 inline const Parameter* ReadParameter(const ParameterList& list, const XSI::CString& name) {
-  const NameKey key = KeyOf(name);
   const Host* current = CurrentHost();
   ReadPlan* plan = current != nullptr ? current->ActivePlan() : nullptr;
-  return plan != nullptr ? plan->Find(list, key, name.View()) : list.Find(key, name.View());
+  return plan != nullptr ? plan->Find(list, name) : list.Find(KeyOf(name), name.View());
 }
 
 // The living item behind `ref` as a `T`, or null when the reference is unresolved, stale or names

@@ -126,9 +126,11 @@ class ParameterList {
   Parameter* Find(std::string_view name) const { return Find(KeyOf(name), name); }
   // As Find, with the name's key already made.
   Parameter* Find(const NameKey& key, std::string_view name) const;
-  // The parameter at `index` when its name's key is `key` (an exact key), else null.
-  const Parameter* AtIfKey(std::uint32_t index, const NameKey& key) const {
-    return index < keys_.size() && keys_[index] == key ? parameters_[index].get() : nullptr;
+  // The parameter at `index` when it is called `name`, a short text, else null.
+  const Parameter* AtIfNamed(std::uint32_t index, const XSI::CString& name) const {
+    return index < keys_.size() && IsShortNameWithKey(keys_[index], name)
+               ? parameters_[index].get()
+               : nullptr;
   }
   // The place of `parameter` in the list, or -1.
   std::ptrdiff_t IndexOf(const Parameter* parameter) const;
@@ -169,15 +171,15 @@ class ReadPlan {
   // Called before each Update: the next read is the first.
   void Restart() { next_ = 0; }
   // The parameter of that name in `list`, or null.
-  const Parameter* Find(const ParameterList& list, const NameKey& key, std::string_view name) {
-    if (next_ < handles_.size() && key.IsExact()) {
-      const Parameter* parameter = list.AtIfKey(handles_[next_], key);
+  const Parameter* Find(const ParameterList& list, const XSI::CString& name) {
+    if (next_ < handles_.size()) {
+      const Parameter* parameter = list.AtIfNamed(handles_[next_], name);
       if (parameter != nullptr) {
         ++next_;
         return parameter;
       }
     }
-    return Resolve(list, key, name);
+    return Resolve(list, KeyOf(name), name.View());
   }
   // How many reads are kept (tests).
   std::size_t Size() const { return handles_.size(); }

@@ -14,17 +14,22 @@ struct StringAccess;
 namespace XSI {
 namespace detail {
 
-// The `offset`-th eight bytes of a text of `size` bytes as a word in memory order, zeros past the
-// text's end. Each word is formed in a register and stored whole: a word put together in memory
-// from pieces, and read whole right after (as the host reads a name), would wait for the pieces.
-inline std::uint64_t TextWord(const char* text, std::size_t size, std::size_t offset) {
-  std::uint64_t word = 0;
+// A machine word: the unit in which short texts are stored and compared. Stores and loads of the
+// same width meet: a word stored in two halves and loaded whole would wait for both halves.
+using TextWordType = std::uintptr_t;
+
+// The word of a text of `size` bytes that starts at byte `offset`, in memory order, zeros past
+// the text's end. Each word is formed in a register and stored whole: a word put together in
+// memory from pieces, and read whole right after (as the host reads a name), would wait for the
+// pieces.
+inline TextWordType TextWord(const char* text, std::size_t size, std::size_t offset) {
+  TextWordType word = 0;
   if (offset + sizeof word <= size) {
     std::memcpy(&word, text + offset, sizeof word);
     return word;
   }
   for (std::size_t i = offset; i < size; ++i) {
-    const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
+    const auto byte = static_cast<TextWordType>(static_cast<unsigned char>(text[i]));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word |= byte << (8 * (sizeof word - 1 - (i - offset)));
 #else
@@ -105,7 +110,8 @@ class CString {
  private:
   friend struct host::StringAccess;  // the host reads a short text as its three words
 
-  static constexpr std::size_t kWords = (kInlineCapacity + 1) / sizeof(std::uint64_t);
+  static constexpr std::size_t kWords = (kInlineCapacity + 1) / sizeof(detail::TextWordType);
+  static_assert(kWords * sizeof(detail::TextWordType) == kInlineCapacity + 1, "whole words");
 
   const char* Data() const {
     return heap_ != nullptr ? heap_.get() : reinterpret_cast<const char*>(inline_);
@@ -116,41 +122,47 @@ class CString {
   void Assign(std::string_view text) {
     if (text.size() <= kInlineCapacity) {
       // `text` may lie in this object's own buffer: every word is read before any is written.
-      const std::uint64_t w0 = detail::TextWord(text.data(), text.size(), 0);
-      const std::uint64_t w1 = detail::TextWord(text.data(), text.size(), 8);
-      const std::uint64_t w2 = detail::TextWord(text.data(), text.size(), 16);
-      inline_[0] = w0;
-      inline_[1] = w1;
-      inline_[2] = w2;
+      detail::TextWordType words[kWords];
+      for (std::size_t i = 0; i < kWords; ++i) {
+        words[i] = detail::TextWord(text.data(), text.size(), i * sizeof(detail::TextWordType));
+      }
+      for (std::size_t i = 0; i < kWords; ++i) {
+        inline_[i] = words[i];
+      }
       heap_.reset();
     } else {
       std::unique_ptr<char[]> copy(new char[text.size() + 1]);
       std::memcpy(copy.get(), text.data(), text.size());
       copy[text.size()] = '\0';
       heap_ = std::move(copy);
-      inline_[0] = inline_[1] = inline_[2] = 0;
+      ClearInline();
     }
     size_ = text.size();
   }
 
   void CopyInline(const CString& other) {
-    inline_[0] = other.inline_[0];
-    inline_[1] = other.inline_[1];
-    inline_[2] = other.inline_[2];
+    for (std::size_t i = 0; i < kWords; ++i) {
+      inline_[i] = other.inline_[i];
+    }
     size_ = other.size_;
+  }
+  void ClearInline() {
+    for (std::size_t i = 0; i < kWords; ++i) {
+      inline_[i] = 0;
+    }
   }
 
   void Take(CString& other) {
     heap_ = std::move(other.heap_);
     CopyInline(other);
     other.size_ = 0;
-    other.inline_[0] = other.inline_[1] = other.inline_[2] = 0;
+    other.ClearInline();
   }
 
   std::size_t size_ = 0;
   std::unique_ptr<char[]> heap_;  // the text when longer than kInlineCapacity, else null
   // A short text, its terminator and zeros to the end; all zeros when the text is on the heap.
-  std::uint64_t inline_[kWords] = {};
+  detail::TextWordType inline_[kWords] = {};
 };
 
 }  // namespace XSI

@@ -139,7 +139,7 @@ TEST_F(ParameterLookupTest, AReadPlanFindsWhatASearchFindsAfterEveryChange) {
     plan.Restart();
     for (const auto& [list, name] : reads) {
       const XSI::CString text(name);
-      EXPECT_EQ(plan.Find(*list, host::KeyOf(text), text.View()), list->Find(name))
+      EXPECT_EQ(plan.Find(*list, text), list->Find(name))
           << when << ": " << name;
     }
   };
@@ -161,10 +161,8 @@ TEST_F(ParameterLookupTest, AReadPlanFindsWhatASearchFindsAfterEveryChange) {
   // The same places read from other lists, in another order.
   plan.Restart();
   const XSI::CString scale("Scale");
-  EXPECT_EQ(plan.Find(other->Parameters(), host::KeyOf(scale), scale.View()),
-            other->FindParameter("Scale"));
-  EXPECT_EQ(plan.Find(properties_->Parameters(), host::KeyOf(scale), scale.View()),
-            properties_->FindParameter("Scale"));
+  EXPECT_EQ(plan.Find(other->Parameters(), scale), other->FindParameter("Scale"));
+  EXPECT_EQ(plan.Find(properties_->Parameters(), scale), properties_->FindParameter("Scale"));
 }
 
 // The context of an operator's Update is kept from one Update to the next, but a reference to it
