@@ -60,14 +60,14 @@ CStatus NurbsCurve::EvaluatePositionFromPercentage(double percentage, MATH::CVec
   return CStatus::OK;
 }
 
+// One array returned from every path, so that it is made in the caller's place, not copied there.
 CRefArray NurbsCurveList::GetCurves() const {
-  const auto* primitive = host::ItemAs<host::Primitive>(ref_, host::ItemKind::kPrimitive);
-  if (primitive == nullptr || host::IsRefused("NurbsCurveList::GetCurves")) {
-    return CRefArray();
-  }
   CRefArray curves;
-  for (int i = 0; i < primitive->CurveCount(); ++i) {
-    host::RefAccess::Append(curves, primitive->Curve(i));
+  const auto* primitive = host::ItemAs<host::Primitive>(ref_, host::ItemKind::kPrimitive);
+  if (primitive != nullptr && !host::IsRefused("NurbsCurveList::GetCurves")) {
+    for (int i = 0; i < primitive->CurveCount(); ++i) {
+      host::RefAccess::Append(curves, primitive->Curve(i));
+    }
   }
   return curves;
 }
