@@ -68,7 +68,7 @@ void CValue::Assign(CValue&& other) noexcept {
   }
   tag_ = other.tag_;
   if (IsPlain(tag_)) {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memcpy(bytes_, other.bytes_, kPlainBytes);
   } else {
     MoveHeld(other);
   }

@@ -46,14 +46,14 @@ class CValue {
 
   CValue(const CValue& other) : tag_(other.tag_) {
     if (IsPlain(tag_)) {
-      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      std::memcpy(bytes_, other.bytes_, kPlainBytes);
     } else {
       CopyHeld(other);
     }
   }
   CValue(CValue&& other) noexcept : tag_(other.tag_) {
     if (IsPlain(tag_)) {
-      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      std::memcpy(bytes_, other.bytes_, kPlainBytes);
     } else {
       MoveHeld(other);
     }
@@ -62,7 +62,7 @@ class CValue {
     if (this != &other) {
       if (IsPlain(tag_) && IsPlain(other.tag_)) {
         tag_ = other.tag_;
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        std::memcpy(bytes_, other.bytes_, kPlainBytes);
       } else {
         Assign(other);
       }
@@ -73,7 +73,7 @@ class CValue {
     if (this != &other) {
       if (IsPlain(tag_) && IsPlain(other.tag_)) {
         tag_ = other.tag_;
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        std::memcpy(bytes_, other.bytes_, kPlainBytes);
       } else {
         Assign(std::move(other));
       }
@@ -153,6 +153,8 @@ class CValue {
       sizeof(CString) > sizeof(SharedArray)
           ? (sizeof(CString) > sizeof(CRef) ? sizeof(CString) : sizeof(CRef))
           : (sizeof(SharedArray) > sizeof(CRef) ? sizeof(SharedArray) : sizeof(CRef));
+  // The bytes a plain alternative occupies: a reference is the largest.
+  static constexpr std::size_t kPlainBytes = sizeof(CRef) > sizeof(double) ? sizeof(CRef) : 8;
   static constexpr std::size_t kAlign =
       alignof(CString) > alignof(SharedArray) ? alignof(CString) : alignof(SharedArray);
 
