@@ -24,6 +24,13 @@ inline XSI::CRef RefTo(const ItemHandle& handle) {
   return RefAccess::Make(handle);
 }
 
+// The read plan of the Update running now when no call is refused: the case of every steady
+// evaluation, in which a facade may take its short path (and on any other its full one).
+inline ReadPlan* SteadyPlan() {
+  const Host* current = CurrentHost();
+  return current != nullptr && !current->AnyRefused() ? current->ActivePlan() : nullptr;
+}
+
 // The parameter called `name` in `list`, or null. Inside an Update the read goes through the
 // operator's read plan (ReadPlan), which resolved it on an earlier Update; elsewhere the list is
 // searched by the name's key.

@@ -172,6 +172,12 @@ class ReadPlan {
   void Restart() { next_ = 0; }
   // The parameter of that name in `list`, or null.
   const Parameter* Find(const ParameterList& list, const XSI::CString& name) {
+    const Parameter* parameter = Hit(list, name);
+    return parameter != nullptr ? parameter : Resolve(list, KeyOf(name), name.View());
+  }
+  // The parameter where the read's handle says, when it is there and called `name`; else null and
+  // nothing changed (Find then looks it up).
+  const Parameter* Hit(const ParameterList& list, const XSI::CString& name) {
     if (next_ < handles_.size()) {
       const Parameter* parameter = list.AtIfNamed(handles_[next_], name);
       if (parameter != nullptr) {
@@ -179,7 +185,7 @@ class ReadPlan {
         return parameter;
       }
     }
-    return Resolve(list, KeyOf(name), name.View());
+    return nullptr;
   }
   // How many reads are kept (tests).
   std::size_t Size() const { return handles_.size(); }
