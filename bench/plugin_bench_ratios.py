@@ -5,9 +5,10 @@ medians of every figure and the ratios the host's targets are stated in.
     bench/plugin_bench_ratios.py build/default/bench/plugin_bench \\
         --baseline /path/to/old/build/bench/plugin_bench --cpu 3 --rounds 9
 
-Each round runs the baseline program (its whole-evaluation benchmarks), then the new program
-(every benchmark), each under `taskset -c CPU`; the figures are the medians over the rounds of
-each benchmark's CPU time per iteration, in microseconds. Without --baseline only the new
+Each round runs the baseline program's whole-evaluation benchmarks, then the new program's, then
+the new program's other benchmarks (moving curve, parts), each under `taskset -c CPU`; the
+figures are the medians over the rounds of each benchmark's CPU time per iteration, in
+microseconds. Without --baseline only the new
 program's figures and ratios are printed.
 
 The ratios, per library: the whole evaluation over the sum of its parts (BM_<lib>SumOfParts) at
@@ -69,14 +70,18 @@ def main():
     parser.add_argument("--cpu", type=int, default=0)
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--min-time", type=float, default=0.2)
-    parser.add_argument("--filter", default="", help="extra regex the new program's runs must match")
     args = parser.parse_args()
 
+    # In each round the two programs' whole evaluations run right after each other, and the new
+    # program's other benchmarks after them, so that what the two are compared on is measured
+    # under the same conditions of the machine.
     old_rounds, new_rounds = [], []
     for index in range(args.rounds):
         if args.baseline:
             old_rounds.append(run(args.baseline, args.cpu, "Evaluation/", args.min_time))
-        new_rounds.append(run(args.program, args.cpu, args.filter or ".", args.min_time))
+        figures = run(args.program, args.cpu, "Evaluation/", args.min_time)
+        figures.update(run(args.program, args.cpu, "MovingCurve|Part", args.min_time))
+        new_rounds.append(figures)
         print(f"round {index + 1} of {args.rounds} done", file=sys.stderr)
     old = medians(old_rounds) if old_rounds else {}
     new = medians(new_rounds)
