@@ -1,7 +1,8 @@
 // A steady evaluation of a whole rig allocates nothing: neither the plug-in nor the host's side of
 // its calls (the reads resolved, the contexts kept, the references and values plain words).
-// The program counts every allocation through a replaced global operator new, which the plug-in
-// library and the host library bind to as well.
+// The program counts every allocation through a replaced global operator new (all its plain and
+// nothrow forms, which the standard library mixes), which the plug-in library and the host
+// library bind to as well.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +27,19 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) {
   return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
 }
 void operator delete(void* block) noexcept {
   std::free(block);
