@@ -70,10 +70,19 @@ std::string Host::FailureText(const XSI::CStatus& status) {
   return "returned failure code " + std::to_string(status.GetCode());
 }
 
+// The context's read plan is the active one for the length of the call (none for a callback
+// other than an Update), and the one before is active again after it: a callback that runs
+// another (a Define from an Update) leaves the outer plan where it was.
 XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
   CurrentHostScope working(this);
-  XSI::CRef reference(&context);
-  return callback(reference);
+  ReadPlan* const outer = activePlan_;
+  activePlan_ = context.Plan();
+  if (activePlan_ != nullptr) {
+    activePlan_->Restart();
+  }
+  const XSI::CStatus status = callback(context.Reference());
+  activePlan_ = outer;
+  return status;
 }
 
 XSI::CStatus Host::CallOperator(XSI::ItemCallback callback, CallbackContext& context,
@@ -120,8 +129,8 @@ Operator* Host::CreateOperator(const std::string& type) {
   }
   const OperatorType& registered = found->second;
   const std::string name = type + std::to_string(++operatorCounters_[type]);
-  Operator& op = scene_.AdoptOperator(
-      std::make_unique<Operator>(name, type, registered.pluginId, registered.callbacks));
+  Operator& op = scene_.AdoptOperator(std::make_unique<Operator>(
+      name, type, registered.pluginId, registered.callbacks, registered.reads));
   if (registered.callbacks.define != nullptr) {
     CallbackContext context(&op, nullptr);
     CallOperator(registered.callbacks.define, context, op, "Define");
@@ -213,16 +222,12 @@ bool Host::RecordRefusal(std::string_view call) {
   return true;
 }
 
-void Host::RecordBlobWrite(const Blob& blob) {
-  if (observation_.recordWrites) {
-    observation_.blobWrites.push_back({blob.FullName(), blob.Bytes()});
-  }
+void Host::KeepBlobWrite(const Blob& blob) {
+  observation_.blobWrites.push_back({blob.FullName(), blob.Bytes()});
 }
 
-void Host::RecordTransformWrite(const KinematicState& state, double frame) {
-  if (observation_.recordWrites) {
-    observation_.transformWrites.push_back({state.FullName(), state.Transform(), frame});
-  }
+void Host::KeepTransformWrite(const KinematicState& state, double frame) {
+  observation_.transformWrites.push_back({state.FullName(), state.Transform(), frame});
 }
 
 }  // namespace host

@@ -129,10 +129,23 @@ class Host {
   // itself a frame.
   double FrameOf(double time) const { return time == kCurrentTime ? currentFrame_ : time; }
 
-  // For the SDK facade. Refused() answers whether `call` is refused, and records it if so.
+  // For the SDK facade. Refused() answers whether `call` is refused, and records it if so;
+  // AnyRefused() whether any call is, so that a facade may skip asking for its own.
   bool Refused(std::string_view call) { return faults_.Any() && RecordRefusal(call); }
-  void RecordBlobWrite(const Blob& blob);
-  void RecordTransformWrite(const KinematicState& state, double frame);
+  bool AnyRefused() const { return faults_.Any(); }
+  void RecordBlobWrite(const Blob& blob) {
+    if (observation_.recordWrites) {
+      KeepBlobWrite(blob);
+    }
+  }
+  void RecordTransformWrite(const KinematicState& state, double time) {
+    if (observation_.recordWrites) {
+      KeepTransformWrite(state, FrameOf(time));
+    }
+  }
+  // The parameter reads of the operator whose Update is running (ReadPlan), or null outside an
+  // Update.
+  ReadPlan* ActivePlan() const { return activePlan_; }
   void AppendLog(std::string message, int severity) { log_.Append(std::move(message), severity); }
 
  private:
@@ -140,9 +153,13 @@ class Host {
   struct OperatorType {
     int pluginId = 0;
     OperatorCallbacks callbacks;
+    // The parameter reads of the type's Updates, shared by its operators (ReadPlan).
+    std::shared_ptr<ReadPlan> reads = std::make_shared<ReadPlan>();
   };
 
   bool RecordRefusal(std::string_view call);
+  void KeepBlobWrite(const Blob& blob);
+  void KeepTransformWrite(const KinematicState& state, double frame);
   // "returned failure code <code>", for the log lines of failed entry points.
   static std::string FailureText(const XSI::CStatus& status);
   XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
@@ -167,7 +184,10 @@ class Host {
   int nextPluginId_ = 1;
   std::map<std::string, int> operatorCounters_;
   std::vector<Operator*> order_;
+  // updateContexts_[i] is the context of order_[i]'s Update, kept with the order.
+  std::vector<std::unique_ptr<CallbackContext>> updateContexts_;
   std::vector<std::string> cyclic_;
+  ReadPlan* activePlan_ = nullptr;
   std::uint64_t orderVersion_ = ~std::uint64_t{0};
   double currentFrame_ = 1.0;
 };

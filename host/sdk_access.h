@@ -4,26 +4,12 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/ref_access.h"
 #include "host/scene/item.h"
 #include "sdk/scene/ref.h"
 #include "sdk/scene/status.h"
 
 namespace host {
-
-// What CRef's out-of-line methods do, inline for the host library's own hot paths.
-struct RefAccess {
-  // The living item behind `ref`, or null (CRef::GetItem).
-  static Item* Get(const XSI::CRef& ref) {
-    return IsLive(ref.item_, ref.serial_) ? ref.item_ : nullptr;
-  }
-  // A reference to `item`, which may be null (CRef::CRef(host::Item*)).
-  static XSI::CRef Make(Item* item) {
-    XSI::CRef ref;
-    ref.item_ = item;
-    ref.serial_ = item != nullptr ? item->Serial() : 0;
-    return ref;
-  }
-};
 
 // The living item behind `ref`, or null.
 inline Item* ItemOf(const XSI::CRef& ref) {
@@ -32,6 +18,26 @@ inline Item* ItemOf(const XSI::CRef& ref) {
 // A reference to `item` (null gives an unresolved reference).
 inline XSI::CRef RefTo(Item* item) {
   return RefAccess::Make(item);
+}
+// A reference to a handle's item, or an unresolved one when it has gone.
+inline XSI::CRef RefTo(const ItemHandle& handle) {
+  return RefAccess::Make(handle);
+}
+
+// The read plan of the Update running now when no call is refused: the case of every steady
+// evaluation, in which a facade may take its short path (and on any other its full one).
+inline ReadPlan* SteadyPlan() {
+  const Host* current = CurrentHost();
+  return current != nullptr && !current->AnyRefused() ? current->ActivePlan() : nullptr;
+}
+
+// The parameter called `name` in `list`, or null. Inside an Update the read goes through the
+// operator's read plan (ReadPlan), which resolved it on an earlier Update; elsewhere the list is
+// searched by the name's key.
+inline const Parameter* ReadParameter(const ParameterList& list, const XSI::CString& name) {
+  const Host* current = CurrentHost();
+  ReadPlan* plan = current != nullptr ? current->ActivePlan() : nullptr;
+  return plan != nullptr ? plan->Find(list, name) : list.Find(KeyOf(name), name.View());
 }
 
 // The living item behind `ref` as a `T`, or null when the reference is unresolved, stale or names

@@ -32,6 +32,11 @@ add_library(sicppsdk SHARED
 target_link_libraries(sicppsdk
   PUBLIC sdk_headers
   PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,host_geometry>" ${CMAKE_DL_LIBS})
+# The facade copies what the host's curves return field by field, as the curves write it: the
+# vectoriser would pair two fields just stored one by one into one load, which waits for both
+# stores. Each copy is the same.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/sdk/scene/geometry.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-tree-slp-vectorize)
 # Calls inside the library need not go through its symbol table: nothing interposes them.
 target_compile_options(sicppsdk PRIVATE -fno-semantic-interposition)
 target_link_options(sicppsdk PRIVATE -Wl,-Bsymbolic-functions)

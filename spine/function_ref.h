@@ -4,6 +4,16 @@
 #include <type_traits>
 #include <utility>
 
+// On i386 a function returns a double in the x87 register stack and takes it on the stack, so a
+// profile's value would go from an SSE register through memory into the x87 stack and back on
+// every call. The calls through a FunctionRef are the spine's own: they take and return doubles
+// in SSE registers there, which moves the same bits.
+#if defined(__i386__) && defined(__SSE2__)
+#define SPINE_SSE_CALL __attribute__((sseregparm))
+#else
+#define SPINE_SSE_CALL
+#endif
+
 namespace spine {
 
 template <typename Signature>
@@ -27,13 +37,15 @@ class FunctionRef<Result(Args...)> {
   Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 
  private:
+  using Call = Result(SPINE_SSE_CALL*)(void*, Args...);
+
   template <typename Callable>
-  static Result Invoke(void* object, Args... args) {
+  SPINE_SSE_CALL static Result Invoke(void* object, Args... args) {
     return (*static_cast<Callable*>(object))(std::forward<Args>(args)...);
   }
 
   void* object_;
-  Result (*call_)(void*, Args...);
+  Call call_;
 };
 
 }  // namespace spine

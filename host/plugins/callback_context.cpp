@@ -2,8 +2,12 @@
 
 namespace host {
 
-CallbackContext::CallbackContext(Item* source, Operator* op)
-    : Item(ItemKind::kContext, "context"), source_(source), operator_(op) {}
+CallbackContext::CallbackContext(Item* source, Operator* op, ReadPlan* plan)
+    : Item(ItemKind::kContext, "context"),
+      source_(source),
+      operator_(op),
+      plan_(plan),
+      reference_(this) {}
 
 const XSI::CValue* CallbackContext::Attribute(const std::string& name) const {
   for (const auto& [key, value] : attributes_) {

@@ -78,7 +78,7 @@ LoadResult Host::LoadPlugin(const std::string& path) {
     callbacks.init = bindCallback(type + "_Init", "operator " + type);
     callbacks.update = bindCallback(type + "_Update", "operator " + type);
     callbacks.term = bindCallback(type + "_Term", "operator " + type);
-    operatorTypes_[type] = OperatorType{plugin->id, callbacks};
+    operatorTypes_[type] = OperatorType{plugin->id, callbacks, std::make_shared<ReadPlan>()};
     plugin->operatorTypes.push_back(type);
   }
 

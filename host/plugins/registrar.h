@@ -28,6 +28,8 @@ class Registrar : public Item {
   PluginRegistration& Record() { return record_; }
   const PluginRegistration& Record() const { return record_; }
   PluginItem& Register(const RegisteredItem& item);
+  // The plug-in's name (SIObject::PutName); nothing is keyed by it.
+  using Item::Rename;
 
  private:
   PluginRegistration record_;

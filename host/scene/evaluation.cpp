@@ -47,6 +47,7 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
   }
   orderVersion_ = scene_.GraphVersion();
   order_.clear();
+  updateContexts_.clear();
   cyclic_.clear();
 
   std::vector<Operator*> pending;
@@ -92,6 +93,9 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
     }
     AppendLog("Operators on a cycle of ports are not evaluated: " + names, kSeverityError);
   }
+  for (Operator* op : order_) {
+    updateContexts_.push_back(std::make_unique<CallbackContext>(op, op, &op->Reads()));
+  }
   return order_;
 }
 
@@ -99,17 +103,21 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
 EvaluationReport Host::Evaluate() {
   EvaluationReport report;
   // Callbacks cannot remove operators, so the order stays valid while it is walked; an operator
-  // created by a callback joins from the next evaluation.
+  // created by a callback joins from the next evaluation. The Update contexts are kept with it.
   const std::vector<Operator*>& order = EvaluationOrder();
-  report.cyclic = cyclic_;
-  for (Operator* op : order) {
+  if (!cyclic_.empty()) {
+    report.cyclic = cyclic_;
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Operator* op = order[i];
     // Init runs on an operator's first evaluation, not when it is connected.
     Initialize(*op);
     if (op->Callbacks().update == nullptr) {
       continue;
     }
-    CallbackContext context(op, op);
+    CallbackContext& context = *updateContexts_[i];
     const XSI::CStatus status = CallOperator(op->Callbacks().update, context, *op, "Update");
+    context.EndCall();
     op->CountUpdate();
     ++report.evaluated;
     if (!status.Succeeded()) {

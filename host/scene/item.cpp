@@ -59,6 +59,16 @@ Item::~Item() {
   book.free.push_back(index);
 }
 
+void Item::Reissue() {
+  using namespace detail;
+  // No lock: the slot stays this item's while it lives, and only its own serial changes.
+  const auto index = static_cast<std::uint32_t>(serial_ & 0xffffffffu);
+  const std::uint64_t uses = (serial_ >> 32) + 1;
+  serial_ = (uses << 32) | index;
+  itemSlots.chunks[index >> kItemSlotChunkBits][index & (kItemSlotChunkSize - 1)].serial.store(
+      serial_, std::memory_order_release);
+}
+
 std::string Item::FullName() const {
   if (parent_ == nullptr) {
     return name_;

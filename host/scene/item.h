@@ -41,7 +41,6 @@ class Item {
 
   ItemKind Kind() const { return kind_; }
   const std::string& Name() const { return name_; }
-  void Rename(std::string name) { name_ = std::move(name); }
   // The item that owns this one (an object owns its kinematic state), or null.
   Item* Parent() const { return parent_; }
   // The dotted name: the parent's full name, a dot and this item's name ("spine.kine.global").
@@ -49,6 +48,15 @@ class Item {
   // Identifies this item among all items of the process's life, unlike its address, which a
   // later item may take. Checking it (IsLive) is one array read.
   std::uint64_t Serial() const { return serial_; }
+
+  // Gives the item a new serial, as if it had been destroyed and made again in the same place:
+  // references made before go stale (a callback context reused for the next call).
+  void Reissue();
+
+ protected:
+  // Only items whose names nothing is keyed by are renamed, by their own classes (a parameter
+  // through its list, a registrar by PutName).
+  void Rename(std::string name) { name_ = std::move(name); }
 
  private:
   ItemKind kind_;
@@ -59,11 +67,12 @@ class Item {
 
 namespace detail {
 // One slot per item while it lives: the serial's low 32 bits are the slot's index, its high 32
-// bits count the slot's uses. Kept by item.cpp; constant-initialised, so that it can be read at
-// any time, also during static initialisation. The slots live in chunks that never move and each
-// field is atomic, so that one thread may check its items while another adds or removes its own.
+// bits count the slot's uses. A slot whose item was destroyed keeps its serial and a null item.
+// Kept by item.cpp; constant-initialised, so that it can be read at any time, also during static
+// initialisation. The slots live in chunks that never move and each field is atomic, so that one
+// thread may check its items while another adds or removes its own.
 struct ItemSlot {
-  std::atomic<const Item*> item;
+  std::atomic<Item*> item;
   std::atomic<std::uint64_t> serial;
 };
 inline constexpr std::size_t kItemSlotChunkBits = 14;
@@ -77,35 +86,41 @@ struct ItemSlots {
 extern ItemSlots itemSlots;
 }  // namespace detail
 
-// Whether `item` is a living item of serial `serial` (false for null or for a destroyed item,
-// even when a new item took its address). A few plain reads: it runs on every SDK call.
-inline bool IsLive(const Item* item, std::uint64_t serial) {
+// The living item of serial `serial`, or null (for 0, and for a destroyed item, even when a new
+// item took its slot). A few plain reads: it runs on every SDK call. A serial alone names an
+// item: its slot's index is in it, and no two items of the process's life share one.
+inline Item* LiveItem(std::uint64_t serial) {
   const std::size_t index = static_cast<std::size_t>(serial & 0xffffffffu);
-  if (item == nullptr || index >= detail::itemSlots.count.load(std::memory_order_acquire)) {
-    return false;
+  if (index >= detail::itemSlots.count.load(std::memory_order_acquire)) {
+    return nullptr;
   }
   const detail::ItemSlot& slot =
       detail::itemSlots
           .chunks[index >> detail::kItemSlotChunkBits][index & (detail::kItemSlotChunkSize - 1)];
-  // The item is stored after the serial, so a slot showing `item` shows that item's serial.
-  return slot.item.load(std::memory_order_acquire) == item &&
-         slot.serial.load(std::memory_order_relaxed) == serial;
+  // The item is stored after the serial, so a slot showing an item shows that item's serial.
+  Item* item = slot.item.load(std::memory_order_acquire);
+  return item != nullptr && slot.serial.load(std::memory_order_relaxed) == serial ? item : nullptr;
+}
+
+// Whether `item` is a living item of serial `serial` (false for null or for a destroyed item,
+// even when a new item took its address).
+inline bool IsLive(const Item* item, std::uint64_t serial) {
+  return item != nullptr && LiveItem(serial) == item;
 }
 
 // A reference to an item that does not keep it alive and knows when it died.
 class ItemHandle {
  public:
   ItemHandle() = default;
-  explicit ItemHandle(Item* item) : item_(item), serial_(item ? item->Serial() : 0) {}
+  explicit ItemHandle(Item* item) : serial_(item ? item->Serial() : 0) {}
 
   // The item, or null when there is none or it was destroyed.
-  Item* Get() const { return IsLive(item_, serial_) ? item_ : nullptr; }
-  bool operator==(const ItemHandle& other) const {
-    return item_ == other.item_ && serial_ == other.serial_;
-  }
+  Item* Get() const { return LiveItem(serial_); }
+  // The serial the handle was made with (0 for no item).
+  std::uint64_t Serial() const { return serial_; }
+  bool operator==(const ItemHandle& other) const { return serial_ == other.serial_; }
 
  private:
-  Item* item_ = nullptr;
   std::uint64_t serial_ = 0;
 };
 

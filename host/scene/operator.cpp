@@ -40,11 +40,17 @@ Port::Port(Item* op, PortDirection direction, int index, Item* target, std::stri
       instance_(instance),
       flags_(flags) {}
 
-Operator::Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks)
+void Port::Renumber(int index) {
+  Rename((direction_ == PortDirection::kOutput ? "out" : "in") + std::to_string(index));
+}
+
+Operator::Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks,
+                   std::shared_ptr<ReadPlan> reads)
     : Item(ItemKind::kOperator, std::move(name)),
       type_(std::move(type)),
       pluginId_(pluginId),
-      callbacks_(callbacks) {}
+      callbacks_(callbacks),
+      reads_(reads != nullptr ? std::move(reads) : std::make_shared<ReadPlan>()) {}
 
 Operator::~Operator() = default;
 
@@ -78,6 +84,53 @@ bool Operator::SetParameterValue(const std::string& name, const XSI::CValue& val
   return true;
 }
 
+bool Operator::RemoveParameter(const std::string& name) {
+  if (!parameters_.Remove(name)) {
+    return false;
+  }
+  for (auto entry = definitions_.begin(); entry != definitions_.end(); ++entry) {
+    if (entry->first == name) {
+      definitions_.erase(entry);
+      break;
+    }
+  }
+  return true;
+}
+
+bool Operator::RenameParameter(const std::string& from, const std::string& to) {
+  if (!parameters_.Rename(from, to)) {
+    return false;
+  }
+  for (auto& [key, definition] : definitions_) {
+    if (key == from) {
+      key = to;
+      definition.name = to;
+      break;
+    }
+  }
+  return true;
+}
+
+bool Operator::RemoveInputPort(int index) {
+  if (index < 0 || index >= InputCount()) {
+    return false;
+  }
+  inputs_.erase(inputs_.begin() + index);
+  inputTargets_.erase(inputTargets_.begin() + index);
+  for (std::size_t i = static_cast<std::size_t>(index); i < inputs_.size(); ++i) {
+    inputs_[i]->Renumber(static_cast<int>(i));
+  }
+  return true;
+}
+
+bool Operator::RemoveOutputPort() {
+  if (!output_) {
+    return false;
+  }
+  output_.reset();
+  return true;
+}
+
 Port& Operator::AddOutputPort(Item* target, std::string targetText, std::string portName, int group,
                               int instance, int flags) {
   output_ = std::make_unique<Port>(this, PortDirection::kOutput, 0, target, std::move(targetText),
@@ -91,6 +144,7 @@ Port& Operator::AddInputPort(Item* target, std::string targetText, std::string p
   inputs_.push_back(std::make_unique<Port>(this, PortDirection::kInput, index, target,
                                            std::move(targetText), std::move(portName), group,
                                            instance, flags));
+  inputTargets_.push_back(inputs_.back()->TargetHandle());
   return *inputs_.back();
 }
 

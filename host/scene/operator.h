@@ -1,6 +1,7 @@
 #pragma once
 // Operators of the scene graph: their type's callbacks, their own parameters, their ports and
 // their evaluation flags.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ class Port : public Item {
   // The connected item; null when the port was added with an unresolved reference or its item
   // was destroyed since.
   Item* Target() const { return target_.Get(); }
+  // The connected item as resolved when the port was added, checked for life when read.
+  const ItemHandle& TargetHandle() const { return target_; }
+  // Names an input port by its place ("in<index>") after an earlier input was removed.
+  void Renumber(int index);
   // What the port was connected to: the resolved item's full name, or the unresolved name.
   const std::string& TargetText() const { return targetText_; }
   const std::string& PortName() const { return portName_; }
@@ -86,7 +91,10 @@ class Operator : public Item {
  public:
   // `name` is unique in the scene ("ZelvarSpline1"); `pluginId` identifies the plug-in that
   // registered the type.
-  Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks);
+  // `reads` is the read plan of the operator's type, shared by its operators; null gives the
+  // operator one of its own.
+  Operator(std::string name, std::string type, int pluginId, OperatorCallbacks callbacks,
+           std::shared_ptr<ReadPlan> reads = nullptr);
   ~Operator() override;
 
   const std::string& Type() const { return type_; }
@@ -102,6 +110,11 @@ class Operator : public Item {
   // Sets an existing parameter's value (tests, the rig runner), kept within its definition's
   // range (ClampToRange); false when there is none.
   bool SetParameterValue(const std::string& name, const XSI::CValue& value);
+  // Removes or renames a parameter and its definition (ParameterList::Remove and ::Rename).
+  bool RemoveParameter(const std::string& name);
+  bool RenameParameter(const std::string& from, const std::string& to);
+  // The parameter reads of this operator's Updates, kept from one Update to the next.
+  ReadPlan& Reads() { return *reads_; }
 
   // The output port (null until added; a second AddOutputPort replaces the first) and the input
   // ports in the order they were added.
@@ -111,12 +124,22 @@ class Operator : public Item {
                      int instance, int flags);
   Port* OutputPort() const { return output_.get(); }
   const std::vector<std::unique_ptr<Port>>& InputPorts() const { return inputs_; }
+  // Removes input `index` (the inputs after it move down by one) or the output port; false when
+  // there is none. As with adding a port, the caller marks the graph changed.
+  bool RemoveInputPort(int index);
+  bool RemoveOutputPort();
+  int InputCount() const { return static_cast<int>(inputTargets_.size()); }
   // The item on input `index`, or null for an unknown or unconnected port.
   Item* InputTarget(int index) const {
-    if (index < 0 || index >= static_cast<int>(inputs_.size())) {
+    if (index < 0 || index >= InputCount()) {
       return nullptr;
     }
-    return inputs_[static_cast<std::size_t>(index)]->Target();
+    return inputTargets_[static_cast<std::size_t>(index)].Get();
+  }
+  // The handle of input `index`'s item (0 <= index < InputCount()), kept beside the ports so that
+  // a read finds it without going through the port.
+  const ItemHandle& InputHandle(int index) const {
+    return inputTargets_[static_cast<std::size_t>(index)];
   }
   Item* OutputTarget() const { return output_ ? output_->Target() : nullptr; }
 
@@ -144,8 +167,11 @@ class Operator : public Item {
   OperatorCallbacks callbacks_;
   ParameterList parameters_;
   std::vector<std::pair<std::string, ParameterDefinition>> definitions_;
+  std::shared_ptr<ReadPlan> reads_;
   std::unique_ptr<Port> output_;
   std::vector<std::unique_ptr<Port>> inputs_;
+  // inputTargets_[i] is inputs_[i]->TargetHandle().
+  std::vector<ItemHandle> inputTargets_;
   std::optional<bool> alwaysEvaluate_;
   std::optional<int> debug_;
   std::optional<int> connectMode_;

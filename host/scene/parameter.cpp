@@ -18,16 +18,11 @@ Parameter::Parameter(Item* owner, std::string name, XSI::CValue value)
 
 Parameter::Parameter(Item* owner, std::string name, FCurve curve)
     : Item(ItemKind::kParameter, std::move(name), owner),
-      fcurve_(std::make_unique<FCurveItem>(this, std::move(curve))) {}
+      fcurve_(std::make_unique<FCurveItem>(this, std::move(curve))) {
+  value_ = XSI::CValue(RefTo(fcurve_.get()));
+}
 
 Parameter::~Parameter() = default;
-
-XSI::CValue Parameter::Value() const {
-  if (fcurve_) {
-    return XSI::CValue(RefTo(fcurve_.get()));
-  }
-  return value_;
-}
 
 void Parameter::SetValue(const XSI::CValue& value) {
   if (!fcurve_) {
@@ -41,8 +36,25 @@ FCurve* Parameter::Curve() const {
 
 ParameterList::ParameterList() = default;
 ParameterList::~ParameterList() = default;
-ParameterList::ParameterList(ParameterList&&) noexcept = default;
-ParameterList& ParameterList::operator=(ParameterList&&) noexcept = default;
+
+ParameterList::ParameterList(ParameterList&& other) noexcept
+    : parameters_(std::move(other.parameters_)), keys_(std::move(other.keys_)) {
+  other.parameters_.clear();
+  other.keys_.clear();
+  other.searchStart_ = 0;
+}
+
+ParameterList& ParameterList::operator=(ParameterList&& other) noexcept {
+  if (this != &other) {
+    parameters_ = std::move(other.parameters_);
+    keys_ = std::move(other.keys_);
+    searchStart_ = 0;
+    other.parameters_.clear();
+    other.keys_.clear();
+    other.searchStart_ = 0;
+  }
+  return *this;
+}
 
 Parameter& ParameterList::Add(Item* owner, const std::string& name, XSI::CValue value) {
   return Put(std::make_unique<Parameter>(owner, name, std::move(value)));
@@ -52,63 +64,92 @@ Parameter& ParameterList::AddFCurve(Item* owner, const std::string& name, FCurve
   return Put(std::make_unique<Parameter>(owner, name, std::move(curve)));
 }
 
-ParameterList::NameKey ParameterList::KeyOf(std::string_view name) {
-  NameKey key;
-  key.length = name.size();
-  std::memcpy(&key.prefix, name.data(), std::min(name.size(), sizeof key.prefix));
-  return key;
-}
-
-// Inline on the hinted path of Find.
-inline bool ParameterList::Matches(std::size_t index, const NameKey& key,
-                                   std::string_view name) const {
-  return keys_[index] == key &&
-         (name.size() <= sizeof key.prefix || parameters_[index]->Name() == name);
-}
-
-Parameter* ParameterList::Find(std::string_view name) const {
+Parameter* ParameterList::Find(const NameKey& key, std::string_view name) const {
   const std::size_t count = keys_.size();
-  const NameKey key = KeyOf(name);
-  if (searchStart_ < count && Matches(searchStart_, key, name)) {
-    return parameters_[searchStart_++].get();
-  }
-  if (runStart_ < count && Matches(runStart_, key, name)) {
-    searchStart_ = runStart_ + 1;
-    return parameters_[runStart_].get();
-  }
-  return Search(key, name);
-}
-
-Parameter* ParameterList::Search(const NameKey& key, std::string_view name) const {
-  const std::size_t count = keys_.size();
-  auto found = [&](std::size_t index) {
-    runStart_ = index;
-    searchStart_ = index + 1;
-    return parameters_[index].get();
-  };
   for (std::size_t index = searchStart_; index < count; ++index) {
-    if (Matches(index, key, name)) {
-      return found(index);
+    if (Matches(key, name, keys_[index], *parameters_[index])) {
+      searchStart_ = index + 1;
+      return parameters_[index].get();
     }
   }
   for (std::size_t index = 0; index < searchStart_ && index < count; ++index) {
-    if (Matches(index, key, name)) {
-      return found(index);
+    if (Matches(key, name, keys_[index], *parameters_[index])) {
+      searchStart_ = index + 1;
+      return parameters_[index].get();
     }
   }
   return nullptr;
 }
 
-Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
-  for (auto& existing : parameters_) {
-    if (existing->Name() == parameter->Name()) {
-      existing = std::move(parameter);
-      return *existing;
+std::ptrdiff_t ParameterList::IndexOf(std::string_view name) const {
+  const NameKey key = KeyOf(name);
+  for (std::size_t index = 0; index < keys_.size(); ++index) {
+    if (Matches(key, name, keys_[index], *parameters_[index])) {
+      return static_cast<std::ptrdiff_t>(index);
     }
+  }
+  return -1;
+}
+
+bool ParameterList::Remove(std::string_view name) {
+  const std::ptrdiff_t index = IndexOf(name);
+  if (index < 0) {
+    return false;
+  }
+  parameters_.erase(parameters_.begin() + index);
+  keys_.erase(keys_.begin() + index);
+  searchStart_ = 0;
+  return true;
+}
+
+bool ParameterList::Rename(std::string_view from, const std::string& to) {
+  const std::ptrdiff_t index = IndexOf(from);
+  if (index < 0) {
+    return false;
+  }
+  const std::ptrdiff_t taken = IndexOf(to);
+  if (taken >= 0 && taken != index) {
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(index);
+  parameters_[at]->Rename(to);
+  keys_[at] = KeyOf(to);
+  return true;
+}
+
+Parameter& ParameterList::Put(std::unique_ptr<Parameter> parameter) {
+  const std::ptrdiff_t index = IndexOf(parameter->Name());
+  if (index >= 0) {
+    std::unique_ptr<Parameter>& existing = parameters_[static_cast<std::size_t>(index)];
+    existing = std::move(parameter);
+    return *existing;
   }
   keys_.push_back(KeyOf(parameter->Name()));
   parameters_.push_back(std::move(parameter));
   return *parameters_.back();
+}
+
+std::ptrdiff_t ParameterList::IndexOf(const Parameter* parameter) const {
+  for (std::size_t index = 0; index < parameters_.size(); ++index) {
+    if (parameters_[index].get() == parameter) {
+      return static_cast<std::ptrdiff_t>(index);
+    }
+  }
+  return -1;
+}
+
+const Parameter* ReadPlan::Resolve(const ParameterList& list, const NameKey& key,
+                                   std::string_view name) {
+  const Parameter* parameter = list.Find(key, name);
+  const std::ptrdiff_t index = parameter != nullptr ? list.IndexOf(parameter) : -1;
+  const std::uint32_t handle = index >= 0 ? static_cast<std::uint32_t>(index) : kNone;
+  if (next_ < handles_.size()) {
+    handles_[next_] = handle;
+  } else if (handles_.size() < kMaxReads) {
+    handles_.push_back(handle);
+  }
+  ++next_;
+  return parameter;
 }
 
 }  // namespace host

@@ -17,6 +17,7 @@
 
 #include "host/curves/nurbs_curve.h"
 #include "host/scene/item.h"
+#include "host/scene/name_key.h"
 #include "sdk/math/transformation.h"
 #include "sdk/scene/value.h"
 
@@ -84,7 +85,8 @@ class FCurveItem : public Item {
 
 // A typed parameter. A plain parameter holds a CValue that keeps the type it was given (an
 // integer 5 stays an integer); a function-curve parameter holds an FCurve and its value is a
-// reference to that curve.
+// reference to that curve. A parameter is renamed only through its list (ParameterList::Rename),
+// which keys it by its name.
 class Parameter : public Item {
  public:
   Parameter(Item* owner, std::string name, XSI::CValue value);
@@ -93,7 +95,7 @@ class Parameter : public Item {
 
   bool IsFCurve() const { return fcurve_ != nullptr; }
   // The value; for a function-curve parameter a reference to its FCurveItem.
-  XSI::CValue Value() const;
+  const XSI::CValue& Value() const { return value_; }
   // Replaces a plain parameter's value (its type becomes the new value's); ignored by a
   // function-curve parameter, whose curve is changed through Curve().
   void SetValue(const XSI::CValue& value);
@@ -105,53 +107,104 @@ class Parameter : public Item {
   void MarkRead() const { read_ = true; }
 
  private:
+  friend class ParameterList;
+  // For a function-curve parameter, the reference to its curve, made once.
   XSI::CValue value_;
   std::unique_ptr<FCurveItem> fcurve_;
   mutable bool read_ = false;
 };
 
-// The parameters of a property set or of an operator, in creation order.
+// The parameters of a property set or of an operator, in creation order. Each is keyed by its
+// name (NameKey), made when the parameter is made, so that a lookup compares keys, not text.
 class ParameterList {
  public:
   ParameterList();
   ~ParameterList();
-  ParameterList(ParameterList&&) noexcept;
-  ParameterList& operator=(ParameterList&&) noexcept;
+  // A list moved from is empty.
+  ParameterList(ParameterList&& other) noexcept;
+  ParameterList& operator=(ParameterList&& other) noexcept;
 
   // Adds a parameter; a name already present is replaced in place (its old references go stale).
   Parameter& Add(Item* owner, const std::string& name, XSI::CValue value);
   Parameter& AddFCurve(Item* owner, const std::string& name, FCurve curve);
   // The parameter of that name, or null.
-  Parameter* Find(std::string_view name) const;
+  Parameter* Find(std::string_view name) const { return Find(KeyOf(name), name); }
+  // As Find, with the name's key already made.
+  Parameter* Find(const NameKey& key, std::string_view name) const;
+  // The parameter at `index` when it is called `name`, a short text, else null.
+  const Parameter* AtIfNamed(std::uint32_t index, const XSI::CString& name) const {
+    return index < keys_.size() && IsShortNameWithKey(keys_[index], name)
+               ? parameters_[index].get()
+               : nullptr;
+  }
+  // The place of `parameter` in the list, or -1.
+  std::ptrdiff_t IndexOf(const Parameter* parameter) const;
+  // Removes the parameter of that name (its references go stale); false when there is none.
+  bool Remove(std::string_view name);
+  // Renames the parameter `from` to `to`; false, changing nothing, when there is no `from` or
+  // `to` is taken by another parameter. References to the parameter stay valid.
+  bool Rename(std::string_view from, const std::string& to);
   const std::vector<std::unique_ptr<Parameter>>& All() const { return parameters_; }
 
- private:
-  // A name's length and first sixteen bytes (zero-padded): equal keys are equal names for names
-  // of up to sixteen bytes, and comparing keys rules out almost every other name without reading
-  // the parameter itself.
-  struct NameKey {
-    std::size_t length = 0;
-    std::uint64_t prefix[2] = {0, 0};
-    bool operator==(const NameKey& other) const {
-      return length == other.length && prefix[0] == other.prefix[0] && prefix[1] == other.prefix[1];
-    }
-  };
-  static NameKey KeyOf(std::string_view name);
-  bool Matches(std::size_t index, const NameKey& key, std::string_view name) const;
-  // The whole list, from the first hint on; kept apart so that the hinted path stays short.
-  [[gnu::noinline]] Parameter* Search(const NameKey& key, std::string_view name) const;
 
+ private:
+  static bool Matches(const NameKey& key, std::string_view name, const NameKey& candidateKey,
+                      const Parameter& candidate) {
+    return candidateKey == key && (key.IsExact() || candidate.Name() == name);
+  }
   Parameter& Put(std::unique_ptr<Parameter> parameter);
+  std::ptrdiff_t IndexOf(std::string_view name) const;
+
   std::vector<std::unique_ptr<Parameter>> parameters_;
-  // keys_[i] is the key of parameters_[i]'s name; parameters are never renamed.
+  // keys_[i] is the key of parameters_[i]'s name.
   std::vector<NameKey> keys_;
-  // Where the next search starts: callers read parameters in the same order every evaluation, so
-  // the one after the last found is usually the one asked for next. Where several callers read
-  // one list (the spline and each vertebra read the rig's settings), a caller's first read misses
-  // that hint; `runStart_`, where the last search that missed it ended, is then usually right.
-  // Both are hints only: each is checked against the name.
+  // Where the next lookup starts: callers read parameters in the order they were made, so the
+  // one after the last found is usually the one asked for next. A hint only: checked by key.
   mutable std::size_t searchStart_ = 0;
-  mutable std::size_t runStart_ = 0;
+};
+
+// The parameter reads that the Updates of one operator type make, resolved where they are first
+// made and kept: the k-th read of an Update is expected to be the k-th read of the Update before,
+// of any operator of the type, and to find its parameter where that one found its own (every
+// vertebra reads its own Percentage and the shared settings alike). A read's handle is the index
+// of its parameter in the list, checked before use against the list as it is now: the key made
+// when the parameter was made must be the key asked for. A read whose handle fails the check
+// (another list, a list changed since, another name) is looked up in its list and its handle
+// replaced; no handle is followed without the check, so none outlives its parameter.
+class ReadPlan {
+ public:
+  // Called before each Update: the next read is the first.
+  void Restart() { next_ = 0; }
+  // The parameter of that name in `list`, or null.
+  const Parameter* Find(const ParameterList& list, const XSI::CString& name) {
+    const Parameter* parameter = Hit(list, name);
+    return parameter != nullptr ? parameter : Resolve(list, KeyOf(name), name.View());
+  }
+  // The parameter where the read's handle says, when it is there and called `name`; else null and
+  // nothing changed (Find then looks it up).
+  const Parameter* Hit(const ParameterList& list, const XSI::CString& name) {
+    if (next_ < handles_.size()) {
+      const Parameter* parameter = list.AtIfNamed(handles_[next_], name);
+      if (parameter != nullptr) {
+        ++next_;
+        return parameter;
+      }
+    }
+    return nullptr;
+  }
+  // How many reads are kept (tests).
+  std::size_t Size() const { return handles_.size(); }
+
+ private:
+  // Reads beyond this many in one Update are looked up every time.
+  static constexpr std::size_t kMaxReads = 1024;
+  // The handle of a read that found no parameter: never a valid index.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  const Parameter* Resolve(const ParameterList& list, const NameKey& key, std::string_view name);
+
+  std::vector<std::uint32_t> handles_;
+  std::size_t next_ = 0;
 };
 
 // A property set of typed parameters attached to an object ("rig.SpineProperties").
@@ -166,6 +219,11 @@ class PropertySet : public Item {
   Parameter* FindParameter(std::string_view name) const { return parameters_.Find(name); }
   // Sets an existing plain parameter; false when there is none of that name.
   bool SetValue(const std::string& name, const XSI::CValue& value);
+  // Removes or renames a parameter (ParameterList::Remove, ParameterList::Rename).
+  bool RemoveParameter(std::string_view name) { return parameters_.Remove(name); }
+  bool RenameParameter(std::string_view from, const std::string& to) {
+    return parameters_.Rename(from, to);
+  }
   const ParameterList& Parameters() const { return parameters_; }
 
  private:

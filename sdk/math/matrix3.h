@@ -13,7 +13,8 @@ class CMatrix3 {
   CMatrix3() = default;
   // Nine values row by row.
   CMatrix3(double m0, double m1, double m2, double m3, double m4, double m5, double m6, double m7,
-           double m8);
+           double m8)
+      : m_{m0, m1, m2, m3, m4, m5, m6, m7, m8} {}
 
   // Row and column from 0 to 2; no range check.
   double GetValue(int row, int column) const { return m_[3 * row + column]; }

@@ -39,13 +39,6 @@ CRotation& CRotation::SetFromXYZAngles(const CVector3& angles) {
   return *this;
 }
 
-CMatrix3 CRotation::GetMatrix() const {
-  const double x = quaternion_.GetX(), y = quaternion_.GetY();
-  const double z = quaternion_.GetZ(), w = quaternion_.GetW();
-  return CMatrix3(1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y + w * z), 2.0 * (x * z - w * y),
-                  2.0 * (x * y - w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z + w * x),
-                  2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y));
-}
 
 }  // namespace MATH
 }  // namespace XSI

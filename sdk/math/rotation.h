@@ -53,8 +53,16 @@ class CRotation {
   // The rotation about X by angles.x, then about Y by angles.y, then about Z by angles.z (radians).
   CRotation& SetFromXYZAngles(const CVector3& angles);
 
-  // The rotation matrix in row-vector form: row r is the image of axis r.
-  CMatrix3 GetMatrix() const;
+  // The rotation matrix in row-vector form: row r is the image of axis r. Inline, as are the
+  // matrix of a transformation and the matrix's constructor: a vertebra asks for one on every
+  // evaluation.
+  CMatrix3 GetMatrix() const {
+    const double x = quaternion_.GetX(), y = quaternion_.GetY();
+    const double z = quaternion_.GetZ(), w = quaternion_.GetW();
+    return CMatrix3(1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y + w * z), 2.0 * (x * z - w * y),
+                    2.0 * (x * y - w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z + w * x),
+                    2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y));
+  }
 
   // Exact comparison of the quaternions.
   bool operator==(const CRotation& other) const { return quaternion_ == other.quaternion_; }

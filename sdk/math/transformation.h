@@ -54,7 +54,21 @@ class CTransformation {
   // The 4x4 matrix of scaling, then rotation, then translation, for row vectors: row r (0 to 2) is
   // row r of the rotation matrix times scaling component r, row 3 is the translation, and the last
   // column is (0, 0, 0, 1).
-  CMatrix4 GetMatrix4() const;
+  CMatrix4 GetMatrix4() const {
+    // Row vectors: v * S * R + T. S scales row r of R by its own component, T becomes row 3.
+    const CMatrix3 r = rotation_.GetMatrix();
+    const double s[3] = {scaling_.GetX(), scaling_.GetY(), scaling_.GetZ()};
+    CMatrix4 m;
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        m.SetValue(row, column, s[row] * r.GetValue(row, column));
+      }
+    }
+    m.SetValue(3, 0, translation_.GetX());
+    m.SetValue(3, 1, translation_.GetY());
+    m.SetValue(3, 2, translation_.GetZ());
+    return m;
+  }
 
  private:
   CVector3 scaling_{1.0, 1.0, 1.0};

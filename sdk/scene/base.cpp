@@ -34,23 +34,53 @@ CStatus SIObject::PutName(const CString& name) {
   return CStatus::OK;
 }
 
-// Parameters hold one value for every frame, so the time argument selects nothing.
-CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) const {
+namespace {
+
+const host::ParameterList* ParametersOf(host::Item& item) {
+  if (item.Kind() == host::ItemKind::kPropertySet) {
+    return &static_cast<host::PropertySet&>(item).Parameters();
+  }
+  if (item.Kind() == host::ItemKind::kOperator) {
+    return &static_cast<host::Operator&>(item).Parameters();
+  }
+  return nullptr;
+}
+
+// ProjectItem::GetParameterValue in full: the refusal, the checks, the lookup.
+[[gnu::noinline]] CValue ReadParameterValue(const CRef& ref, const CString& name) {
   if (host::IsRefused("ProjectItem::GetParameterValue")) {
     return CValue();
   }
-  host::Item* item = host::ItemOf(ref_);
-  if (item == nullptr) {
+  host::Item* item = host::ItemOf(ref);
+  const host::ParameterList* list = item != nullptr ? ParametersOf(*item) : nullptr;
+  if (list == nullptr) {
     return CValue();
   }
-  const host::Parameter* parameter = nullptr;
+  const host::Parameter* parameter = host::ReadParameter(*list, name);
+  // A set's reads are noted, so that the runner can name settings read but missing, and unread.
   if (item->Kind() == host::ItemKind::kPropertySet) {
-    parameter = static_cast<host::PropertySet*>(item)->FindParameter(name.View());
     host::NoteSetParameterRead(*item, parameter, name.View());
-  } else if (item->Kind() == host::ItemKind::kOperator) {
-    parameter = static_cast<host::Operator*>(item)->FindParameter(name.View());
   }
   return parameter != nullptr ? parameter->Value() : CValue();
+}
+
+}  // namespace
+
+// Parameters hold one value for every frame, so the time argument selects nothing. A read that
+// its Update's read plan resolved before is answered here; any other takes the full path.
+CValue ProjectItem::GetParameterValue(const CString& name, double /*time*/) const {
+  if (host::ReadPlan* plan = host::SteadyPlan()) {
+    if (host::Item* item = host::ItemOf(ref_)) {
+      if (const host::ParameterList* list = ParametersOf(*item)) {
+        if (const host::Parameter* parameter = plan->Hit(*list, name)) {
+          // A plan made on one set may answer for another of the same layout: each is marked.
+          parameter->MarkRead();
+          return parameter->Value();
+        }
+      }
+    }
+  }
+  return ReadParameterValue(ref_, name);
 }
 
 CValue Parameter::GetValue(double /*time*/) const {

@@ -44,26 +44,57 @@ CStatus Context::PutAttribute(const CString& name, const CValue& value) {
   return CStatus::OK;
 }
 
-// Every input belongs to one group: the index counts all inputs in the order they were added,
-// whatever group and instance the caller names (ports are added with group -1, read with 0).
-CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/) const {
+namespace {
+
+[[gnu::noinline]] CValue ReadInputValue(const CRef& ref, int index) {
   if (host::IsRefused("OperatorContext::GetInputValue")) {
     return CValue();
   }
-  host::Operator* op = OperatorOf(ref_);
-  if (op == nullptr || index < 0 || index >= static_cast<int>(op->InputPorts().size())) {
+  host::Operator* op = OperatorOf(ref);
+  if (op == nullptr || index < 0 || index >= op->InputCount()) {
     return CValue();
   }
-  return CValue(host::RefTo(op->InputTarget(index)));
+  return CValue(host::RefTo(op->InputHandle(index)));
 }
 
-CValue OperatorContext::GetParameterValue(const CString& name) const {
+[[gnu::noinline]] CValue ReadOwnParameterValue(const CRef& ref, const CString& name) {
   if (host::IsRefused("OperatorContext::GetParameterValue")) {
     return CValue();
   }
-  host::Operator* op = OperatorOf(ref_);
-  const host::Parameter* parameter = op != nullptr ? op->FindParameter(name.View()) : nullptr;
+  host::Operator* op = OperatorOf(ref);
+  const host::Parameter* parameter =
+      op != nullptr ? host::ReadParameter(op->Parameters(), name) : nullptr;
   return parameter != nullptr ? parameter->Value() : CValue();
+}
+
+}  // namespace
+
+// Every input belongs to one group: the index counts all inputs in the order they were added,
+// whatever group and instance the caller names (ports are added with group -1, read with 0).
+// With no call refused the read is answered here; a refusal takes the full path.
+CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/) const {
+  const host::Host* current = host::CurrentHost();
+  if (current != nullptr && !current->AnyRefused()) {
+    host::Operator* op = OperatorOf(ref_);
+    if (op == nullptr || index < 0 || index >= op->InputCount()) {
+      return CValue();
+    }
+    return CValue(host::RefTo(op->InputHandle(index)));
+  }
+  return ReadInputValue(ref_, index);
+}
+
+// A read that its Update's read plan resolved before is answered here; any other takes the full
+// path.
+CValue OperatorContext::GetParameterValue(const CString& name) const {
+  if (host::ReadPlan* plan = host::SteadyPlan()) {
+    if (host::Operator* op = OperatorOf(ref_)) {
+      if (const host::Parameter* parameter = plan->Hit(op->Parameters(), name)) {
+        return parameter->Value();
+      }
+    }
+  }
+  return ReadOwnParameterValue(ref_, name);
 }
 
 CValue OperatorContext::GetOutputTarget() const {

@@ -1,5 +1,9 @@
 #include "sdk/scene/geometry.h"
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 #include "host/scene/scene.h"
 #include "host/sdk_access.h"
 
@@ -11,8 +15,20 @@ const host::NurbsCurve* CurveOf(const CRef& ref) {
   return item != nullptr ? &item->Curve() : nullptr;
 }
 
-MATH::CVector3 ToVector(const host::Point3& point) {
-  return MATH::CVector3(point.x, point.y, point.z);
+// Reads the point component by component, as the curve wrote it, and writes the vector as a
+// caller's copy of it reads it (the first two components in one 16-byte store, then the third):
+// a load that spans two stores, or a part of one, waits for them (see host/sicppsdk.cmake).
+void Copy(const host::Point3& point, MATH::CVector3& vector) {
+#if defined(__SSE2__) && defined(__GNUC__)
+  static_assert(sizeof(MATH::CVector3) == 3 * sizeof(double), "x, y, z in a row");
+  double x = point.x;
+  // Opaque to the compiler, so that it cannot merge the two loads back into one.
+  asm("" : "+x"(x));
+  _mm_storeu_pd(reinterpret_cast<double*>(&vector), _mm_set_pd(point.y, x));
+  vector.PutZ(point.z);
+#else
+  vector.Set(point.x, point.y, point.z);
+#endif
 }
 
 }  // namespace
@@ -37,21 +53,21 @@ CStatus NurbsCurve::EvaluatePositionFromPercentage(double percentage, MATH::CVec
     return CStatus::Fail;
   }
   const host::CurveFrame frame = curve->EvaluatePositionFromPercentage(percentage);
-  position = ToVector(frame.position);
-  tangent = ToVector(frame.tangent);
-  normal = ToVector(frame.normal);
-  binormal = ToVector(frame.binormal);
+  Copy(frame.position, position);
+  Copy(frame.tangent, tangent);
+  Copy(frame.normal, normal);
+  Copy(frame.binormal, binormal);
   return CStatus::OK;
 }
 
+// One array returned from every path, so that it is made in the caller's place, not copied there.
 CRefArray NurbsCurveList::GetCurves() const {
-  const auto* primitive = host::ItemAs<host::Primitive>(ref_, host::ItemKind::kPrimitive);
-  if (primitive == nullptr || host::IsRefused("NurbsCurveList::GetCurves")) {
-    return CRefArray();
-  }
   CRefArray curves;
-  for (int i = 0; i < primitive->CurveCount(); ++i) {
-    curves.Add(host::RefTo(primitive->Curve(i)));
+  const auto* primitive = host::ItemAs<host::Primitive>(ref_, host::ItemKind::kPrimitive);
+  if (primitive != nullptr && !host::IsRefused("NurbsCurveList::GetCurves")) {
+    for (int i = 0; i < primitive->CurveCount(); ++i) {
+      host::RefAccess::Append(curves, primitive->Curve(i));
+    }
   }
   return curves;
 }

@@ -21,7 +21,7 @@ CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, dou
     return CStatus::Fail;
   }
   state->SetTransform(transform);
-  current->RecordTransformWrite(*state, current->FrameOf(time));
+  current->RecordTransformWrite(*state, time);
   return CStatus::OK;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // References to scene items, resolved from the host's dotted object names.
 #include <cstdint>
-#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "sdk/scene/status.h"
@@ -38,21 +38,25 @@ class CRef {
   host::Item* GetItem() const;
   // Equal when they were made for the same item (or are both unresolved); the text they were set
   // from does not count.
-  bool operator==(const CRef& other) const {
-    return item_ == other.item_ && serial_ == other.serial_;
-  }
+  bool operator==(const CRef& other) const { return serial_ == other.serial_; }
   bool operator!=(const CRef& other) const { return !(*this == other); }
 
  private:
   friend struct host::RefAccess;  // the host library's inline reads of the two fields below
 
-  host::Item* item_ = nullptr;
-  // The item's serial when the reference was made, so that a destroyed item is never followed.
+  // The item's serial (host::Item::Serial), which names it among all items of the process's life,
+  // so that a destroyed item is never followed; 0 for no item.
   std::uint64_t serial_ = 0;
-  // The name given to Set, shared by copies; null for references made from an item, so that
-  // copying those (the facades do it on every call) copies no text.
-  std::shared_ptr<const CString> path_;
+  // The name given to Set, kept once for the life of the process in a table of the texts that
+  // references were set from (see CRef::Set); null for references made from an item. A reference
+  // is therefore two plain words: copying one, as every facade call does, copies no text and
+  // counts nothing.
+  const CString* path_ = nullptr;
 };
+
+// Two plain words: a function returns a reference in registers.
+static_assert(std::is_trivially_copyable<CRef>::value, "a reference copies as two words");
+static_assert(sizeof(CRef) == 16 || sizeof(void*) != 8, "a reference is two words");
 
 // An ordered list of references.
 class CRefArray {
@@ -80,6 +84,8 @@ class CRefArray {
   }
 
  private:
+  friend struct host::RefAccess;  // the host fills an array in place
+
   // The first reference is kept inside the array, so that the usual list of one (a curve list
   // of one curve) is built without an allocation; the rest follow in `more_`.
   CRef first_;

@@ -3,28 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace XSI {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-// The value as a double when it is numeric (booleans count as 0 and 1).
-template <typename Variant>
-std::optional<double> AsNumber(const Variant& value) {
-  return std::visit(Overloaded{[](bool v) -> std::optional<double> { return v ? 1.0 : 0.0; },
-                               [](int v) -> std::optional<double> { return v; },
-                               [](float v) -> std::optional<double> { return v; },
-                               [](double v) -> std::optional<double> { return v; },
-                               [](const auto&) -> std::optional<double> { return std::nullopt; }},
-                    value);
-}
 
 // Shortest text that reads back to the same number.
 template <typename Number>
@@ -41,76 +22,171 @@ const CValueArray& EmptyArray() {
 
 }  // namespace
 
-CValue::CValue(bool value) : value_(value) {}
-CValue::CValue(int value) : value_(value) {}
-CValue::CValue(float value) : value_(value) {}
-CValue::CValue(double value) : value_(value) {}
-CValue::CValue(const char* value) : value_(CString(value)) {}
-CValue::CValue(const CString& value) : value_(value) {}
-CValue::CValue(const CValueArray& value) : value_(std::make_shared<const CValueArray>(value)) {}
-
-CValue::DataType CValue::GetType() const {
-  static constexpr DataType kTypes[] = {siEmpty,  siBool,   siInt4, siFloat,
-                                        siDouble, siString, siRef,  siArray};
-  return kTypes[value_.index()];
+CValue::CValue(const char* value) : tag_(Tag::kString) {
+  Emplace<CString>(CString(value));
+}
+CValue::CValue(const CString& value) : tag_(Tag::kString) {
+  Emplace<CString>(value);
+}
+CValue::CValue(const CValueArray& value) : tag_(Tag::kArray) {
+  Emplace<SharedArray>(std::make_shared<const CValueArray>(value));
 }
 
+void CValue::CopyHeld(const CValue& other) {
+  if (other.tag_ == Tag::kString) {
+    Emplace<CString>(other.As<CString>());
+  } else {
+    Emplace<SharedArray>(other.As<SharedArray>());
+  }
+}
+
+void CValue::MoveHeld(CValue& other) noexcept {
+  if (other.tag_ == Tag::kString) {
+    Emplace<CString>(std::move(other.As<CString>()));
+  } else {
+    Emplace<SharedArray>(std::move(other.As<SharedArray>()));
+  }
+}
+
+void CValue::DestroyHeld() noexcept {
+  if (tag_ == Tag::kString) {
+    As<CString>().~CString();
+  } else if (tag_ == Tag::kArray) {
+    As<SharedArray>().~SharedArray();
+  }
+  tag_ = Tag::kEmpty;
+}
+
+void CValue::Assign(const CValue& other) {
+  CValue copy(other);
+  *this = std::move(copy);
+}
+
+void CValue::Assign(CValue&& other) noexcept {
+  if (!IsPlain(tag_)) {
+    DestroyHeld();
+  }
+  tag_ = other.tag_;
+  if (IsPlain(tag_)) {
+    std::memcpy(bytes_, other.bytes_, kPlainBytes);
+  } else {
+    MoveHeld(other);
+  }
+}
+
+CValue::DataType CValue::GetType() const {
+  static constexpr DataType kTypes[] = {siEmpty,  siBool, siInt4,   siFloat,
+                                        siDouble, siRef,  siString, siArray};
+  return kTypes[static_cast<int>(tag_)];
+}
+
+namespace {
+
+// The value as a double when it is numeric (booleans count as 0 and 1); `numeric` says whether.
+template <typename Value>
+double AsNumber(const Value& value, bool& numeric) {
+  numeric = true;
+  switch (value.GetType()) {
+    case CValue::siBool:
+      return static_cast<bool>(value) ? 1.0 : 0.0;
+    case CValue::siInt4:
+      return static_cast<int>(value);
+    case CValue::siFloat:
+      return static_cast<float>(value);
+    case CValue::siDouble:
+      return static_cast<double>(value);
+    default:
+      numeric = false;
+      return 0.0;
+  }
+}
+
+}  // namespace
+
 bool CValue::ConvertToBool() const {
-  const std::optional<double> number = AsNumber(value_);
-  return number.has_value() && *number != 0.0;
+  bool numeric = false;
+  const double number = AsNumber(*this, numeric);
+  return numeric && number != 0.0;
 }
 
 // Doubles go to int by truncation towards zero; beyond the int range they saturate and not a
 // number gives 0, instead of the undefined conversion.
 int CValue::ConvertToInt() const {
-  const std::optional<double> number = AsNumber(value_);
-  if (!number.has_value() || std::isnan(*number)) {
+  bool numeric = false;
+  const double number = AsNumber(*this, numeric);
+  if (!numeric || std::isnan(number)) {
     return 0;
   }
-  if (*number >= static_cast<double>(std::numeric_limits<int>::max())) {
+  if (number >= static_cast<double>(std::numeric_limits<int>::max())) {
     return std::numeric_limits<int>::max();
   }
-  if (*number <= static_cast<double>(std::numeric_limits<int>::min())) {
+  if (number <= static_cast<double>(std::numeric_limits<int>::min())) {
     return std::numeric_limits<int>::min();
   }
-  return static_cast<int>(*number);
+  return static_cast<int>(number);
 }
 
 // An int reaches float through double exactly, so it is rounded once, as by a direct conversion.
 float CValue::ConvertToFloat() const {
-  const std::optional<double> number = AsNumber(value_);
-  return number.has_value() ? static_cast<float>(*number) : 0.0f;
+  bool numeric = false;
+  const double number = AsNumber(*this, numeric);
+  return numeric ? static_cast<float>(number) : 0.0f;
 }
 
 double CValue::ConvertToDouble() const {
-  return AsNumber(value_).value_or(0.0);
+  bool numeric = false;
+  return AsNumber(*this, numeric);
 }
 
 CString CValue::GetAsText() const {
-  return std::visit(
-      Overloaded{[](std::monostate) { return CString(); },
-                 [](bool v) { return CString(v ? "true" : "false"); },
-                 [](int v) { return CString(std::to_string(v)); },
-                 [](float v) { return CString(ShortestText(v)); },
-                 [](double v) { return CString(ShortestText(v)); },
-                 [](const CString& v) { return v; }, [](const CRef& v) { return v.GetAsText(); },
-                 [](const std::shared_ptr<const CValueArray>&) { return CString(); }},
-      value_);
+  switch (tag_) {
+    case Tag::kEmpty:
+      return CString();
+    case Tag::kBool:
+      return CString(As<bool>() ? "true" : "false");
+    case Tag::kInt:
+      return CString(std::to_string(As<int>()));
+    case Tag::kFloat:
+      return CString(ShortestText(As<float>()));
+    case Tag::kDouble:
+      return CString(ShortestText(As<double>()));
+    case Tag::kString:
+      return As<CString>();
+    case Tag::kRef:
+      return As<CRef>().GetAsText();
+    case Tag::kArray:
+      return CString();
+  }
+  return CString();
 }
 
 const CValueArray& CValue::GetArray() const {
-  const auto* array = std::get_if<std::shared_ptr<const CValueArray>>(&value_);
-  return array != nullptr ? **array : EmptyArray();
+  return tag_ == Tag::kArray ? *As<SharedArray>() : EmptyArray();
 }
 
 bool CValue::operator==(const CValue& other) const {
-  if (value_.index() != other.value_.index()) {
+  if (tag_ != other.tag_) {
     return false;
   }
-  if (GetType() == siArray) {
-    return GetArray().Values() == other.GetArray().Values();
+  switch (tag_) {
+    case Tag::kEmpty:
+      return true;
+    case Tag::kBool:
+      return As<bool>() == other.As<bool>();
+    case Tag::kInt:
+      return As<int>() == other.As<int>();
+    case Tag::kFloat:
+      return As<float>() == other.As<float>();
+    case Tag::kDouble:
+      return As<double>() == other.As<double>();
+    case Tag::kString:
+      return As<CString>() == other.As<CString>();
+    case Tag::kRef:
+      return As<CRef>() == other.As<CRef>();
+    case Tag::kArray:
+      return GetArray().Values() == other.GetArray().Values();
   }
-  return value_ == other.value_;
+  return false;
 }
 
 const CValue& CValueArray::operator[](int index) const {

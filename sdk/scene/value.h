@@ -1,7 +1,9 @@
 #pragma once
 // The host's variant value: what parameters, attributes, ports and arguments carry.
+#include <cstring>
 #include <memory>
-#include <variant>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "sdk/scene/ref.h"
@@ -13,6 +15,10 @@ class CValueArray;
 
 // A value of one of the host's types. Numeric values convert into each other; text, references
 // and arrays convert only to themselves (any other conversion gives the type's zero value).
+//
+// Values are returned by every parameter read and passed to every call that takes one, so the
+// numbers and references, which are plain words, copy and vanish without a call: only text and
+// arrays take the out-of-line path.
 class CValue {
  public:
   // Type codes. Callers that hand a code to the host (parameter definitions) write the number.
@@ -28,40 +34,77 @@ class CValue {
     siArray = 8204,
   };
 
-  CValue() = default;
-  CValue(bool value);                           // NOLINT: the host's values convert implicitly.
-  CValue(int value);                            // NOLINT
-  CValue(float value);                          // NOLINT
-  CValue(double value);                         // NOLINT
-  CValue(const char* value);                    // NOLINT
-  CValue(const CString& value);                 // NOLINT
-  CValue(const CRef& value) : value_(value) {}  // NOLINT
-  CValue(const CValueArray& value);             // NOLINT
+  CValue() {}  // NOLINT: the bytes of an empty value are left unwritten.
+  CValue(bool value) : tag_(Tag::kBool) { Emplace<bool>(value); }      // NOLINT: the host's values
+  CValue(int value) : tag_(Tag::kInt) { Emplace<int>(value); }         // NOLINT  convert implicitly.
+  CValue(float value) : tag_(Tag::kFloat) { Emplace<float>(value); }   // NOLINT
+  CValue(double value) : tag_(Tag::kDouble) { Emplace<double>(value); }  // NOLINT
+  CValue(const char* value);                                            // NOLINT
+  CValue(const CString& value);                                         // NOLINT
+  CValue(const CRef& value) : tag_(Tag::kRef) { Emplace<CRef>(value); }  // NOLINT
+  CValue(const CValueArray& value);                                     // NOLINT
+
+  CValue(const CValue& other) : tag_(other.tag_) {
+    if (IsPlain(tag_)) {
+      std::memcpy(bytes_, other.bytes_, kPlainBytes);
+    } else {
+      CopyHeld(other);
+    }
+  }
+  CValue(CValue&& other) noexcept : tag_(other.tag_) {
+    if (IsPlain(tag_)) {
+      std::memcpy(bytes_, other.bytes_, kPlainBytes);
+    } else {
+      MoveHeld(other);
+    }
+  }
+  CValue& operator=(const CValue& other) {
+    if (this != &other) {
+      if (IsPlain(tag_) && IsPlain(other.tag_)) {
+        tag_ = other.tag_;
+        std::memcpy(bytes_, other.bytes_, kPlainBytes);
+      } else {
+        Assign(other);
+      }
+    }
+    return *this;
+  }
+  CValue& operator=(CValue&& other) noexcept {
+    if (this != &other) {
+      if (IsPlain(tag_) && IsPlain(other.tag_)) {
+        tag_ = other.tag_;
+        std::memcpy(bytes_, other.bytes_, kPlainBytes);
+      } else {
+        Assign(std::move(other));
+      }
+    }
+    return *this;
+  }
+  ~CValue() {
+    if (!IsPlain(tag_)) {
+      DestroyHeld();
+    }
+  }
 
   // The type code of the value held; a default-made value is siEmpty.
   DataType GetType() const;
-  bool IsEmpty() const { return GetType() == siEmpty; }
+  bool IsEmpty() const { return tag_ == Tag::kEmpty; }
 
   // A value read as its own type is returned inline; other conversions take the general path.
   operator bool() const {  // NOLINT
-    const bool* exact = std::get_if<bool>(&value_);
-    return exact != nullptr ? *exact : ConvertToBool();
+    return tag_ == Tag::kBool ? As<bool>() : ConvertToBool();
   }
   operator int() const {  // NOLINT
-    const int* exact = std::get_if<int>(&value_);
-    return exact != nullptr ? *exact : ConvertToInt();
+    return tag_ == Tag::kInt ? As<int>() : ConvertToInt();
   }
   operator float() const {  // NOLINT
-    const float* exact = std::get_if<float>(&value_);
-    return exact != nullptr ? *exact : ConvertToFloat();
+    return tag_ == Tag::kFloat ? As<float>() : ConvertToFloat();
   }
   operator double() const {  // NOLINT
-    const double* exact = std::get_if<double>(&value_);
-    return exact != nullptr ? *exact : ConvertToDouble();
+    return tag_ == Tag::kDouble ? As<double>() : ConvertToDouble();
   }
   operator CRef() const {  // NOLINT
-    const CRef* ref = std::get_if<CRef>(&value_);
-    return ref != nullptr ? *ref : CRef();
+    return tag_ == Tag::kRef ? As<CRef>() : CRef();
   }
   // Text of the value: numbers in their shortest round-trip decimal form ("64", "0.1"), booleans
   // as "true"/"false", a reference as its object name.
@@ -74,16 +117,50 @@ class CValue {
   bool operator!=(const CValue& other) const { return !(*this == other); }
 
  private:
+  // What the value holds. Up to kRef the alternatives are trivially copyable and are copied as
+  // bytes; text and arrays own storage.
+  enum class Tag : unsigned char { kEmpty, kBool, kInt, kFloat, kDouble, kRef, kString, kArray };
+  // The array alternative is shared and never changed once made: CValueArray is incomplete here,
+  // and copies of a value stay cheap.
+  using SharedArray = std::shared_ptr<const CValueArray>;
+
+  static bool IsPlain(Tag tag) { return tag <= Tag::kRef; }
+  template <typename T>
+  const T& As() const {
+    return *std::launder(reinterpret_cast<const T*>(bytes_));
+  }
+  template <typename T>
+  T& As() {
+    return *std::launder(reinterpret_cast<T*>(bytes_));
+  }
+  template <typename T, typename Argument>
+  void Emplace(Argument&& argument) {
+    new (bytes_) T(std::forward<Argument>(argument));
+  }
+
+  void CopyHeld(const CValue& other);
+  void MoveHeld(CValue& other) noexcept;
+  void DestroyHeld() noexcept;
+  void Assign(const CValue& other);
+  void Assign(CValue&& other) noexcept;
+
   bool ConvertToBool() const;
   int ConvertToInt() const;
   float ConvertToFloat() const;
   double ConvertToDouble() const;
 
-  // The array alternative is shared and never changed once made: CValueArray is incomplete here,
-  // and copies of a value stay cheap.
-  std::variant<std::monostate, bool, int, float, double, CString, CRef,
-               std::shared_ptr<const CValueArray>>
-      value_;
+  static constexpr std::size_t kBytes =
+      sizeof(CString) > sizeof(SharedArray)
+          ? (sizeof(CString) > sizeof(CRef) ? sizeof(CString) : sizeof(CRef))
+          : (sizeof(SharedArray) > sizeof(CRef) ? sizeof(SharedArray) : sizeof(CRef));
+  // The bytes a plain alternative occupies: a reference is the largest.
+  static constexpr std::size_t kPlainBytes = sizeof(CRef) > sizeof(double) ? sizeof(CRef) : 8;
+  static constexpr std::size_t kAlign =
+      alignof(CString) > alignof(SharedArray) ? alignof(CString) : alignof(SharedArray);
+
+  // Only the bytes of the alternative held are written; the others are never read as a value.
+  alignas(kAlign) unsigned char bytes_[kBytes];
+  Tag tag_ = Tag::kEmpty;
 };
 
 // An ordered list of values, as commands receive their "Arguments".

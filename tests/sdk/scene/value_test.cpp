@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "sdk/scene/value.h"
@@ -181,6 +183,72 @@ TEST(ValueTest, TextsKeepTheirContentOnBothSidesOfTheInlineLimit) {
     shrunk = XSI::CString("z");
     EXPECT_EQ(std::string(shrunk.GetAsciiString()), "z") << length;
   }
+}
+
+// Values hold numbers and references as plain bytes and text and arrays as owned storage: every
+// way of copying, moving and assigning between the kinds keeps the value, and a text or array
+// assigned over another kind (and the other way) leaves nothing behind.
+TEST(ValueTest, CopiesMovesAndAssignmentsKeepEveryKindOfValue) {
+  host::Host host;
+  host::Object3D* object = host.GetScene().AddObject("thing");
+  const std::string longText(3 * XSI::CString::kInlineCapacity, 't');
+  const std::vector<CValue> values = {
+      CValue(),
+      CValue(true),
+      CValue(-7),
+      CValue(2.5f),
+      CValue(0.1),
+      CValue("short"),
+      CValue(XSI::CString(longText)),
+      CValue(XSI::CRef(object)),
+      CValue(XSI::CValueArray({CValue(1), CValue("two"), CValue(3.0)})),
+  };
+  for (const CValue& from : values) {
+    for (const CValue& over : values) {
+      CValue copied(from);
+      EXPECT_EQ(copied, from);
+      CValue assigned(over);
+      assigned = from;
+      EXPECT_EQ(assigned, from);
+      CValue source(from);
+      CValue moved(std::move(source));
+      EXPECT_EQ(moved, from);
+      CValue moveAssigned(over);
+      CValue moveSource(from);
+      moveAssigned = std::move(moveSource);
+      EXPECT_EQ(moveAssigned, from);
+      EXPECT_EQ(moveAssigned.GetType(), from.GetType());
+      EXPECT_EQ(moveAssigned.GetAsText(), from.GetAsText());
+      CValue self(from);
+      self = *&self;
+      EXPECT_EQ(self, from);
+    }
+  }
+  EXPECT_EQ(static_cast<XSI::CRef>(values[7]).GetItem(), object);
+  EXPECT_EQ(values[6].GetAsText().Str(), longText);
+  EXPECT_EQ(values[8].GetArray().GetCount(), 3);
+}
+
+// A reference is two plain words, the item's serial and the text it was set from: it names its
+// item while the item lives, and no item made later, even in the same place.
+TEST(ValueTest, AReferenceNamesItsItemOnlyWhileItLives) {
+  host::Host host;
+  host.GetScene().AddObject("first");
+  XSI::CRef ref;
+  ASSERT_TRUE(ref.Set("first").Succeeded());
+  const XSI::CRef copy = ref;
+  EXPECT_TRUE(copy.IsValid());
+  EXPECT_EQ(copy.GetAsText().Str(), "first");
+  ASSERT_TRUE(host.GetScene().RemoveObject("first"));
+  EXPECT_FALSE(copy.IsValid());
+  EXPECT_EQ(copy.GetItem(), nullptr);
+  EXPECT_EQ(copy.GetAsText().Str(), "first");  // the text it was set from
+  host.GetScene().AddObject("first");  // may take the same slot and address
+  EXPECT_FALSE(copy.IsValid());
+  XSI::CRef again;
+  ASSERT_TRUE(again.Set("first").Succeeded());
+  EXPECT_NE(again, copy);
+  EXPECT_EQ(XSI::CRef(), XSI::CRef());
 }
 
 }  // namespace
