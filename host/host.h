@@ -138,7 +138,8 @@ class Host {
       KeepBlobWrite(blob);
     }
   }
-  void RecordTransformWrite(const KinematicState& state, double time) {
+  void RecordTransformWrite(KinematicState& state, double time) {
+    state.CountWrite();
     if (observation_.recordWrites) {
       KeepTransformWrite(state, FrameOf(time));
     }

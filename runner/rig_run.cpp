@@ -141,11 +141,6 @@ bool SameMatrix(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
   return true;
 }
 
-// The name under which the host records transform writes to the vertebra's kinematic state.
-std::string StateName(const host::Object3D& vertebra) {
-  return vertebra.Name() + ".kine.global";
-}
-
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
@@ -312,20 +307,27 @@ struct Rig::CurveEntry {
   WorldCurve world;
 };
 
-Rig::Rig() : host_(std::make_unique<host::Host>()) {}
+// The runner tells writes apart by the states' write counts, so the host keeps no copy of them.
+Rig::Rig() : host_(std::make_unique<host::Host>(host::HostOptions{nullptr, false})) {}
 
 Rig::~Rig() = default;
 
 void Rig::ResolveOperators() {
   written_.assign(created_.size(), 0);
+  writesBefore_.assign(created_.size(), 0);
+  writtenStates_.assign(created_.size(), host::ItemHandle());
   chainNames_.assign(created_.size(), ChainName{});
   for (std::size_t i = 0; i < created_.size(); ++i) {
     const host::Operator* op = AsOperator(created_[i]);
-    if (const host::Object3D* vertebra = op ? ObjectOfState(op->OutputTarget()) : nullptr) {
-      // Scene objects keep their names, so the name is made once, not on every frame.
-      writers_[StateName(*vertebra)].push_back(i);
+    if (op != nullptr && ObjectOfState(op->OutputTarget()) != nullptr) {
+      writtenStates_[i] = host::ItemHandle(op->OutputTarget());
     }
   }
+}
+
+host::KinematicState* Rig::WrittenState(std::size_t op) const {
+  host::Item* item = writtenStates_[op].Get();
+  return item != nullptr ? static_cast<host::KinematicState*>(item) : nullptr;
 }
 
 const WorldCurve& Rig::WorldCurveOf(const host::NurbsCurve& curve,
@@ -349,7 +351,17 @@ host::EvaluationReport Rig::Pose(int frame) {
     setter(frame);
   }
   host.Observed().ClearWrites();
-  return host.Evaluate();
+  for (std::size_t i = 0; i < writtenStates_.size(); ++i) {
+    if (const host::KinematicState* state = WrittenState(i)) {
+      writesBefore_[i] = state->WriteCount();
+    }
+  }
+  host::EvaluationReport evaluation = host.Evaluate();
+  for (std::size_t i = 0; i < writtenStates_.size(); ++i) {
+    const host::KinematicState* state = WrittenState(i);
+    written_[i] = state != nullptr && state->WriteCount() != writesBefore_[i];
+  }
+  return evaluation;
 }
 
 FrameReport Rig::Evaluate(int frame) {
@@ -381,16 +393,6 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     List(evaluationWarnings_, warning);
   }
   report.warnings = std::move(found);
-
-  std::fill(written_.begin(), written_.end(), 0);
-  for (const host::TransformWrite& write : host.Observed().transformWrites) {
-    const auto writers = writers_.find(write.target);
-    if (writers != writers_.end()) {
-      for (std::size_t i : writers->second) {
-        written_[i] = 1;
-      }
-    }
-  }
 
   curves_.clear();
   report.drivers.clear();

@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +95,8 @@ class Rig {
   Rig();
   // Resolves once, after the commands ran, what each frame needs of the operators.
   void ResolveOperators();
+  // The kinematic state operator `op` (its index in created_) writes, or null.
+  host::KinematicState* WrittenState(std::size_t op) const;
   // The sampled world curve of `curve` through `matrix` in this frame, built on first use.
   const WorldCurve& WorldCurveOf(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
@@ -108,10 +109,11 @@ class Rig {
   RigHeader header_;
   BuiltScene built_;
   std::vector<host::ItemHandle> created_;  // the operators the commands made
-  // The operators (by their index in created_) that write each kinematic state, by its name as
-  // the host records transform writes.
-  std::unordered_map<std::string, std::vector<std::size_t>> writers_;
-  std::vector<char> written_;          // per operator of created_, whether it wrote in this frame
+  // Per operator of created_: the kinematic state it writes (none for other operators), that
+  // state's write count before this frame's evaluation, and whether it was written in the frame.
+  std::vector<host::ItemHandle> writtenStates_;
+  std::vector<std::uint64_t> writesBefore_;
+  std::vector<char> written_;
   std::vector<CurveEntry> curves_;     // the world curves of this frame
   std::vector<ChainName> chainNames_;  // per operator of created_
   int pluginId_ = 0;

@@ -34,9 +34,14 @@ class KinematicState : public Item {
 
   const XSI::MATH::CTransformation& Transform() const { return transform_; }
   void SetTransform(const XSI::MATH::CTransformation& transform) { transform_ = transform; }
+  // How many of a plug-in's PutTransform calls on this state went through, whether or not the
+  // host keeps them in its observations: a reader sees whether it was written by comparing counts.
+  std::uint64_t WriteCount() const { return writeCount_; }
+  void CountWrite() { ++writeCount_; }
 
  private:
   XSI::MATH::CTransformation transform_;
+  std::uint64_t writeCount_ = 0;
 };
 
 // One NURBS curve of a curve list.
