@@ -38,9 +38,9 @@ Vector3 NearestEquivalentEuler(const Vector3& angles, const Vector3& reference) 
   return SquaredDistance(other, reference) < SquaredDistance(same, reference) ? other : same;
 }
 
-std::vector<Vector3> EulerFilter::Filter(const FrameReport& frame) {
-  std::vector<Vector3> filtered;
-  filtered.reserve(frame.vertebrae.size());
+const std::vector<Vector3>& EulerFilter::Filter(const FrameReport& frame) {
+  std::vector<Vector3>& filtered = filtered_;
+  filtered.clear();
   for (const VertebraPose& pose : frame.vertebrae) {
     filtered.push_back(pose.rotationDegrees);
   }
@@ -57,14 +57,15 @@ std::vector<Vector3> EulerFilter::Filter(const FrameReport& frame) {
       reference = &filtered[index];
     }
   }
-  previousNames_.clear();
-  previousWritten_.clear();
-  for (const VertebraPose& pose : frame.vertebrae) {
-    previousNames_.push_back(pose.name);
-    previousWritten_.push_back(pose.written);
+  // Assigned in place, so that the names' room is reused from frame to frame.
+  previousNames_.resize(frame.vertebrae.size());
+  previousWritten_.resize(frame.vertebrae.size());
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    previousNames_[i] = frame.vertebrae[i].name;
+    previousWritten_[i] = frame.vertebrae[i].written;
   }
-  previous_ = filtered;
-  return filtered;
+  previous_.swap(filtered_);
+  return previous_;
 }
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 // crosses a range's edge. The filter instead gives, of the equivalent triples, the one nearest a
 // reference: along a chain the vertebra before it, and for a chain's first vertebra itself in the
 // previous frame, as animation tools' Euler filters do.
+#include <string>
 #include <vector>
 
 #include "runner/rig_report.h"
@@ -20,12 +21,14 @@ class EulerFilter {
  public:
   // The filtered angles of each of `frame`'s vertebrae, in the frame's order. A vertebra not
   // written in the frame keeps the host's angles.
-  std::vector<Vector3> Filter(const FrameReport& frame);
+  // The result stays valid until the next call.
+  const std::vector<Vector3>& Filter(const FrameReport& frame);
 
  private:
   std::vector<std::string> previousNames_;
   std::vector<Vector3> previous_;
   std::vector<bool> previousWritten_;
+  std::vector<Vector3> filtered_;  // kept between calls only for its room
 };
 
 }  // namespace runner

@@ -65,12 +65,16 @@ inline Quaternion RotationBetween(const Vector3& from, const Vector3& to) {
 
 // The angle in degrees (0 to 180) of the rotation that turns orientation `a` into `b`; q and -q
 // are the same orientation.
-inline double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b) {
+// The cosine of half the angle that OrientationChangeDegrees gives (0 to 1), without its acos.
+inline double OrientationChangeHalfCosine(const Quaternion& a, const Quaternion& b) {
   const double lengths = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]) *
                                    (b[0] * b[0] + b[1] * b[1] + b[2] * b[2] + b[3] * b[3]));
   const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-  const double cosine = std::fmin(1.0, std::fabs(dot) / lengths);
-  return 2.0 * std::acos(cosine) * kDegreesPerRadian;
+  return std::fmin(1.0, std::fabs(dot) / lengths);
+}
+
+inline double OrientationChangeDegrees(const Quaternion& a, const Quaternion& b) {
+  return 2.0 * std::acos(OrientationChangeHalfCosine(a, b)) * kDegreesPerRadian;
 }
 
 // The signed angle in degrees (-180 to 180) by which `b` is turned from `a` about the unit axis

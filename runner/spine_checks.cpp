@@ -33,6 +33,11 @@ constexpr double kLargestReportedMagnitude = 1e15;
 
 // What is wrong with `values`, or nothing: NaN before infinite before too large.
 const char* ValueProblem(const double* values, std::size_t count) {
+  // The common case in one pass: a NaN fails the comparison too.
+  if (std::all_of(values, values + count,
+                  [](double v) { return std::fabs(v) <= kLargestReportedMagnitude; })) {
+    return nullptr;
+  }
   if (std::any_of(values, values + count, [](double v) { return std::isnan(v); })) {
     return "became NaN";
   }
@@ -73,10 +78,22 @@ bool Comparable(const VertebraPose& pose) {
 }
 
 // How far `now` is turned from `before` beyond the smallest turn that carries the curve's
-// direction at `before`'s place onto the direction at `now`'s, in degrees.
-double UnexplainedTurn(const VertebraPose& before, const VertebraPose& now) {
+// direction at `before`'s place onto the direction at `now`'s, as the cosine of half the angle
+// (HalfCosineToDegrees gives the angle).
+double UnexplainedTurnHalfCosine(const VertebraPose& before, const VertebraPose& now) {
   const Quaternion bend = RotationBetween(before.curveDirection, now.curveDirection);
-  return OrientationChangeDegrees(Multiply(bend, before.rotation), now.rotation);
+  return OrientationChangeHalfCosine(Multiply(bend, before.rotation), now.rotation);
+}
+
+double HalfCosineToDegrees(double halfCosine) {
+  return 2.0 * std::acos(halfCosine) * kDegreesPerRadian;
+}
+
+// The half-angle cosine above which a turn is surely not more than `degrees`: the threshold's
+// cosine with a margin far above rounding, so that near it the angle itself decides. A turn is at
+// most 180 degrees, so beyond that every cosine is above.
+double SurelyWithinHalfCosine(double degrees) {
+  return degrees < 181.0 ? std::cos(0.5 * degrees / kDegreesPerRadian) + 1e-9 : -1.0;
 }
 
 double CurveTurn(const VertebraPose& before, const VertebraPose& now) {
@@ -115,7 +132,8 @@ double DriversTurn(const std::vector<ChainDrivers>& before, const std::vector<Ch
 }  // namespace
 
 void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warnings) {
-  const std::string at = ", frame " + std::to_string(frame.frame) + ": turned by ";
+  auto at = [&] { return ", frame " + std::to_string(frame.frame) + ": turned by "; };
+  static const double neighbourWithin = SurelyWithinHalfCosine(kFlipDegrees);
   for (const VertebraPose& pose : frame.vertebrae) {
     if (pose.written) {
       CheckFinite(pose, frame.frame, warnings);
@@ -139,9 +157,13 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       if (!Comparable(before) || !Comparable(pose)) {
         continue;
       }
-      const double unexplained = UnexplainedTurn(before, pose);
+      const double halfCosine = UnexplainedTurnHalfCosine(before, pose);
+      if (halfCosine > neighbourWithin) {
+        continue;
+      }
+      const double unexplained = HalfCosineToDegrees(halfCosine);
       if (unexplained > kFlipDegrees) {
-        warnings.push_back({"flip: vertebra " + pose.name + at + Degrees(unexplained) +
+        warnings.push_back({"flip: vertebra " + pose.name + at() + Degrees(unexplained) +
                             " degrees from its neighbour " + before.name +
                             " beyond the curve's own turn of " + Degrees(CurveTurn(before, pose)) +
                             " degrees between them"});
@@ -151,6 +173,7 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   // A chain's vertebrae follow each other, so its drivers' turn is found once for all of them.
   const std::string* driversChain = nullptr;
   double drivers = 0.0;
+  double driversWithin = SurelyWithinHalfCosine(kFlipDegrees);
   for (std::size_t i = 0; hasPrevious_ && i < frame.vertebrae.size() && i < previous_.size(); ++i) {
     const VertebraPose& before = previous_[i];
     const VertebraPose& pose = frame.vertebrae[i];
@@ -160,11 +183,16 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
     }
     if (driversChain == nullptr || *driversChain != pose.chain) {
       drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
+      driversWithin = SurelyWithinHalfCosine(kFlipDegrees + drivers);
       driversChain = &pose.chain;
     }
-    const double unexplained = UnexplainedTurn(before, pose);
+    const double halfCosine = UnexplainedTurnHalfCosine(before, pose);
+    if (halfCosine > driversWithin) {
+      continue;
+    }
+    const double unexplained = HalfCosineToDegrees(halfCosine);
     if (unexplained > kFlipDegrees + drivers) {
-      warnings.push_back({"flip: vertebra " + pose.name + at + Degrees(unexplained) +
+      warnings.push_back({"flip: vertebra " + pose.name + at() + Degrees(unexplained) +
                           " degrees since frame " + std::to_string(previousFrame_) +
                           ", more than its curve, base and target turned (" + Degrees(drivers) +
                           " degrees)"});

@@ -123,18 +123,21 @@ void TableWriter::Frame(const FrameReport& frame) {
   }
   const char* headings[] = {"place %", "position x", "y",         "z", "rotation x",
                             "y",       "z (deg)",    "scaling x", "y", "z"};
-  std::string line = "\nframe " + std::to_string(frame.frame) + "\n";
+  // The frame's text is made in one buffer, kept for its room, and written at once.
+  std::string& line = text_;
+  line.clear();
+  line += "\nframe ";
+  line += std::to_string(frame.frame);
+  line += "\n";
   AppendNameColumn(line, "vertebra", nameWidth_);
   for (const char* heading : headings) {
     AppendColumn(line, heading, kNumberWidth);
   }
   line += "\n";
-  out_ << line;
-  const std::vector<Vector3> rotations = eulerFilter_.Filter(frame);
+  const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
   NumberText text;
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
-    line.clear();
     AppendNameColumn(line, pose.name, nameWidth_);
     // A vertebra not written in this frame has no place.
     AppendColumn(line, pose.written ? FormatNumber(pose.percentage, text) : "-", kNumberWidth);
@@ -144,8 +147,8 @@ void TableWriter::Frame(const FrameReport& frame) {
       }
     }
     line += pose.written ? "\n" : "  (not written)\n";
-    out_ << line;
   }
+  out_ << line;
   WriteLog("log", frame.log, out_);
 }
 

@@ -29,6 +29,7 @@ class TableWriter : public RigSink {
   std::ostream& out_;
   std::size_t nameWidth_ = 0;
   EulerFilter eulerFilter_;
+  std::string text_;  // a frame's text, kept between frames only for its room
 };
 
 // Writes a whole kept report, as TableWriter does.
