@@ -59,17 +59,28 @@ std::optional<std::string_view> FormatSmallNumber(double value, NumberText& text
   const auto units = static_cast<std::uint64_t>(std::fabs(rounded));
   char* end = text.data() + text.size();
   char* at = end;
+  // Two digits at a time: half the divisions.
+  auto putPair = [&at](std::uint32_t pair) {
+    *--at = static_cast<char>('0' + pair % 10);
+    *--at = static_cast<char>('0' + pair / 10);
+  };
   auto decimals = static_cast<std::uint32_t>(units % 1000000);
-  for (int digit = 0; digit < 6; ++digit) {
-    *--at = static_cast<char>('0' + decimals % 10);
-    decimals /= 10;
+  for (int pair = 0; pair < 3; ++pair) {
+    putPair(decimals % 100);
+    decimals /= 100;
   }
   *--at = '.';
-  std::uint64_t whole = units / 1000000;
-  do {
-    *--at = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
+  // Below 1e10 the whole part is under 1e4: at most four digits.
+  auto whole = static_cast<std::uint32_t>(units / 1000000);
+  while (whole >= 100) {
+    putPair(whole % 100);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    putPair(whole);
+  } else {
+    *--at = static_cast<char>('0' + whole);
+  }
   // A value that rounds to zero prints without its sign (as FormatNumber says).
   if (rounded < 0.0) {
     *--at = '-';
