@@ -63,6 +63,24 @@ TEST(FaultInjectionTest, ARefusedCallFailsAndChangesNothing) {
   EXPECT_EQ(blob->Bytes().size(), 3u);
 }
 
+// The runner tells written states by their write counts, with the host keeping no copies.
+TEST(FaultInjectionTest, AStateCountsTheWritesThatWentThroughWhetherOrNotTheyAreRecorded) {
+  for (const bool record : {true, false}) {
+    host::HostOptions options;
+    options.recordWrites = record;
+    host::Host host(options);
+    host::Object3D* rig = host.GetScene().AddObject("rig");
+    const host::KinematicState& state = rig->Kinematics();
+    XSI::KinematicState sdkState(Resolve("rig.kine.global"));
+    ASSERT_TRUE(sdkState.PutTransform({}, host::kCurrentTime).Succeeded());
+    ASSERT_TRUE(sdkState.PutTransform({}, 3.0).Succeeded());
+    host.Refuse("KinematicState::PutTransform");
+    EXPECT_FALSE(sdkState.PutTransform({}, host::kCurrentTime).Succeeded());
+    EXPECT_EQ(state.WriteCount(), 2u) << "recorded: " << record;
+    EXPECT_EQ(host.Observed().transformWrites.size(), record ? 2u : 0u);
+  }
+}
+
 TEST(FaultInjectionTest, ARefusedGetterGivesItsZeroValue) {
   host::Host host;
   host::Blob* blob = host.GetScene().AddObject("rig")->AddBlob("Blob");
