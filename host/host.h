@@ -33,7 +33,8 @@ inline constexpr double kCurrentTime = std::numeric_limits<double>::max();
 struct HostOptions {
   // Where the log is printed as it grows; null prints nothing.
   std::ostream* echoLog = nullptr;
-  // Whether blob and transform writes are kept in the observations (benchmarks switch it off).
+  // Whether blob and transform writes are kept in the observations (the runner and benchmarks
+  // switch it off; each state counts its writes either way).
   bool recordWrites = true;
 };
 
