@@ -12,7 +12,7 @@ namespace {
 constexpr int kNodes = 10;
 constexpr int kCoefficients = kNodes + 1;
 // The halves are kept when the piece twice as long agrees with them to this share of the length.
-constexpr double kAgreement = 1e-12;
+constexpr double kAgreement = 1e-10;
 // A lookup stops when its arc length is this share of the length from the one asked for.
 constexpr double kLookupTolerance = 1e-14;
 constexpr int kMaxDepth = 40;
