@@ -342,8 +342,8 @@ void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Po
   double a[3][4];
   if (!powerForm_.empty()) {
     const double x = u - knots_[static_cast<std::size_t>(span)];
-    const PowerFormEvaluation evaluate = derivativeCount >= 2 ? kPowerFormDerivatives[degree_]
-                                                              : kPowerFormFirstDerivatives[degree_];
+    const PowerFormEvaluation evaluate =
+        derivativeCount >= 2 ? kPowerFormDerivatives[degree_] : kPowerFormFirstDerivatives[degree_];
     evaluate(powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
   } else {
     std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
