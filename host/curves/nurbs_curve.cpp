@@ -45,27 +45,6 @@ void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) 
   }
 }
 
-// As PowerFormDerivatives for the value and the first derivative alone, which the arc length
-// needs; the same steps, so the same bits.
-template <int Degree>
-void PowerFormFirstDerivatives(const double* coefficients, double x, double (*a)[4]) {
-  double value[4];
-  double first[4] = {};
-  for (int c = 0; c < 4; ++c) {
-    value[c] = coefficients[4 * Degree + c];
-  }
-  for (int k = Degree - 1; k >= 0; --k) {
-    for (int c = 0; c < 4; ++c) {
-      first[c] = first[c] * x + value[c];
-      value[c] = value[c] * x + coefficients[4 * k + c];
-    }
-  }
-  for (int c = 0; c < 4; ++c) {
-    a[0][c] = value[c];
-    a[1][c] = first[c];
-  }
-}
-
 using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
 constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
     nullptr,
@@ -76,15 +55,6 @@ constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
     PowerFormDerivatives<5>,
     PowerFormDerivatives<6>,
     PowerFormDerivatives<7>};
-constexpr PowerFormEvaluation kPowerFormFirstDerivatives[kPowerFormDegree + 1] = {
-    nullptr,
-    PowerFormFirstDerivatives<1>,
-    PowerFormFirstDerivatives<2>,
-    PowerFormFirstDerivatives<3>,
-    PowerFormFirstDerivatives<4>,
-    PowerFormFirstDerivatives<5>,
-    PowerFormFirstDerivatives<6>,
-    PowerFormFirstDerivatives<7>};
 
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -342,9 +312,7 @@ void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Po
   double a[3][4];
   if (!powerForm_.empty()) {
     const double x = u - knots_[static_cast<std::size_t>(span)];
-    const PowerFormEvaluation evaluate =
-        derivativeCount >= 2 ? kPowerFormDerivatives[degree_] : kPowerFormFirstDerivatives[degree_];
-    evaluate(powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+    kPowerFormDerivatives[degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
   } else {
     std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
                                 BasisScratchSize(degree_));
