@@ -26,7 +26,7 @@ LivingHosts& Living() {
 }  // namespace
 
 namespace detail {
-thread_local Host* hostAtWork = nullptr;
+thread_local Host* hostAtWork [[gnu::tls_model("initial-exec")]] = nullptr;
 
 Host* NewestHostOfThisThread() {
   LivingHosts& living = Living();

@@ -194,8 +194,10 @@ class Host {
 
 namespace detail {
 // The host whose plug-in code runs on this thread now: set by the host around every call into a
-// plug-in, so that the facade reaches the right host whichever thread a host is used on.
-extern thread_local Host* hostAtWork;
+// plug-in, so that the facade reaches the right host whichever thread a host is used on. The
+// initial-exec model makes a read one load instead of a call, on every SDK call; a pointer fits
+// the static space that the loader keeps also for a library opened later (the Python module).
+extern thread_local Host* hostAtWork [[gnu::tls_model("initial-exec")]];
 // Otherwise, the newest host still alive that was constructed on this thread, or null.
 Host* NewestHostOfThisThread();
 }  // namespace detail
