@@ -253,9 +253,12 @@ class ArcLengthPolynomialsBuilder {
     const double pairs[3] = {LegendrePair(kLegendre4, kLegendre5, span),
                              LegendrePair(kLegendre6, kLegendre7, span),
                              LegendrePair(kLegendre8, kLegendre9, span)};
-    const double fall = std::max(pairs[1] / pairs[0], pairs[2] / pairs[1]);
+    // A series that is zero to the last digit (a straight span at even speed) gives no fall and
+    // is refined, as one that grows is.
+    const bool falls = pairs[1] < pairs[0] && pairs[2] < pairs[1];
+    const double fall = falls ? std::max(pairs[1] / pairs[0], pairs[2] / pairs[1]) : 1.0;
     const double polygonSlack = tolerance + 2.0 * (kNodes + 1) * curve_.PositionRounding();
-    if (fall < 1.0 && pairs[2] * fall * (2.0 / 21.0) <= tolerance &&
+    if (falls && pairs[2] * fall * (2.0 / 21.0) <= tolerance &&
         span.length >= span.polygon - polygonSlack) {
       Store(span);
       return;
