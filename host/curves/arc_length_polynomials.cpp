@@ -11,8 +11,10 @@ namespace {
 
 constexpr int kNodes = 10;
 constexpr int kCoefficients = kNodes + 1;
-// The halves are kept when the piece twice as long agrees with them to this share of the length.
-constexpr double kAgreement = 1e-12;
+// A span is kept whole when the error it is foretold to have is within this share of the length,
+// and halves are kept when the piece twice as long agrees with them to it: a tenth of the 1e-9
+// that places by percentage need.
+constexpr double kAgreement = 1e-10;
 // A lookup stops when its arc length is this share of the length from the one asked for.
 constexpr double kLookupTolerance = 1e-14;
 constexpr int kMaxDepth = 40;
@@ -96,6 +98,63 @@ double ArcLengthOnPiece(const double* c, double x) {
   return s;
 }
 
+// The weights that give s(x) at one x straight from the speeds at the nodes: row[i] is the
+// integral from -1 to x of the interpolant that is 1 at node i. The refinement's checks read s at
+// a few places only, so they skip the polynomial's coefficients.
+struct NodeWeights {
+  double row[kNodes] = {};
+};
+
+constexpr NodeWeights WeightsAt(double x) {
+  NodeWeights weights;
+  for (int i = 0; i < kNodes; ++i) {
+    double s = kIntegralMatrix.m[kCoefficients - 1][i];
+    for (int j = kCoefficients - 2; j >= 0; --j) {
+      s = s * x + kIntegralMatrix.m[j][i];
+    }
+    weights.row[i] = s;
+  }
+  return weights;
+}
+
+constexpr NodeWeights kAtQuarter = WeightsAt(-0.5);
+constexpr NodeWeights kAtMiddle = WeightsAt(0.0);
+constexpr NodeWeights kAtThreeQuarters = WeightsAt(0.5);
+constexpr NodeWeights kAtEnd = WeightsAt(1.0);
+
+double Apply(const NodeWeights& weights, const double* speeds) {
+  double sum = 0.0;
+  for (int i = 0; i < kNodes; ++i) {
+    sum += weights.row[i] * speeds[i];
+  }
+  return sum;
+}
+
+// The weights that give the Legendre coefficient of P_k of the speed's interpolant from the
+// speeds at the nodes, exact by the rule: (2k + 1) / 2 × w_i P_k(x_i).
+constexpr NodeWeights LegendreCoefficientWeights(int k) {
+  NodeWeights weights;
+  for (int i = 0; i < kNodes; ++i) {
+    const double x = kNodesAscending.x[i];
+    double previous = 1.0;
+    double current = x;
+    for (int n = 1; n < k; ++n) {
+      const double next = ((2 * n + 1) * x * current - n * previous) / (n + 1);
+      previous = current;
+      current = next;
+    }
+    weights.row[i] = 0.5 * (2 * k + 1) * kNodesAscending.w[i] * (k == 0 ? previous : current);
+  }
+  return weights;
+}
+
+constexpr NodeWeights kLegendre4 = LegendreCoefficientWeights(4);
+constexpr NodeWeights kLegendre5 = LegendreCoefficientWeights(5);
+constexpr NodeWeights kLegendre6 = LegendreCoefficientWeights(6);
+constexpr NodeWeights kLegendre7 = LegendreCoefficientWeights(7);
+constexpr NodeWeights kLegendre8 = LegendreCoefficientWeights(8);
+constexpr NodeWeights kLegendre9 = LegendreCoefficientWeights(9);
+
 }  // namespace
 
 // Builds the pieces span by span, halving a piece until it agrees with its halves.
@@ -106,42 +165,41 @@ class ArcLengthPolynomialsBuilder {
   ArcLengthPolynomialsBuilder(const NurbsCurve& curve, std::vector<Piece>& pieces)
       : curve_(curve), pieces_(pieces) {}
 
-  // A piece's polynomial, with the length of the polygon through the curve's points at its ends
-  // and nodes: never longer than the curve, so a polynomial shorter than it missed motion between
-  // the nodes (an uneven parametrisation).
+  // A piece from a to b of knot span `span`: its speeds at the nodes times its half width (the
+  // integrand of s(x)), its length and its middle by the node weights, and the length of the
+  // polygon through the curve's points at its ends and nodes: never longer than the curve, so a
+  // piece shorter than it missed motion between the nodes (an uneven parametrisation).
   struct Sampled {
-    Piece piece;
+    double a;
+    double b;
+    int span;
+    double speeds[kNodes];
+    double length;
+    double middle;
     double polygon;
   };
 
-  // The polynomial of the piece from a to b of knot span `span`, from the speed at its nodes;
-  // atA and atB are the curve's points at a and b. Speeds below the vanishing speed count as
-  // standing still, as for the curve's length.
+  // Speeds below the vanishing speed count as standing still, as for the curve's length; atA and
+  // atB are the curve's points at a and b.
   Sampled Sample(int span, double a, double b, const Point3& atA, const Point3& atB) const {
     Sampled sampled{};
-    Piece& piece = sampled.piece;
-    piece.center = 0.5 * (a + b);
-    piece.halfWidth = 0.5 * (b - a);
-    piece.span = span;
-    double speeds[kNodes];
+    sampled.a = a;
+    sampled.b = b;
+    sampled.span = span;
+    const double center = 0.5 * (a + b);
+    const double halfWidth = 0.5 * (b - a);
     Point3 previous = atA;
     for (int i = 0; i < kNodes; ++i) {
-      const double u = piece.center + piece.halfWidth * kNodesAscending.x[i];
+      const double u = center + halfWidth * kNodesAscending.x[i];
       Point3 position;
       const double speed = Length(curve_.FirstDerivativeOnSpan(u, span, position));
-      speeds[i] = speed > curve_.VanishingSpeed() ? speed : 0.0;
+      sampled.speeds[i] = speed > curve_.VanishingSpeed() ? halfWidth * speed : 0.0;
       sampled.polygon += Length(position - previous);
       previous = position;
     }
     sampled.polygon += Length(atB - previous);
-    for (int j = 0; j < kCoefficients; ++j) {
-      double sum = 0.0;
-      for (int i = 0; i < kNodes; ++i) {
-        sum += kIntegralMatrix.m[j][i] * speeds[i];
-      }
-      piece.c[j] = piece.halfWidth * sum;
-    }
-    piece.length = ArcLengthOnPiece(piece.c, 1.0);
+    sampled.length = Apply(kAtEnd, sampled.speeds);
+    sampled.middle = Apply(kAtMiddle, sampled.speeds);
     return sampled;
   }
 
@@ -151,39 +209,79 @@ class ArcLengthPolynomialsBuilder {
     return position;
   }
 
-  // Stores the halves of `whole` (from a to b) once `whole` agrees with them and neither is
-  // shorter than its polygon, else halves them.
-  void Refine(const Piece& whole, double a, double b, const Point3& atA, const Point3& atB,
-              double tolerance, int depth) {
-    const double mid = 0.5 * (a + b);
+  // Stores the halves of `whole` once `whole` agrees with them and neither is shorter than its
+  // polygon, else halves them; atA and atB are the curve's points at whole's ends.
+  void Refine(const Sampled& whole, const Point3& atA, const Point3& atB, double tolerance,
+              int depth) {
+    const double mid = 0.5 * (whole.a + whole.b);
     const Point3 atMid = PositionAt(whole.span, mid);
-    const Sampled left = Sample(whole.span, a, mid, atA, atMid);
-    const Sampled right = Sample(whole.span, mid, b, atMid, atB);
-    const Piece& l = left.piece;
-    const Piece& r = right.piece;
-    const double checks[4][2] = {
-        {ArcLengthOnPiece(whole.c, -0.5), ArcLengthOnPiece(l.c, 0.0)},
-        {ArcLengthOnPiece(whole.c, 0.0), l.length},
-        {ArcLengthOnPiece(whole.c, 0.5), l.length + ArcLengthOnPiece(r.c, 0.0)},
-        {whole.length, l.length + r.length}};
+    const Sampled l = Sample(whole.span, whole.a, mid, atA, atMid);
+    const Sampled r = Sample(whole.span, mid, whole.b, atMid, atB);
+    const double checks[4][2] = {{Apply(kAtQuarter, whole.speeds), l.middle},
+                                 {whole.middle, l.length},
+                                 {Apply(kAtThreeQuarters, whole.speeds), l.length + r.middle},
+                                 {whole.length, l.length + r.length}};
     bool agree = true;
     for (const auto& check : checks) {
       agree = agree && std::abs(check[0] - check[1]) <= tolerance;
     }
     const double polygonSlack = tolerance + 2.0 * (kNodes + 1) * curve_.PositionRounding();
-    agree = agree && l.length >= left.polygon - polygonSlack &&
-            r.length >= right.polygon - polygonSlack;
+    agree = agree && l.length >= l.polygon - polygonSlack && r.length >= r.polygon - polygonSlack;
     if (agree || depth >= kMaxDepth || pieces_.size() + 2 > kMaxPieces) {
       Store(l);
       Store(r);
       return;
     }
-    Refine(l, a, mid, atA, atMid, tolerance, depth + 1);
-    Refine(r, mid, b, atMid, atB, tolerance, depth + 1);
+    Refine(l, atA, atMid, tolerance, depth + 1);
+    Refine(r, atMid, atB, tolerance, depth + 1);
+  }
+
+  // |a_k| + |a_k+1| of the speed's Legendre coefficients on the piece.
+  static double LegendrePair(const NodeWeights& k, const NodeWeights& next, const Sampled& piece) {
+    return std::abs(Apply(k, piece.speeds)) + std::abs(Apply(next, piece.speeds));
+  }
+
+  // Stores a whole knot span as one piece when its speed's interpolant has converged, else refines
+  // it; this spares most spans the two halves that Refine samples. The interpolant misses the
+  // speed by its Legendre terms from P_10 on, each of which moves s(x) by at most 2 / 21 of its
+  // coefficient (the integral of P_n from -1 is (P_n+1 - P_n-1) / (2n + 1)). Their size is
+  // foretold from the last pair of coefficients the interpolant has, of P_8 and P_9, by the
+  // slower of the two falls from P_4, P_5 to P_6, P_7 to P_8, P_9 (a series that falls unevenly
+  // is not trusted to fall faster than that; one that does not fall is refined). The span must
+  // also be no shorter than its polygon.
+  void Build(const Sampled& span, const Point3& atA, const Point3& atB, double tolerance) {
+    const double pairs[3] = {LegendrePair(kLegendre4, kLegendre5, span),
+                             LegendrePair(kLegendre6, kLegendre7, span),
+                             LegendrePair(kLegendre8, kLegendre9, span)};
+    // A series that is zero to the last digit (a straight span at even speed) gives no fall and
+    // is refined, as one that grows is.
+    const bool falls = pairs[1] < pairs[0] && pairs[2] < pairs[1];
+    const double fall = falls ? std::max(pairs[1] / pairs[0], pairs[2] / pairs[1]) : 1.0;
+    const double polygonSlack = tolerance + 2.0 * (kNodes + 1) * curve_.PositionRounding();
+    if (falls && pairs[2] * fall * (2.0 / 21.0) <= tolerance &&
+        span.length >= span.polygon - polygonSlack) {
+      Store(span);
+      return;
+    }
+    Refine(span, atA, atB, tolerance, 0);
   }
 
  private:
-  void Store(Piece piece) {
+  // The piece's polynomial from its speeds; its length is the polynomial's at its end, so that
+  // the pieces meet exactly where a lookup passes from one to the next.
+  void Store(const Sampled& sampled) {
+    Piece piece{};
+    piece.center = 0.5 * (sampled.a + sampled.b);
+    piece.halfWidth = 0.5 * (sampled.b - sampled.a);
+    piece.span = sampled.span;
+    for (int j = 0; j < kCoefficients; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i < kNodes; ++i) {
+        sum += kIntegralMatrix.m[j][i] * sampled.speeds[i];
+      }
+      piece.c[j] = sum;
+    }
+    piece.length = ArcLengthOnPiece(piece.c, 1.0);
     piece.startLength = total_;
     total_ += piece.length;
     pieces_.push_back(piece);
@@ -202,6 +300,8 @@ ArcLengthPolynomials::ArcLengthPolynomials(const NurbsCurve& curve)
   ArcLengthPolynomialsBuilder builder(curve, pieces_);
   std::vector<ArcLengthPolynomialsBuilder::Sampled> wholes;
   std::vector<Point3> ends;
+  wholes.reserve(spans.size());
+  ends.reserve(2 * spans.size());
   // The tolerance is a share of the larger of the estimate and the polygon, which a crowded
   // parametrisation cannot fool.
   double estimate = 0.0;
@@ -211,13 +311,13 @@ ArcLengthPolynomials::ArcLengthPolynomials(const NurbsCurve& curve)
     ends.push_back(builder.PositionAt(span.index, span.end));
     wholes.push_back(
         builder.Sample(span.index, span.start, span.end, ends[ends.size() - 2], ends.back()));
-    estimate += wholes.back().piece.length;
+    estimate += wholes.back().length;
     polygon += wholes.back().polygon;
   }
   const double tolerance = kAgreement * std::max(estimate, polygon);
+  pieces_.reserve(4 * spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    builder.Refine(wholes[i].piece, spans[i].start, spans[i].end, ends[2 * i], ends[2 * i + 1],
-                   tolerance, 0);
+    builder.Build(wholes[i], ends[2 * i], ends[2 * i + 1], tolerance);
   }
   length_ = pieces_.back().startLength + pieces_.back().length;
   lengthPerPercent_ = length_ / 100.0;

@@ -13,13 +13,15 @@ class NurbsCurve;
 
 // On each piece the speed is sampled at the ten Gauss-Legendre nodes; the integral of the
 // polynomial through those samples is s(u) there, exact at the piece's end to the rule's accuracy.
-// A piece is kept when the polynomial of the piece twice as long agrees with its two halves to
-// 1e-12 of the curve's length at the halves' ends and middles, and neither half is shorter than
-// the polygon through the curve's points at its ends and nodes (which no curve is; a half that is
-// has missed motion crowded between its nodes). Then the halves, of about a thousandth of that
-// error, are stored. A build costs about 33 curve evaluations per piece pair,
-// against several hundred for each Hermite segment of ArcLengthTable; a lookup costs two or three
-// polynomial evaluations instead of one.
+// A knot span is one piece when the Legendre series of its speed has fallen far enough that the
+// terms its polynomial lacks move s by less than 1e-10 of the curve's length. Otherwise a piece is
+// halved until the polynomial of the piece twice as long agrees with its two halves to 1e-10 of
+// the length at the halves' ends and middles, and then the halves, of about a thousandth of that
+// error, are stored. Either way no piece may be shorter than the polygon through the curve's
+// points at its ends and nodes (which no curve is; one that is has missed motion crowded between
+// its nodes). A smooth span costs 11 curve evaluations, a refined one at least 32, against several
+// hundred for each Hermite segment of ArcLengthTable; a lookup costs two or three polynomial
+// evaluations instead of one.
 class ArcLengthPolynomials {
  public:
   explicit ArcLengthPolynomials(const NurbsCurve& curve);
@@ -28,7 +30,7 @@ class ArcLengthPolynomials {
   double Length() const { return length_; }
   // Length() / 100, the arc length of one percent.
   double LengthPerPercent() const { return lengthPerPercent_; }
-  // The place at arc length s from the start, within about 1e-13 of the length; s is clamped to
+  // The place at arc length s from the start, within about 1e-11 of the length; s is clamped to
   // [0, Length()], not a number gives the start.
   ArcLengthTable::Place PlaceAt(double s) const;
   // Number of polynomial pieces, for measuring the build.

@@ -440,8 +440,8 @@ TEST(NurbsCurve, PolylineLengthAndKinks) {
 }
 
 // Checks a curve's evaluation by percentage against the brute-force inverse: the arc length up to
-// the point found is the percentage of the length, to 1e-9 of the length, and grows with it.
-void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name) {
+// the point found is the percentage of the length, to `bound` of the length, and grows with it.
+void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name, double bound = 1e-9) {
   const ReferenceArcLength reference(curve);
   const double length = reference.Total();
   EXPECT_NEAR(curve.GetLength(), length, 1e-12 * length) << name;
@@ -462,7 +462,7 @@ void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name) {
     EXPECT_EQ(curve.EvaluatePositionFromPercentage(percentage).position,
               curve.Evaluate(u).position);
   }
-  EXPECT_LT(worst, 1e-9) << name;
+  EXPECT_LT(worst, bound) << name;
   // The reference inverse agrees from its side as well.
   for (const double percentage : {10.0, 33.3, 61.0, 99.0}) {
     const double expected = reference.ParameterAt(percentage / 100 * length);
@@ -484,8 +484,9 @@ TEST(NurbsCurve, PercentageMatchesReferenceInversion) {
   ExpectAccurateAndMonotonic(Build(NurbsCurve::CreateOpenUniform(helix, 5)), "quintic helix");
 }
 
-// Once a curve's points have moved its arc length is rebuilt by the quicker polynomials: as
-// accurate against the reference, for one point moved and for all of them.
+// Once a curve's points have moved its arc length is rebuilt by the quicker polynomials, built to
+// 1e-10 of the length: held to that against the reference, a tenth of what places need, for one
+// point moved and for all of them.
 TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
   std::vector<ControlPoint> helix;
   for (int i = 0; i < 20; ++i) {
@@ -494,6 +495,10 @@ TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
   }
   const NurbsCurve standingStart = Build(NurbsCurve::CreateOpenUniform(
       {{{0, 0, 0}}, {{0, 0, 0}}, {{2, 1, 0}}, {{4, 0, 1}}, {{5, 2, 2}}}, 3));
+  // Weights from 0.2 to 20 crowd the motion towards the heavy points.
+  const std::vector<ControlPoint> weighted = {
+      {{0, 0, 0}, 1.0}, {{1, 0, 0}, 20.0}, {{1, 1, 0}, 0.2},  {{0, 1, 1}, 5.0},
+      {{0, 2, 1}, 1.0}, {{2, 2, 0}, 0.5},  {{3, 0, 2}, 10.0}, {{4, 1, 0}, 1.0}};
   struct Row {
     const char* what;
     NurbsCurve curve;
@@ -506,6 +511,8 @@ TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
       {"helix, every point", Build(NurbsCurve::CreateOpenUniform(helix, 3)), -1},
       {"full circle, every point", FullCircle(2.0), -1},
       {"standing start, every point", standingStart, -1},
+      {"quintic helix, every point", Build(NurbsCurve::CreateOpenUniform(helix, 5)), -1},
+      {"uneven weights, every point", Build(NurbsCurve::CreateOpenUniform(weighted, 3)), -1},
   };
   for (const Row& row : rows) {
     NurbsCurve curve = row.curve;
@@ -518,7 +525,7 @@ TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
       }
     }
     ASSERT_EQ(curve.SetControlPoints(points), NurbsCurveError::kNone) << row.what;
-    ExpectAccurateAndMonotonic(curve, row.what);
+    ExpectAccurateAndMonotonic(curve, row.what, 1e-10);
   }
 }
 
