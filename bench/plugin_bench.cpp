@@ -273,26 +273,30 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 }
 
-#define ZELVAR_PLUGIN_BENCHMARKS(Library, path, release)                                        \
-  void BM_##Library##Evaluation(benchmark::State& state) { EvaluateSpine(state, path, false); } \
-  BENCHMARK(BM_##Library##Evaluation)->Apply(Sizes);                                            \
-  void BM_##Library##MovingCurve(benchmark::State& state) { EvaluateSpine(state, path, true); } \
-  BENCHMARK(BM_##Library##MovingCurve)->Apply(Sizes);                                           \
-  void BM_##Library##PartSplineSamples(benchmark::State& state) {                               \
-    RunParts(state, path, release, Part::kSplineSamples);                                       \
-  }                                                                                             \
-  BENCHMARK(BM_##Library##PartSplineSamples)->Apply(Sizes);                                     \
-  void BM_##Library##PartPlacements(benchmark::State& state) {                                  \
-    RunParts(state, path, release, Part::kPlacements);                                          \
-  }                                                                                             \
-  BENCHMARK(BM_##Library##PartPlacements)->Apply(Sizes);                                        \
-  void BM_##Library##PartCurveEvaluations(benchmark::State& state) {                            \
-    RunParts(state, path, release, Part::kCurveEvaluations);                                    \
-  }                                                                                             \
-  BENCHMARK(BM_##Library##PartCurveEvaluations)->Apply(Sizes);                                  \
-  void BM_##Library##SumOfParts(benchmark::State& state) {                                      \
-    RunParts(state, path, release, Part::kAll);                                                 \
-  }                                                                                             \
+#define ZELVAR_PLUGIN_BENCHMARKS(Library, path, release)             \
+  void BM_##Library##Evaluation(benchmark::State& state) {           \
+    EvaluateSpine(state, path, false);                               \
+  }                                                                  \
+  BENCHMARK(BM_##Library##Evaluation)->Apply(Sizes);                 \
+  void BM_##Library##MovingCurve(benchmark::State& state) {          \
+    EvaluateSpine(state, path, true);                                \
+  }                                                                  \
+  BENCHMARK(BM_##Library##MovingCurve)->Apply(Sizes);                \
+  void BM_##Library##PartSplineSamples(benchmark::State& state) {    \
+    RunParts(state, path, release, Part::kSplineSamples);            \
+  }                                                                  \
+  BENCHMARK(BM_##Library##PartSplineSamples)->Apply(Sizes);          \
+  void BM_##Library##PartPlacements(benchmark::State& state) {       \
+    RunParts(state, path, release, Part::kPlacements);               \
+  }                                                                  \
+  BENCHMARK(BM_##Library##PartPlacements)->Apply(Sizes);             \
+  void BM_##Library##PartCurveEvaluations(benchmark::State& state) { \
+    RunParts(state, path, release, Part::kCurveEvaluations);         \
+  }                                                                  \
+  BENCHMARK(BM_##Library##PartCurveEvaluations)->Apply(Sizes);       \
+  void BM_##Library##SumOfParts(benchmark::State& state) {           \
+    RunParts(state, path, release, Part::kAll);                      \
+  }                                                                  \
   BENCHMARK(BM_##Library##SumOfParts)->Apply(Sizes);
 
 #ifdef ZELVARSPLINE_LIBRARY

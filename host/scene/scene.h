@@ -138,9 +138,8 @@ class ParameterList {
   Parameter* Find(const NameKey& key, std::string_view name) const;
   // The parameter at `index` when it is called `name`, a short text, else null.
   const Parameter* AtIfNamed(std::uint32_t index, const XSI::CString& name) const {
-    return index < keys_.size() && IsShortNameWithKey(keys_[index], name)
-               ? parameters_[index].get()
-               : nullptr;
+    return index < keys_.size() && IsShortNameWithKey(keys_[index], name) ? parameters_[index].get()
+                                                                          : nullptr;
   }
   // The place of `parameter` in the list, or -1.
   std::ptrdiff_t IndexOf(const Parameter* parameter) const;
@@ -150,7 +149,6 @@ class ParameterList {
   // `to` is taken by another parameter. References to the parameter stay valid.
   bool Rename(std::string_view from, const std::string& to);
   const std::vector<std::unique_ptr<Parameter>>& All() const { return parameters_; }
-
 
  private:
   static bool Matches(const NameKey& key, std::string_view name, const NameKey& candidateKey,

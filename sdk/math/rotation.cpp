@@ -39,6 +39,5 @@ CRotation& CRotation::SetFromXYZAngles(const CVector3& angles) {
   return *this;
 }
 
-
 }  // namespace MATH
 }  // namespace XSI

@@ -35,14 +35,14 @@ class CValue {
   };
 
   CValue() {}  // NOLINT: the bytes of an empty value are left unwritten.
-  CValue(bool value) : tag_(Tag::kBool) { Emplace<bool>(value); }      // NOLINT: the host's values
-  CValue(int value) : tag_(Tag::kInt) { Emplace<int>(value); }         // NOLINT  convert implicitly.
-  CValue(float value) : tag_(Tag::kFloat) { Emplace<float>(value); }   // NOLINT
+  CValue(bool value) : tag_(Tag::kBool) { Emplace<bool>(value); }     // NOLINT: the host's values
+  CValue(int value) : tag_(Tag::kInt) { Emplace<int>(value); }        // NOLINT  convert implicitly.
+  CValue(float value) : tag_(Tag::kFloat) { Emplace<float>(value); }  // NOLINT
   CValue(double value) : tag_(Tag::kDouble) { Emplace<double>(value); }  // NOLINT
-  CValue(const char* value);                                            // NOLINT
-  CValue(const CString& value);                                         // NOLINT
+  CValue(const char* value);                                             // NOLINT
+  CValue(const CString& value);                                          // NOLINT
   CValue(const CRef& value) : tag_(Tag::kRef) { Emplace<CRef>(value); }  // NOLINT
-  CValue(const CValueArray& value);                                     // NOLINT
+  CValue(const CValueArray& value);                                      // NOLINT
 
   CValue(const CValue& other) : tag_(other.tag_) {
     if (IsPlain(tag_)) {
@@ -155,8 +155,9 @@ class CValue {
           : (sizeof(SharedArray) > sizeof(CRef) ? sizeof(SharedArray) : sizeof(CRef));
   // The bytes a plain alternative occupies: a reference is the largest.
   static constexpr std::size_t kPlainBytes = sizeof(CRef) > sizeof(double) ? sizeof(CRef) : 8;
-  static constexpr std::size_t kAlign =
-      alignof(CString) > alignof(SharedArray) ? alignof(CString) : alignof(SharedArray);
+  static constexpr std::size_t kAlign = alignof(CString) > alignof(SharedArray)
+                                            ? alignof(CString)
+                                            : alignof(SharedArray);
 
   // Only the bytes of the alternative held are written; the others are never read as a value.
   alignas(kAlign) unsigned char bytes_[kBytes];

@@ -82,8 +82,8 @@ void RemoveInput(host::Host& host, host::Operator& op, int index) {
 
 host::FCurve OtherProfile() {
   host::FCurve curve;
-  curve.SetKeys({{0.0, 0.5, host::KeyInterpolation::kLinear},
-                 {100.0, 1.5, host::KeyInterpolation::kLinear}});
+  curve.SetKeys(
+      {{0.0, 0.5, host::KeyInterpolation::kLinear}, {100.0, 1.5, host::KeyInterpolation::kLinear}});
   return curve;
 }
 
@@ -95,32 +95,31 @@ struct Change {
 // Each change is made after the ones before it.
 std::vector<Change> Changes() {
   return {
-      {"a setting renamed", [](Rig& r) {
+      {"a setting renamed",
+       [](Rig& r) {
          ASSERT_TRUE(r.spine.settings->RenameParameter("VertebraScale", "ScaleOfVertebra"));
        }},
-      {"the setting renamed back", [](Rig& r) {
+      {"the setting renamed back",
+       [](Rig& r) {
          ASSERT_TRUE(r.spine.settings->RenameParameter("ScaleOfVertebra", "VertebraScale"));
        }},
-      {"a profile removed", [](Rig& r) {
-         ASSERT_TRUE(r.spine.settings->RemoveParameter("ScaleAlongCurve"));
-       }},
-      {"the profile re-added, another curve, last in the list", [](Rig& r) {
-         r.spine.settings->AddFCurveParameter("ScaleAlongCurve", OtherProfile());
-       }},
-      {"a setting replaced in place", [](Rig& r) {
-         r.spine.settings->AddParameter("VertebraScale", CValue(1.3));
-       }},
-      {"a spline setting removed and re-added last", [](Rig& r) {
+      {"a profile removed",
+       [](Rig& r) { ASSERT_TRUE(r.spine.settings->RemoveParameter("ScaleAlongCurve")); }},
+      {"the profile re-added, another curve, last in the list",
+       [](Rig& r) { r.spine.settings->AddFCurveParameter("ScaleAlongCurve", OtherProfile()); }},
+      {"a setting replaced in place",
+       [](Rig& r) { r.spine.settings->AddParameter("VertebraScale", CValue(1.3)); }},
+      {"a spline setting removed and re-added last",
+       [](Rig& r) {
          ASSERT_TRUE(r.spine.settings->RemoveParameter("Y_Weight"));
          r.spine.settings->AddParameter("Y_Weight", CValue(0.25));
        }},
-      {"a setting replaced by one of another type", [](Rig& r) {
-         r.spine.settings->AddParameter("VertebraCount", CValue(9.0));
-       }},
-      {"a vertebra's own parameter removed", [](Rig& r) {
-         ASSERT_TRUE(r.wired.vertebrae[1]->RemoveParameter("Percentage"));
-       }},
-      {"the vertebra's parameter re-added after its ID", [](Rig& r) {
+      {"a setting replaced by one of another type",
+       [](Rig& r) { r.spine.settings->AddParameter("VertebraCount", CValue(9.0)); }},
+      {"a vertebra's own parameter removed",
+       [](Rig& r) { ASSERT_TRUE(r.wired.vertebrae[1]->RemoveParameter("Percentage")); }},
+      {"the vertebra's parameter re-added after its ID",
+       [](Rig& r) {
          host::Operator& op = *r.wired.vertebrae[1];
          host::ParameterDefinition definition;
          definition.name = "Percentage";
@@ -128,37 +127,40 @@ std::vector<Change> Changes() {
          definition.defaultValue = CValue(37.5f);
          op.AddParameter(definition);
        }},
-      {"another vertebra's ID renamed", [](Rig& r) {
-         ASSERT_TRUE(r.wired.vertebrae[2]->RenameParameter("ID", "Identifier"));
-       }},
-      {"a vertebra's blob input removed", [](Rig& r) {
-         RemoveInput(r.host, *r.wired.vertebrae[0], 2);
-       }},
-      {"the blob input re-added last, after the settings", [](Rig& r) {
-         AddInput(r.host, *r.wired.vertebrae[0], r.spine.blob);
-       }},
-      {"the settings input moved after the blob again", [](Rig& r) {
+      {"another vertebra's ID renamed",
+       [](Rig& r) { ASSERT_TRUE(r.wired.vertebrae[2]->RenameParameter("ID", "Identifier")); }},
+      {"a vertebra's blob input removed",
+       [](Rig& r) { RemoveInput(r.host, *r.wired.vertebrae[0], 2); }},
+      {"the blob input re-added last, after the settings",
+       [](Rig& r) { AddInput(r.host, *r.wired.vertebrae[0], r.spine.blob); }},
+      {"the settings input moved after the blob again",
+       [](Rig& r) {
          RemoveInput(r.host, *r.wired.vertebrae[0], 2);
          AddInput(r.host, *r.wired.vertebrae[0], r.spine.settings);
        }},
-      {"the spline's output removed, the blob emptied", [](Rig& r) {
+      {"the spline's output removed, the blob emptied",
+       [](Rig& r) {
          ASSERT_TRUE(r.wired.spline->RemoveOutputPort());
          r.host.GetScene().MarkGraphChanged();
          r.spine.blob->Clear();  // what the kept rig wrote before stays otherwise
        }},
-      {"the spline's output re-added", [](Rig& r) {
+      {"the spline's output re-added",
+       [](Rig& r) {
          r.wired.spline->AddOutputPort(r.spine.blob, r.spine.blob->FullName(), "", -1, -1, 0);
          r.host.GetScene().MarkGraphChanged();
        }},
-      {"the target object removed", [](Rig& r) {
+      {"the target object removed",
+       [](Rig& r) {
          ASSERT_TRUE(r.host.GetScene().RemoveObject("target"));
          r.spine.target = nullptr;
        }},
-      {"a vertebra object removed", [](Rig& r) {
+      {"a vertebra object removed",
+       [](Rig& r) {
          ASSERT_TRUE(r.host.GetScene().RemoveObject("vertebra3"));
          r.spine.vertebrae[3] = nullptr;
        }},
-      {"a vertebra operator removed", [](Rig& r) {
+      {"a vertebra operator removed",
+       [](Rig& r) {
          r.host.RemoveOperator(*r.wired.vertebrae[3]);
          r.wired.vertebrae[3] = nullptr;
        }},

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -139,8 +139,7 @@ TEST_F(ParameterLookupTest, AReadPlanFindsWhatASearchFindsAfterEveryChange) {
     plan.Restart();
     for (const auto& [list, name] : reads) {
       const XSI::CString text(name);
-      EXPECT_EQ(plan.Find(*list, text), list->Find(name))
-          << when << ": " << name;
+      EXPECT_EQ(plan.Find(*list, text), list->Find(name)) << when << ": " << name;
     }
   };
   readAll("first");

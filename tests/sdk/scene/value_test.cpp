@@ -243,7 +243,7 @@ TEST(ValueTest, AReferenceNamesItsItemOnlyWhileItLives) {
   EXPECT_FALSE(copy.IsValid());
   EXPECT_EQ(copy.GetItem(), nullptr);
   EXPECT_EQ(copy.GetAsText().Str(), "first");  // the text it was set from
-  host.GetScene().AddObject("first");  // may take the same slot and address
+  host.GetScene().AddObject("first");          // may take the same slot and address
   EXPECT_FALSE(copy.IsValid());
   XSI::CRef again;
   ASSERT_TRUE(again.Set("first").Succeeded());
