@@ -36,7 +36,7 @@ def zelvar_rig():
 @pytest.fixture(scope="session")
 def runner_json(zelvar_rig, tmp_path_factory):
     """The runner's --json report of an example (a path relative to the source folder) with a
-    plug-in ("ZelvarSpline" or "Zelvar"), as bytes; kept for the session."""
+    plug-in ("ZelvarSpline" or "Zelvar"), as bytes; kept for the whole test run."""
     import zelvar
 
     kept = {}
