@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -134,6 +135,21 @@ bool SameMatrix(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
       if (a.GetValue(row, column) != b.GetValue(row, column)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the two matrices hold the same bits: equal values may still differ in the sign of a
+// zero, which can reach the results.
+bool SameMatrixBits(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const double x = a.GetValue(row, column);
+      const double y = b.GetValue(row, column);
+      if (std::memcmp(&x, &y, sizeof x) != 0) {
         return false;
       }
     }
@@ -303,6 +319,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
 // One curve as the vertebrae of this frame see it.
 struct Rig::CurveEntry {
   const host::NurbsCurve* curve;
+  std::uint64_t revision;
   XSI::MATH::CMatrix4 matrix;
   WorldCurve world;
 };
@@ -338,7 +355,17 @@ const WorldCurve& Rig::WorldCurveOf(const host::NurbsCurve& curve,
       return entry.world;
     }
   }
-  curves_.push_back(CurveEntry{&curve, matrix, WorldCurve(curve, matrix)});
+  // A curve of the same revision has the same geometry and arc-length table, so its sampling
+  // is the one the frame before built.
+  for (CurveEntry& entry : previousCurves_) {
+    if (entry.curve == &curve && entry.revision == curve.Revision() &&
+        SameMatrixBits(entry.matrix, matrix)) {
+      curves_.push_back(std::move(entry));
+      entry.curve = nullptr;  // taken: matches nothing more
+      return curves_.back().world;
+    }
+  }
+  curves_.push_back(CurveEntry{&curve, curve.Revision(), matrix, WorldCurve(curve, matrix)});
   return curves_.back().world;
 }
 
@@ -394,6 +421,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   }
   report.warnings = std::move(found);
 
+  previousCurves_.swap(curves_);
   curves_.clear();
   report.drivers.clear();
   std::size_t vertebraCount = 0;

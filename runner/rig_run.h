@@ -97,7 +97,8 @@ class Rig {
   void ResolveOperators();
   // The kinematic state operator `op` (its index in created_) writes, or null.
   host::KinematicState* WrittenState(std::size_t op) const;
-  // The sampled world curve of `curve` through `matrix` in this frame, built on first use.
+  // The sampled world curve of `curve` through `matrix` in this frame: the previous frame's when
+  // the curve kept its revision and matrix, else built on first use.
   const WorldCurve& WorldCurveOf(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
   const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
@@ -114,8 +115,9 @@ class Rig {
   std::vector<host::ItemHandle> writtenStates_;
   std::vector<std::uint64_t> writesBefore_;
   std::vector<char> written_;
-  std::vector<CurveEntry> curves_;     // the world curves of this frame
-  std::vector<ChainName> chainNames_;  // per operator of created_
+  std::vector<CurveEntry> curves_;          // the world curves of this frame
+  std::vector<CurveEntry> previousCurves_;  // those of the frame before
+  std::vector<ChainName> chainNames_;       // per operator of created_
   int pluginId_ = 0;
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -11,6 +12,12 @@
 
 namespace host {
 namespace {
+
+// A revision no curve has had before in this process.
+std::uint64_t NextRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 // Up to this degree each knot span keeps its polynomial in power form (Taylor coefficients from
 // the basis function derivatives), which evaluates without divisions or a knot search. Its
@@ -187,7 +194,10 @@ const char* Describe(NurbsCurveError error) {
 
 NurbsCurve::NurbsCurve(std::vector<ControlPoint> controlPoints, int degree,
                        std::vector<double> knots)
-    : controlPoints_(std::move(controlPoints)), degree_(degree), knots_(std::move(knots)) {
+    : revision_(NextRevision()),
+      controlPoints_(std::move(controlPoints)),
+      degree_(degree),
+      knots_(std::move(knots)) {
   PrepareEvaluation();
 }
 
@@ -214,6 +224,8 @@ NurbsCurveResult NurbsCurve::CreateOpenUniform(std::vector<ControlPoint> control
 }
 
 NurbsCurveError NurbsCurve::SetControlPoints(std::vector<ControlPoint> controlPoints) {
+  // Every call counts as a change, even one that is refused and leaves the curve as it was.
+  revision_ = NextRevision();
   if (controlPoints.size() != controlPoints_.size()) {
     return NurbsCurveError::kControlPointCountChanged;
   }

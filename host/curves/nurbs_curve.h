@@ -1,6 +1,7 @@
 #pragma once
 // A rational B-spline (NURBS) curve of any degree on a clamped knot vector: validation, evaluation
 // with derivatives, arc length and evaluation by percentage of arc length.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,10 @@ class NurbsCurve {
   // tend to move on every frame. On an error the curve is left as it was.
   NurbsCurveError SetControlPoints(std::vector<ControlPoint> controlPoints);
 
+  // Changes whenever the geometry may have: new for each curve built and on each
+  // SetControlPoints call; a copy keeps the revision of what it copies, whose geometry it has.
+  std::uint64_t Revision() const { return revision_; }
+
   int Degree() const { return degree_; }
   const std::vector<ControlPoint>& ControlPoints() const { return controlPoints_; }
   const std::vector<double>& Knots() const { return knots_; }
@@ -136,6 +141,7 @@ class NurbsCurve {
   void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
   const ArcLengthInverse& Table() const;
 
+  std::uint64_t revision_ = 0;
   std::vector<ControlPoint> controlPoints_;
   int degree_ = 1;
   std::vector<double> knots_;

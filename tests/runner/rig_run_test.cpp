@@ -153,6 +153,36 @@ TEST(RigRun, AReusedReportHoldsWhatAFreshOneWould) {
   }
 }
 
+// A curve that stood still for some frames and then moves is measured as it stands in each
+// frame: the places of frame 4 are those a run of frame 4 alone finds.
+TEST(RigRun, ACurveThatStartsToMoveIsMeasuredAsItNowStands) {
+  SceneDescription scene = ReadScene(SpineScene(
+      R"([0, 0, 0], [{"keys": [[1, 0], [3, 0], [4, 2]], "interpolation": "linear"}, 3, 0], )"
+      R"([0, 7, 0], [0, 10, 0])",
+      5, 0, 100));
+  RunOptions options;
+  options.pluginPath = PluginPath();
+  auto percentagesAt = [&](int first, int last) {
+    RunOutcome outcome;
+    std::unique_ptr<Rig> rig = Rig::Start(scene, "test scene", options, outcome);
+    EXPECT_NE(rig, nullptr) << outcome.error;
+    std::vector<double> percentages;
+    FrameReport report;
+    for (int frame = first; rig != nullptr && frame <= last; ++frame) {
+      rig->Evaluate(frame, report);
+    }
+    for (const VertebraPose& pose : report.vertebrae) {
+      percentages.push_back(pose.percentage);
+    }
+    return percentages;
+  };
+  const std::vector<double> afterStillFrames = percentagesAt(1, 4);
+  ASSERT_EQ(afterStillFrames.size(), 5u);
+  EXPECT_EQ(afterStillFrames, percentagesAt(4, 4));
+  // The still frames measure the curve as it stood.
+  EXPECT_EQ(percentagesAt(1, 3), percentagesAt(3, 3));
+}
+
 // However many frames a run has, the host's log holds one frame's lines and the ending lists at
 // most kMaxListedWarnings warnings of the checks, and counts the rest. The target turns by
 // 20 degrees from frame to frame, but its quaternion changes sign each time, so that the twisted

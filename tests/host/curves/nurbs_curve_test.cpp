@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <thread>
@@ -548,6 +549,18 @@ TEST(NurbsCurve, CurveOfLengthZero) {
     EXPECT_LT(Distance(frame.position, p), 1e-15);
     EXPECT_EQ(frame.tangent, (Point3{}));
   }
+}
+
+TEST(NurbsCurve, RevisionChangesWithTheGeometry) {
+  NurbsCurve curve = QuarterCircle(1.0);
+  const NurbsCurve copy = curve;
+  EXPECT_EQ(copy.Revision(), curve.Revision());
+  EXPECT_NE(QuarterCircle(1.0).Revision(), curve.Revision());
+  const std::uint64_t built = curve.Revision();
+  ASSERT_EQ(curve.SetControlPoints(curve.ControlPoints()), NurbsCurveError::kNone);
+  // The same points again still discard the table, so the revision moves on.
+  EXPECT_NE(curve.Revision(), built);
+  EXPECT_EQ(copy.Revision(), built);
 }
 
 TEST(NurbsCurve, NewControlPointsRebuildTheArcLength) {
