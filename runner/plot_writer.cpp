@@ -48,14 +48,7 @@ struct Chart {
 
 // A tick step of 1, 2 or 5 times a power of ten giving about five ticks over `extent`.
 double TickStep(double extent) {
-  const double rough = extent / 5.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= rough) {
-      return factor * power;
-    }
-  }
-  return 10.0 * power;
+  return NiceStep(extent / 5.0);
 }
 
 // The ticks from the first multiple of `step` at or above `low` up to `high`, counted rather than

@@ -175,16 +175,9 @@ std::string Number(double value) {
   return text;
 }
 
-// A "nice" grid step (1, 2 or 5 times a power of ten) of about a tenth of `extent`.
+// A grid step of about a tenth of `extent`.
 double GridStep(double extent) {
-  const double rough = extent / 8.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= rough) {
-      return factor * power;
-    }
-  }
-  return 10.0 * power;
+  return NiceStep(extent / 8.0);
 }
 
 // Maps world coordinates of one view into one panel.
@@ -607,6 +600,16 @@ std::string SvgEscaped(const std::string& text) {
 
 std::string SvgNumber(double value) {
   return Number(value);
+}
+
+double NiceStep(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) {
+      return factor * power;
+    }
+  }
+  return 10.0 * power;
 }
 
 std::vector<std::size_t> ChooseFrames(std::size_t frameCount, int maxRows) {

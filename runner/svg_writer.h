@@ -19,6 +19,9 @@ struct PictureOptions {
 std::string SvgEscaped(const std::string& text);
 // A coordinate as the pictures write it (two decimals).
 std::string SvgNumber(double value);
+// The smallest of 1, 2 or 5 times a power of ten that is at least `rough` (positive): a step for
+// grid lines and chart ticks.
+double NiceStep(double rough);
 
 // The indices of the frames drawn: all when there are at most `maxRows`, else `maxRows` spread
 // evenly from the first to the last.

@@ -19,13 +19,6 @@
 namespace runner {
 namespace {
 
-// The first plug-in library of this build.
-std::string PluginPath() {
-  const std::string list = ZELVAR_RIG_PLUGINS;
-  const std::size_t equals = list.find('=');
-  return list.substr(equals + 1, list.find(',') - equals - 1);
-}
-
 // What a command's operators are: type, whether joined to the graph, what each port is connected
 // to and which parameters they have. A command whose operator is complete has the wiring of the
 // same command run without refusals.
@@ -58,7 +51,7 @@ struct CheckedRig {
 
   CheckedRig(const SceneDescription& scene, const std::set<std::size_t>& refused) {
     EXPECT_TRUE(BuildScene(scene, host.GetScene(), 1.0).error.empty());
-    const host::LoadResult load = host.LoadPlugin(PluginPath());
+    const host::LoadResult load = host.LoadPlugin(rigtest::FirstPluginPath());
     EXPECT_TRUE(load.ok) << load.error;
     host.RefuseCallNumbers(refused);
     for (const CommandDescription& command : scene.commands) {

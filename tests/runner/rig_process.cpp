@@ -39,6 +39,12 @@ RigRun RunRig(const std::string& arguments) {
   return run;
 }
 
+std::string FirstPluginPath() {
+  const std::string list = ZELVAR_RIG_PLUGINS;
+  const std::size_t equals = list.find('=');
+  return list.substr(equals + 1, list.find(',') - equals - 1);
+}
+
 std::string SceneFile(const std::string& name, const std::string& text) {
   const fs::path path = TemporaryFolder() / name;
   std::ofstream(path, std::ios::binary) << text;

@@ -21,6 +21,9 @@ std::filesystem::path TemporaryFolder();
 // that the examples are named as the README names them.
 RigRun RunRig(const std::string& arguments);
 
+// The first plug-in library of this build (ZELVAR_RIG_PLUGINS is "ZelvarSpline=<path>,...").
+std::string FirstPluginPath();
+
 // Writes `text` as a scene file in the temporary folder and returns its path.
 std::string SceneFile(const std::string& name, const std::string& text);
 

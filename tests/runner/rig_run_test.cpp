@@ -13,16 +13,10 @@
 #include "runner/rig_sink.h"
 #include "runner/scene_reader.h"
 #include "runner/vertebra_chain.h"
+#include "tests/runner/rig_process.h"
 
 namespace runner {
 namespace {
-
-// The first plug-in library of this build ("ZelvarSpline=<path>,Zelvar=<path>").
-std::string PluginPath() {
-  const std::string list = ZELVAR_RIG_PLUGINS;
-  const std::size_t equals = list.find('=');
-  return list.substr(equals + 1, list.find(',') - equals - 1);
-}
 
 SceneDescription ReadScene(const std::string& text) {
   const SceneReadResult read = ReadSceneText(text, "test scene");
@@ -59,7 +53,7 @@ std::string SpineScene(const std::string& points, int vertebrae, double from, do
 }
 
 RigReport RunToTheEnd(const SceneDescription& scene, RunOptions options = {}) {
-  options.pluginPath = PluginPath();
+  options.pluginPath = rigtest::FirstPluginPath();
   ReportCollector collector;
   const RunOutcome outcome = RunRig(scene, "test scene", options, collector);
   EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.error;
@@ -140,7 +134,7 @@ TEST(RigRun, AReusedReportHoldsWhatAFreshOneWould) {
   const SceneReadResult read = ReadSceneFile(ZELVAR_SOURCE_DIR "/examples/tail_by_index.json");
   ASSERT_TRUE(read.scene) << read.error;
   RunOptions options;
-  options.pluginPath = PluginPath();
+  options.pluginPath = rigtest::FirstPluginPath();
   options.curveSamples = 9;
   const RigReport streamed = RunToTheEnd(*read.scene, options);
 
@@ -161,7 +155,7 @@ TEST(RigRun, ACurveThatStartsToMoveIsMeasuredAsItNowStands) {
       R"([0, 7, 0], [0, 10, 0])",
       5, 0, 100));
   RunOptions options;
-  options.pluginPath = PluginPath();
+  options.pluginPath = rigtest::FirstPluginPath();
   auto percentagesAt = [&](int first, int last) {
     RunOutcome outcome;
     std::unique_ptr<Rig> rig = Rig::Start(scene, "test scene", options, outcome);
@@ -213,7 +207,7 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
   ExpandVertebraChain(unlinked, scene);
 
   RunOptions options;
-  options.pluginPath = PluginPath();
+  options.pluginPath = rigtest::FirstPluginPath();
   RunOutcome outcome;
   std::unique_ptr<Rig> rig = Rig::Start(scene, "test scene", options, outcome);
   ASSERT_NE(rig, nullptr) << outcome.error;
