@@ -327,19 +327,9 @@ ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
   length_ = nodes_.back().arcLength;
   lengthPerPercent_ = length_ / 100.0;
 
-  const std::size_t segments = SegmentCount();
-  buckets_.assign(segments, 0);
-  if (length_ > 0.0) {
-    bucketsPerLength_ = static_cast<double>(segments) / length_;
-    std::size_t segment = 0;
-    for (std::size_t k = 0; k < segments; ++k) {
-      const double s = static_cast<double>(k) / bucketsPerLength_;
-      while (segment + 1 < segments && nodes_[segment + 1].arcLength <= s) {
-        ++segment;
-      }
-      buckets_[k] = static_cast<std::uint32_t>(segment);
-    }
-  }
+  FillLengthBuckets(
+      SegmentCount(), length_, [this](std::size_t i) { return nodes_[i].arcLength; }, buckets_,
+      bucketsPerLength_);
 }
 
 double ArcLengthTable::Interpolate(const Node& start, double endParameter, double s) {

@@ -7,6 +7,27 @@
 
 namespace host {
 
+// Buckets of equal arc length over a curve of `length` cut into `count` pieces, for a lookup
+// without a search: bucket k holds the last piece starting at or before arc length
+// k / bucketsPerLength, where `startOf(i)` is where piece i starts. Left as they are when the
+// length is 0.
+template <typename StartOf>
+void FillLengthBuckets(std::size_t count, double length, StartOf startOf,
+                       std::vector<std::uint32_t>& buckets, double& bucketsPerLength) {
+  buckets.assign(count, 0);
+  if (length > 0.0) {
+    bucketsPerLength = static_cast<double>(count) / length;
+    std::size_t piece = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double s = static_cast<double>(k) / bucketsPerLength;
+      while (piece + 1 < count && startOf(piece + 1) <= s) {
+        ++piece;
+      }
+      buckets[k] = static_cast<std::uint32_t>(piece);
+    }
+  }
+}
+
 class NurbsCurve;
 
 // A knot span of positive length, numbered as FindKnotSpan numbers them.

@@ -322,19 +322,9 @@ ArcLengthPolynomials::ArcLengthPolynomials(const NurbsCurve& curve)
   length_ = pieces_.back().startLength + pieces_.back().length;
   lengthPerPercent_ = length_ / 100.0;
 
-  const std::size_t count = pieces_.size();
-  buckets_.assign(count, 0);
-  if (length_ > 0.0) {
-    bucketsPerLength_ = static_cast<double>(count) / length_;
-    std::size_t piece = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const double s = static_cast<double>(k) / bucketsPerLength_;
-      while (piece + 1 < count && pieces_[piece + 1].startLength <= s) {
-        ++piece;
-      }
-      buckets_[k] = static_cast<std::uint32_t>(piece);
-    }
-  }
+  FillLengthBuckets(
+      pieces_.size(), length_, [this](std::size_t i) { return pieces_[i].startLength; }, buckets_,
+      bucketsPerLength_);
 }
 
 ArcLengthTable::Place ArcLengthPolynomials::PlaceAt(double s) const {
