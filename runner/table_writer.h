@@ -29,7 +29,8 @@ class TableWriter : public RigSink {
   std::ostream& out_;
   std::size_t nameWidth_ = 0;
   EulerFilter eulerFilter_;
-  std::string text_;  // a frame's text, kept between frames only for its room
+  std::string headings_;  // the line of column headings, made for the first frame
+  std::string text_;      // room for a frame's text, kept between frames (its size is no length)
 };
 
 // Writes a whole kept report, as TableWriter does.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,48 @@ TEST(TableNumber, PrintsSixDecimalsAsPrintfDoes) {
     const bool zero = printed.find_first_not_of("-0.") == std::string::npos;
     EXPECT_EQ(TableNumber(value), zero && printed[0] == '-' ? printed.substr(1) : printed) << value;
   }
+}
+
+// The columns around the widths where a number fills its column or overflows it, values that are
+// not finite, a name longer than the default column, and a vertebra that was not written.
+TEST(TableWriter, PadsEachColumnOrFollowsAFullOneWithASpace) {
+  FrameReport frame;
+  frame.frame = 7;
+  VertebraPose& wide = frame.vertebrae.emplace_back();
+  wide.name = "a_rather_long_vertebra_name";
+  wide.written = true;
+  wide.chain = "rig.SplineBlob";
+  wide.percentage = 12.5;
+  wide.position = {-9999.9999996, 9998.5, 1e20};
+  wide.rotationDegrees = {std::nan(""), -std::numeric_limits<double>::infinity(), -1234.5678904};
+  wide.scaling = {-4e-7, 1e4, 0.0};
+  VertebraPose& unwritten = frame.vertebrae.emplace_back();
+  unwritten.name = "v";
+  unwritten.percentage = std::nan("");
+
+  std::ostringstream out;
+  TableWriter writer(out);
+  writer.Frame(frame);
+  std::vector<std::string> lines;
+  std::istringstream text(out.str());
+  for (std::string line; std::getline(text, line);) {
+    lines.push_back(line);
+  }
+  const std::string pad(29 - 27, ' ');
+  ASSERT_EQ(lines.size(), 5u) << out.str();
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "frame 7");
+  EXPECT_EQ(lines[2], "vertebra" + std::string(29 - 8, ' ') +
+                          "     place %  position x           y           z  rotation x      "
+                          "     y     z (deg)   scaling x           y           z");
+  EXPECT_EQ(lines[3], "a_rather_long_vertebra_name" + pad +
+                          "   12.500000-10000.000000  9998.500000100000000000000000000.000000 "
+                          "         nan        -inf-1234.567890     0.00000010000.000000 "
+                          "    0.000000");
+  const std::string zero = "    0.000000";
+  const std::string one = "    1.000000";
+  EXPECT_EQ(lines[4], "v" + std::string(28, ' ') + "           -" + zero + zero + zero + zero +
+                          zero + zero + one + one + one + "  (not written)");
 }
 
 }  // namespace
