@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "runner/spine_chains.h"
-
 namespace runner {
 namespace {
 
@@ -44,7 +42,7 @@ const std::vector<Vector3>& EulerFilter::Filter(const FrameReport& frame) {
   for (const VertebraPose& pose : frame.vertebrae) {
     filtered.push_back(pose.rotationDegrees);
   }
-  for (const std::vector<std::size_t>& chain : ChainsOf(frame.vertebrae)) {
+  for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {
     const Vector3* reference = nullptr;
     for (std::size_t index : chain) {
       if (reference == nullptr && index < previous_.size() && previousWritten_[index] &&
@@ -57,11 +55,13 @@ const std::vector<Vector3>& EulerFilter::Filter(const FrameReport& frame) {
       reference = &filtered[index];
     }
   }
-  // Assigned in place, so that the names' room is reused from frame to frame.
+  // A rig's names stay from frame to frame, so only those that changed are copied.
   previousNames_.resize(frame.vertebrae.size());
   previousWritten_.resize(frame.vertebrae.size());
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-    previousNames_[i] = frame.vertebrae[i].name;
+    if (previousNames_[i] != frame.vertebrae[i].name) {
+      previousNames_[i] = frame.vertebrae[i].name;
+    }
     previousWritten_[i] = frame.vertebrae[i].written;
   }
   previous_.swap(filtered_);

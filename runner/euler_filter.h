@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/rig_report.h"
+#include "runner/spine_chains.h"
 
 namespace runner {
 
@@ -25,6 +26,7 @@ class EulerFilter {
   const std::vector<Vector3>& Filter(const FrameReport& frame);
 
  private:
+  ChainTracker chains_;
   std::vector<std::string> previousNames_;
   std::vector<Vector3> previous_;
   std::vector<bool> previousWritten_;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "runner/quaternion_math.h"
-#include "runner/spine_chains.h"
 
 namespace runner {
 namespace {
@@ -139,7 +138,7 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       CheckFinite(pose, frame.frame, warnings);
     }
   }
-  for (const std::vector<std::size_t>& chain : ChainsOf(frame.vertebrae)) {
+  for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {
     for (std::size_t index : chain) {
       const VertebraPose& pose = frame.vertebrae[index];
       const double off =

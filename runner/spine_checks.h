@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runner/rig_report.h"
+#include "runner/spine_chains.h"
 
 namespace runner {
 
@@ -33,6 +34,7 @@ class SpineChecker {
   void Check(const FrameReport& frame, std::vector<RigWarning>& warnings);
 
  private:
+  ChainTracker chains_;
   std::vector<VertebraPose> previous_;
   std::vector<ChainDrivers> previousDrivers_;
   int previousFrame_ = 0;
