@@ -17,18 +17,33 @@ bool Before(const VertebraPose& a, const VertebraPose& b) {
   return std::isfinite(pa) && pa < pb;
 }
 
-// Whether `chain` is in the order a stable sort by Before gives its vertebrae, which it holds in
-// some order: each is not before the one ahead of it, and of two alike the one ahead comes first
-// in the frame.
-bool InOrder(const std::vector<std::size_t>& chain, const std::vector<VertebraPose>& vertebrae) {
-  for (std::size_t k = 1; k < chain.size(); ++k) {
-    const VertebraPose& ahead = vertebrae[chain[k - 1]];
-    const VertebraPose& next = vertebrae[chain[k]];
-    if (Before(next, ahead) || (!Before(ahead, next) && chain[k] < chain[k - 1])) {
-      return false;
-    }
+// The order a stable sort by Before gives: by Before, and of two alike the first in the frame.
+bool Ahead(std::size_t a, std::size_t b, const std::vector<VertebraPose>& vertebrae) {
+  if (Before(vertebrae[a], vertebrae[b])) {
+    return true;
   }
-  return true;
+  return !Before(vertebrae[b], vertebrae[a]) && a < b;
+}
+
+// Puts `chain` in that order by insertion: one pass when it is in order already, and a few moves
+// when a few vertebrae passed each other. A chain much out of order is sorted instead.
+void Reorder(std::vector<std::size_t>& chain, const std::vector<VertebraPose>& vertebrae) {
+  auto ahead = [&](std::size_t a, std::size_t b) { return Ahead(a, b, vertebrae); };
+  std::size_t movesLeft = 4 * chain.size();
+  for (std::size_t k = 1; k < chain.size(); ++k) {
+    const std::size_t moving = chain[k];
+    std::size_t at = k;
+    for (; at > 0 && ahead(moving, chain[at - 1]); --at) {
+      if (movesLeft-- == 0) {
+        // Ahead is a total order, so that any sort gives the one order the stable sort gives.
+        chain[at] = moving;
+        std::sort(chain.begin(), chain.end(), ahead);
+        return;
+      }
+      chain[at] = chain[at - 1];
+    }
+    chain[at] = moving;
+  }
 }
 
 }  // namespace
@@ -80,10 +95,13 @@ bool ChainTracker::SameGrouping(const std::vector<VertebraPose>& vertebrae) {
 
 const std::vector<std::vector<std::size_t>>& ChainTracker::Of(
     const std::vector<VertebraPose>& vertebrae) {
-  const bool sameGrouping = SameGrouping(vertebrae);
-  if (!sameGrouping || !std::all_of(chains_.begin(), chains_.end(),
-                                    [&](const auto& chain) { return InOrder(chain, vertebrae); })) {
+  if (!SameGrouping(vertebrae)) {
     chains_ = ChainsOf(vertebrae);
+    return chains_;
+  }
+  // The same vertebrae in each chain as before: only their order along it may have changed.
+  for (std::vector<std::size_t>& chain : chains_) {
+    Reorder(chain, vertebrae);
   }
   return chains_;
 }

@@ -15,8 +15,9 @@ namespace runner {
 std::vector<std::vector<std::size_t>> ChainsOf(const std::vector<VertebraPose>& vertebrae);
 
 // ChainsOf frame after frame. From one frame to the next a rig's vertebrae mostly keep their
-// chains and their order along them, so the previous frame's chains are kept when the vertebrae
-// are grouped alike and the chains are still in order: a pass over them, not a sort.
+// chains and their order along them, so while the vertebrae are grouped alike the previous
+// frame's chains are kept and put in order by insertion: a pass over them when none moved, a few
+// moves when a few passed each other.
 class ChainTracker {
  public:
   // ChainsOf(vertebrae), valid until the next call.

@@ -66,6 +66,15 @@ TEST(ChainTracker, GivesTheChainsOfEveryFrame) {
     const std::vector<VertebraPose> poses = Poses(frames[f]);
     EXPECT_EQ(tracker.Of(poses), ChainsOf(poses)) << "frame " << f;
   }
+  // A long chain turned end for end, and back.
+  for (int reversed : {0, 1, 0}) {
+    std::vector<Vertebra> chain;
+    for (int i = 0; i < 40; ++i) {
+      chain.push_back({"a", reversed ? 40.0 - i : static_cast<double>(i)});
+    }
+    const std::vector<VertebraPose> poses = Poses(chain);
+    EXPECT_EQ(tracker.Of(poses), ChainsOf(poses)) << "reversed " << reversed;
+  }
   // Seeded random walks of few distinct places, so that ties and swaps are common.
   std::mt19937 random(5);
   std::uniform_int_distribution<int> place(0, 6);
