@@ -50,7 +50,24 @@ const char* ValueProblem(const double* values, std::size_t count) {
   return nullptr;
 }
 
+// Whether every value of the pose is finite and small enough: the common case, in one pass.
+bool AllReportable(const VertebraPose& pose) {
+  auto within = [](double v) { return std::fabs(v) <= kLargestReportedMagnitude; };
+  auto allWithin = [&](const auto& values) {
+    bool all = true;
+    for (double v : values) {
+      all &= within(v);
+    }
+    return all;
+  };
+  return within(pose.percentage) & allWithin(pose.position) & allWithin(pose.rotation) &
+         allWithin(pose.rotationDegrees) & allWithin(pose.scaling);
+}
+
 void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& warnings) {
+  if (AllReportable(pose)) {
+    return;
+  }
   struct Field {
     const char* name;
     const double* values;
@@ -79,7 +96,8 @@ bool Comparable(const VertebraPose& pose) {
 // How far `now` is turned from `before` beyond the smallest turn that carries the curve's
 // direction at `before`'s place onto the direction at `now`'s, as the cosine of half the angle
 // (HalfCosineToDegrees gives the angle).
-double UnexplainedTurnHalfCosine(const VertebraPose& before, const VertebraPose& now) {
+template <typename Before>
+double UnexplainedTurnHalfCosine(const Before& before, const VertebraPose& now) {
   const Quaternion bend = RotationBetween(before.curveDirection, now.curveDirection);
   return OrientationChangeHalfCosine(Multiply(bend, before.rotation), now.rotation);
 }
@@ -133,16 +151,19 @@ double DriversTurn(const std::vector<ChainDrivers>& before, const std::vector<Ch
 void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warnings) {
   auto at = [&] { return ", frame " + std::to_string(frame.frame) + ": turned by "; };
   static const double neighbourWithin = SurelyWithinHalfCosine(kFlipDegrees);
-  for (const VertebraPose& pose : frame.vertebrae) {
+  comparable_.resize(frame.vertebrae.size());
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    const VertebraPose& pose = frame.vertebrae[i];
     if (pose.written) {
       CheckFinite(pose, frame.frame, warnings);
     }
+    comparable_[i] = Comparable(pose);
   }
   for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {
     for (std::size_t index : chain) {
       const VertebraPose& pose = frame.vertebrae[index];
       const double off =
-          Comparable(pose) && pose.percentage < kFirstSamplePercentage ? AxisOffCurve(pose) : 0.0;
+          comparable_[index] && pose.percentage < kFirstSamplePercentage ? AxisOffCurve(pose) : 0.0;
       if (off > kMisalignedDegrees) {
         warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame.frame) +
                             ": its Y axis points " + Degrees(off) +
@@ -151,11 +172,11 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       }
     }
     for (std::size_t k = 1; k < chain.size(); ++k) {
-      const VertebraPose& before = frame.vertebrae[chain[k - 1]];
-      const VertebraPose& pose = frame.vertebrae[chain[k]];
-      if (!Comparable(before) || !Comparable(pose)) {
+      if (!comparable_[chain[k - 1]] || !comparable_[chain[k]]) {
         continue;
       }
+      const VertebraPose& before = frame.vertebrae[chain[k - 1]];
+      const VertebraPose& pose = frame.vertebrae[chain[k]];
       const double halfCosine = UnexplainedTurnHalfCosine(before, pose);
       if (halfCosine > neighbourWithin) {
         continue;
@@ -174,10 +195,10 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   double drivers = 0.0;
   double driversWithin = SurelyWithinHalfCosine(kFlipDegrees);
   for (std::size_t i = 0; hasPrevious_ && i < frame.vertebrae.size() && i < previous_.size(); ++i) {
-    const VertebraPose& before = previous_[i];
+    const PreviousPose& before = previous_[i];
     const VertebraPose& pose = frame.vertebrae[i];
-    if (before.name != pose.name || before.chain != pose.chain || !Comparable(before) ||
-        !Comparable(pose)) {
+    if (!before.comparable || !comparable_[i] || before.name != pose.name ||
+        before.chain != pose.chain) {
       continue;
     }
     if (driversChain == nullptr || *driversChain != pose.chain) {
@@ -197,7 +218,21 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
                           " degrees)"});
     }
   }
-  previous_ = frame.vertebrae;
+  // A rig's names stay from frame to frame, so only those that changed are copied.
+  previous_.resize(frame.vertebrae.size());
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    const VertebraPose& pose = frame.vertebrae[i];
+    PreviousPose& kept = previous_[i];
+    if (kept.name != pose.name) {
+      kept.name = pose.name;
+    }
+    if (kept.chain != pose.chain) {
+      kept.chain = pose.chain;
+    }
+    kept.rotation = pose.rotation;
+    kept.curveDirection = pose.curveDirection;
+    kept.comparable = comparable_[i];
+  }
   previousDrivers_ = frame.drivers;
   previousFrame_ = frame.frame;
   hasPrevious_ = true;

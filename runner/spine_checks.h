@@ -1,6 +1,7 @@
 #pragma once
 // Checks of a run's vertebrae: flips (a vertebra turned further than its curve, base and target
 // turn it) and values that became NaN, infinite or too large for the table.
+#include <string>
 #include <vector>
 
 #include "runner/rig_report.h"
@@ -34,8 +35,18 @@ class SpineChecker {
   void Check(const FrameReport& frame, std::vector<RigWarning>& warnings);
 
  private:
+  // What the checks compare of a vertebra in the previous frame.
+  struct PreviousPose {
+    std::string name;
+    std::string chain;
+    Quaternion rotation{0.0, 0.0, 0.0, 1.0};
+    Vector3 curveDirection{};
+    bool comparable = false;  // written, with a finite rotation and a curve direction
+  };
+
   ChainTracker chains_;
-  std::vector<VertebraPose> previous_;
+  std::vector<char> comparable_;  // per vertebra of the frame, kept only for its room
+  std::vector<PreviousPose> previous_;
   std::vector<ChainDrivers> previousDrivers_;
   int previousFrame_ = 0;
   bool hasPrevious_ = false;
