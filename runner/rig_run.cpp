@@ -117,10 +117,17 @@ Vector3 YAxisOf(const XSI::MATH::CTransformation& transform) {
   return {rotation.GetValue(1, 0), rotation.GetValue(1, 1), rotation.GetValue(1, 2)};
 }
 
+// A report kept from frame to frame mostly holds the same names again, which need no copy.
+void AssignIfChanged(std::string& kept, const std::string& text) {
+  if (kept != text) {
+    kept = text;
+  }
+}
+
 // Fills `pose` from the vertebra's global transform; its place is measured separately.
 void PoseOf(const host::Object3D& vertebra, bool written, VertebraPose& pose) {
   const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();
-  pose.name = vertebra.Name();
+  AssignIfChanged(pose.name, vertebra.Name());
   pose.position = ToArray(transform.GetTranslation());
   const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
   pose.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
@@ -347,12 +354,11 @@ host::KinematicState* Rig::WrittenState(std::size_t op) const {
   return item != nullptr ? static_cast<host::KinematicState*>(item) : nullptr;
 }
 
-const WorldCurve& Rig::WorldCurveOf(const host::NurbsCurve& curve,
-                                    const XSI::MATH::CMatrix4& matrix) {
+std::size_t Rig::WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix) {
   // A rig has one curve or a few, so a short search finds it.
-  for (const CurveEntry& entry : curves_) {
-    if (entry.curve == &curve && SameMatrix(entry.matrix, matrix)) {
-      return entry.world;
+  for (std::size_t i = 0; i < curves_.size(); ++i) {
+    if (curves_[i].curve == &curve && SameMatrix(curves_[i].matrix, matrix)) {
+      return i;
     }
   }
   // A curve of the same revision has the same geometry and arc-length table, so its sampling
@@ -362,11 +368,29 @@ const WorldCurve& Rig::WorldCurveOf(const host::NurbsCurve& curve,
         SameMatrixBits(entry.matrix, matrix)) {
       curves_.push_back(std::move(entry));
       entry.curve = nullptr;  // taken: matches nothing more
-      return curves_.back().world;
+      return curves_.size() - 1;
     }
   }
   curves_.push_back(CurveEntry{&curve, curve.Revision(), matrix, WorldCurve(curve, matrix)});
-  return curves_.back().world;
+  return curves_.size() - 1;
+}
+
+const WorldCurve* Rig::FrameCurveOf(const host::Operator& op) {
+  // The vertebrae of a chain read one curve: an operator's inputs are looked up once per frame
+  // for all operators that read the same ones.
+  const host::Item* primitive = op.InputTarget(0);
+  const host::Item* object = op.InputTarget(1);
+  auto read = std::find_if(curveReads_.begin(), curveReads_.end(), [&](const CurveRead& r) {
+    return r.primitive == primitive && r.object == object;
+  });
+  if (read == curveReads_.end()) {
+    const CurveInputs inputs = CurveInputsOf(op);
+    const bool hasCurve = inputs.curve != nullptr;
+    curveReads_.push_back(CurveRead{primitive, object, hasCurve,
+                                    hasCurve ? WorldCurveIndex(*inputs.curve, inputs.matrix) : 0});
+    read = curveReads_.end() - 1;
+  }
+  return read->hasCurve ? &curves_[read->world].world : nullptr;
 }
 
 host::EvaluationReport Rig::Pose(int frame) {
@@ -423,6 +447,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
 
   previousCurves_.swap(curves_);
   curves_.clear();
+  curveReads_.clear();
   report.drivers.clear();
   std::size_t vertebraCount = 0;
   double previousPercentage = 0.0;
@@ -454,22 +479,21 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     }
     VertebraPose& pose = report.vertebrae[vertebraCount++];
     PoseOf(*vertebra, written_[i] != 0, pose);
-    pose.chain.clear();
     if (const host::Item* blob = op->InputTarget(2)) {
-      pose.chain = NameOfBlob(i, *blob);
+      AssignIfChanged(pose.chain, NameOfBlob(i, *blob));
+    } else {
+      pose.chain.clear();
     }
     // The place along the curve is measured, not recomputed from the settings: the percentage of
     // the curve point nearest to where the operator put the vertebra. Where the curve passes
     // there twice, its direction and the vertebra before it decide. A vertebra not written in
     // this frame has no place.
-    const CurveInputs curve = CurveInputsOf(*op);
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
-    if (curve.curve != nullptr && pose.written) {
-      const CurvePlace place =
-          WorldCurveOf(*curve.curve, curve.matrix)
-              .NearestPlace(pose.position, YAxisOf(vertebra->GlobalTransform()),
-                            previousPercentage);
+    const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
+    if (world != nullptr) {
+      const CurvePlace place = world->NearestPlace(
+          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage);
       pose.percentage = place.percentage;
       if (std::isfinite(place.percentage)) {
         pose.curveDirection = place.direction;

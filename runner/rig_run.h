@@ -97,9 +97,12 @@ class Rig {
   void ResolveOperators();
   // The kinematic state operator `op` (its index in created_) writes, or null.
   host::KinematicState* WrittenState(std::size_t op) const;
-  // The sampled world curve of `curve` through `matrix` in this frame: the previous frame's when
-  // the curve kept its revision and matrix, else built on first use.
-  const WorldCurve& WorldCurveOf(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
+  // Where in curves_ the sampled world curve of `curve` through `matrix` in this frame is: the
+  // previous frame's when the curve kept its revision and matrix, else built on first use.
+  std::size_t WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
+  // The sampled world curve that operator `op` reads (a curve on input 0, the curve object's
+  // global transform on input 1) in this frame, or null when it reads no curve.
+  const WorldCurve* FrameCurveOf(const host::Operator& op);
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
   const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
   // Keeps `warning` in `list` for the ending while the list is short, else counts it.
@@ -117,7 +120,15 @@ class Rig {
   std::vector<char> written_;
   std::vector<CurveEntry> curves_;          // the world curves of this frame
   std::vector<CurveEntry> previousCurves_;  // those of the frame before
-  std::vector<ChainName> chainNames_;       // per operator of created_
+  // The inputs that this frame's operators read a curve on, and which of curves_ they give.
+  struct CurveRead {
+    const host::Item* primitive;
+    const host::Item* object;
+    bool hasCurve;
+    std::size_t world;  // index into curves_, when hasCurve
+  };
+  std::vector<CurveRead> curveReads_;
+  std::vector<ChainName> chainNames_;  // per operator of created_
   int pluginId_ = 0;
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;
