@@ -377,9 +377,12 @@ std::size_t Rig::WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH:
 
 const WorldCurve* Rig::FrameCurveOf(const host::Operator& op) {
   // The vertebrae of a chain read one curve: an operator's inputs are looked up once per frame
-  // for all operators that read the same ones.
-  const host::Item* primitive = op.InputTarget(0);
-  const host::Item* object = op.InputTarget(1);
+  // for all operators that read the same ones. An item's serial names it without a lookup.
+  auto serialOf = [&](int input) {
+    return input < op.InputCount() ? op.InputHandle(input).Serial() : 0;
+  };
+  const std::uint64_t primitive = serialOf(0);
+  const std::uint64_t object = serialOf(1);
   auto read = std::find_if(curveReads_.begin(), curveReads_.end(), [&](const CurveRead& r) {
     return r.primitive == primitive && r.object == object;
   });
@@ -534,7 +537,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
 
 const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
   ChainName& chain = chainNames_[op];
-  if (chain.blob.Get() != &blob) {
+  if (chain.blob.Serial() != blob.Serial()) {
     // Items keep their names, so a blob's full name is made once, not on every frame.
     chain.blob = host::ItemHandle(const_cast<host::Item*>(&blob));
     chain.name = blob.FullName();

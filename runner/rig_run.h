@@ -120,10 +120,11 @@ class Rig {
   std::vector<char> written_;
   std::vector<CurveEntry> curves_;          // the world curves of this frame
   std::vector<CurveEntry> previousCurves_;  // those of the frame before
-  // The inputs that this frame's operators read a curve on, and which of curves_ they give.
+  // The inputs that this frame's operators read a curve on (the serials of their items, 0 for
+  // none), and which of curves_ they give.
   struct CurveRead {
-    const host::Item* primitive;
-    const host::Item* object;
+    std::uint64_t primitive;
+    std::uint64_t object;
     bool hasCurve;
     std::size_t world;  // index into curves_, when hasCurve
   };
