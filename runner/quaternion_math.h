@@ -48,11 +48,9 @@ inline Vector3 YAxisOf(const Quaternion& q) {
   return {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)};
 }
 
-// The smallest rotation that carries the direction `from` onto `to` (neither need be of unit
-// length). Opposite directions give a half turn about an axis perpendicular to both.
-inline Quaternion RotationBetween(const Vector3& from, const Vector3& to) {
-  const Vector3 a = Normalised(from);
-  const Vector3 b = Normalised(to);
+// The smallest rotation that carries the direction `a` onto `b`, both as Normalised gives them.
+// Opposite directions give a half turn about an axis perpendicular to both.
+inline Quaternion RotationBetweenNormalised(const Vector3& a, const Vector3& b) {
   const double cosine = Dot(a, b);
   if (cosine < -1.0 + 1e-12) {
     const Vector3 other = std::fabs(a[0]) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
@@ -61,6 +59,12 @@ inline Quaternion RotationBetween(const Vector3& from, const Vector3& to) {
   }
   const Vector3 axis = Cross(a, b);
   return NormalisedQuaternion({axis[0], axis[1], axis[2], 1.0 + cosine});
+}
+
+// The smallest rotation that carries the direction `from` onto `to` (neither need be of unit
+// length).
+inline Quaternion RotationBetween(const Vector3& from, const Vector3& to) {
+  return RotationBetweenNormalised(Normalised(from), Normalised(to));
 }
 
 // The angle in degrees (0 to 180) of the rotation that turns orientation `a` into `b`; q and -q

@@ -96,10 +96,11 @@ bool Comparable(const VertebraPose& pose) {
 // How far `now` is turned from `before` beyond the smallest turn that carries the curve's
 // direction at `before`'s place onto the direction at `now`'s, as the cosine of half the angle
 // (HalfCosineToDegrees gives the angle).
-template <typename Before>
-double UnexplainedTurnHalfCosine(const Before& before, const VertebraPose& now) {
-  const Quaternion bend = RotationBetween(before.curveDirection, now.curveDirection);
-  return OrientationChangeHalfCosine(Multiply(bend, before.rotation), now.rotation);
+// The directions are the curve's directions as Normalised gives them.
+double UnexplainedTurnHalfCosine(const Quaternion& before, const Vector3& beforeDirection,
+                                 const Quaternion& now, const Vector3& nowDirection) {
+  const Quaternion bend = RotationBetweenNormalised(beforeDirection, nowDirection);
+  return OrientationChangeHalfCosine(Multiply(bend, before), now);
 }
 
 double HalfCosineToDegrees(double halfCosine) {
@@ -152,12 +153,15 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   auto at = [&] { return ", frame " + std::to_string(frame.frame) + ": turned by "; };
   static const double neighbourWithin = SurelyWithinHalfCosine(kFlipDegrees);
   comparable_.resize(frame.vertebrae.size());
+  directions_.resize(frame.vertebrae.size());
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     if (pose.written) {
       CheckFinite(pose, frame.frame, warnings);
     }
     comparable_[i] = Comparable(pose);
+    // Each direction takes part in up to four comparisons: it is scaled once.
+    directions_[i] = comparable_[i] ? Normalised(pose.curveDirection) : Vector3{};
   }
   for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {
     for (std::size_t index : chain) {
@@ -177,7 +181,8 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       }
       const VertebraPose& before = frame.vertebrae[chain[k - 1]];
       const VertebraPose& pose = frame.vertebrae[chain[k]];
-      const double halfCosine = UnexplainedTurnHalfCosine(before, pose);
+      const double halfCosine = UnexplainedTurnHalfCosine(
+          before.rotation, directions_[chain[k - 1]], pose.rotation, directions_[chain[k]]);
       if (halfCosine > neighbourWithin) {
         continue;
       }
@@ -206,7 +211,8 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       driversWithin = SurelyWithinHalfCosine(kFlipDegrees + drivers);
       driversChain = &pose.chain;
     }
-    const double halfCosine = UnexplainedTurnHalfCosine(before, pose);
+    const double halfCosine =
+        UnexplainedTurnHalfCosine(before.rotation, before.direction, pose.rotation, directions_[i]);
     if (halfCosine > driversWithin) {
       continue;
     }
@@ -230,7 +236,7 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       kept.chain = pose.chain;
     }
     kept.rotation = pose.rotation;
-    kept.curveDirection = pose.curveDirection;
+    kept.direction = directions_[i];
     kept.comparable = comparable_[i];
   }
   previousDrivers_ = frame.drivers;

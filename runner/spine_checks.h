@@ -40,12 +40,15 @@ class SpineChecker {
     std::string name;
     std::string chain;
     Quaternion rotation{0.0, 0.0, 0.0, 1.0};
-    Vector3 curveDirection{};
+    Vector3 direction{};      // the curve's direction at its place, Normalised
     bool comparable = false;  // written, with a finite rotation and a curve direction
   };
 
   ChainTracker chains_;
-  std::vector<char> comparable_;  // per vertebra of the frame, kept only for its room
+  // Per vertebra of the frame, kept only for their room: whether it is comparable, and its
+  // curve direction Normalised (zero when it is not comparable).
+  std::vector<char> comparable_;
+  std::vector<Vector3> directions_;
   std::vector<PreviousPose> previous_;
   std::vector<ChainDrivers> previousDrivers_;
   int previousFrame_ = 0;
