@@ -102,5 +102,45 @@ TEST(TableWriter, PadsEachColumnOrFollowsAFullOneWithASpace) {
                           zero + zero + one + one + one + "  (not written)");
 }
 
+// Every number column holds TableNumber right-aligned, or followed by a space when it fills the
+// column, for seeded random values of the sizes a rig has and a little past them.
+TEST(TableWriter, NumberColumnsHoldTheTableNumbers) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> exponent(-8.0, 5.0);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  auto value = [&] { return mantissa(random) * std::pow(10.0, exponent(random)); };
+  FrameReport frame;
+  std::string expected;
+  auto column = [&](double number) {
+    const std::string text = TableNumber(number);
+    expected += text.size() < 12 ? std::string(12 - text.size(), ' ') + text : text + " ";
+  };
+  for (int i = 0; i < 500; ++i) {
+    VertebraPose& pose = frame.vertebrae.emplace_back();
+    pose.name = "v" + std::to_string(i);
+    pose.written = true;
+    pose.chain = pose.name;  // a chain of its own: its angles are not filtered
+    pose.percentage = value();
+    pose.position = {value(), value(), value()};
+    pose.rotationDegrees = {value(), value(), value()};
+    pose.scaling = {value(), value(), value()};
+    expected += pose.name + std::string(10 - pose.name.size(), ' ');
+    column(pose.percentage);
+    for (const Vector3* vector : {&pose.position, &pose.rotationDegrees, &pose.scaling}) {
+      for (double component : *vector) {
+        column(component);
+      }
+    }
+    expected += "\n";
+  }
+  std::ostringstream out;
+  TableWriter writer(out);
+  writer.Frame(frame);
+  const std::string table = out.str();
+  const std::size_t rows = table.find("\nv0 ") + 1;
+  ASSERT_NE(rows, 0u);
+  EXPECT_EQ(table.substr(rows), expected);
+}
+
 }  // namespace
 }  // namespace runner
