@@ -1,6 +1,7 @@
 #include "runner/curve_place.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,8 @@ constexpr int kMostInitialSamples = 256;
 // no stretch between two samples turns so far that the distance along it has two minima.
 constexpr double kStraightEnough = 0.98;
 constexpr int kMaxSplits = 6;
+// Segments per run of the scan for the nearest sample.
+constexpr std::size_t kSegmentsPerRun = 4;
 // The arc length a sampled stretch may have beyond its share of the curve's length: the
 // arc-length parametrisation places points to about 1e-9 of the length, at each end.
 constexpr double kArcLengthSlack = 4e-9;
@@ -138,6 +141,25 @@ WorldCurve::WorldCurve(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4&
     strays_.push_back(std::isfinite(stretch) ? stretch * halfMinorAxis
                                              : std::numeric_limits<double>::infinity());
     worldSize_ += Distance(a.position, b.position);
+  }
+  // Each run's ball is centred on its samples' mean and holds every sample and, with the largest
+  // stray, the curve between them (a chord lies inside any ball that holds its ends).
+  for (std::size_t first = 0; first + 1 < samples_.size(); first += kSegmentsPerRun) {
+    const std::size_t last = std::min(first + kSegmentsPerRun, samples_.size() - 1);
+    Run run;
+    run.first = first;
+    for (std::size_t i = first; i <= last; ++i) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        run.center[c] += samples_[i].position[c] / static_cast<double>(last - first + 1);
+      }
+    }
+    double stray = 0.0;
+    for (std::size_t i = first; i <= last; ++i) {
+      run.radius = std::max(run.radius, Distance(samples_[i].position, run.center));
+      stray = i < last ? std::max(stray, strays_[i]) : stray;
+    }
+    run.radius += stray;
+    runs_.push_back(run);
   }
 }
 
@@ -305,24 +327,59 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
     return fromHintA != fromHintB ? fromHintA < fromHintB : a.percentage < b.percentage;
   };
 
-  // The nearest sample, by squared distances; then the samples as near as it within the
-  // tolerance, which only a curve that passes the same place twice has.
+  // One pass over the samples finds the nearest one, by squared distances, and the stretches
+  // where the distance falls at the first sample and rises at the second: between two samples the
+  // nearest point can only be inside such a stretch. A run of samples whose ball lies farther than
+  // a sample already known to be near (the one at `hint` to begin with) is skipped: none of its
+  // samples or stretches can be as near within the tolerance. A curve that winds back and forth
+  // past the position more often than there is room for is searched again stretch by stretch.
+  constexpr std::size_t kMostCandidates = 32;
+  std::array<std::size_t, kMostCandidates> candidates;
+  std::size_t candidateCount = 0;
+  bool tooManyCandidates = false;
   std::size_t nearestSample = 0;
   double nearestSquared = std::numeric_limits<double>::infinity();
   double secondSquared = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < samples_.size(); ++i) {
-    const Vector3 offset = Minus(samples_[i].position, position);
-    const double squared = Dot(offset, offset);
-    if (squared < nearestSquared) {
-      secondSquared = nearestSquared;
-      nearestSquared = squared;
-      nearestSample = i;
-    } else if (squared < secondSquared) {
-      secondSquared = squared;
+  const auto atHint = std::lower_bound(
+      samples_.begin(), samples_.end(), hint,
+      [](const Place& sample, double percentage) { return sample.percentage < percentage; });
+  double bound =
+      Distance(atHint != samples_.end() ? atHint->position : samples_.back().position, position);
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const Run& run = runs_[r];
+    const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : samples_.size() - 1;
+    if (Distance(run.center, position) - run.radius > bound + tolerance) {
+      continue;
     }
+    double falling =
+        Dot(Minus(samples_[run.first].position, position), samples_[run.first].velocity);
+    for (std::size_t i = run.first; i <= last; ++i) {
+      const Vector3 offset = Minus(samples_[i].position, position);
+      const double squared = Dot(offset, offset);
+      // A run's first sample is met twice when the run before was scanned too: the second time
+      // it is not its own second nearest.
+      if (squared < nearestSquared) {
+        secondSquared = nearestSquared;
+        nearestSquared = squared;
+        nearestSample = i;
+      } else if (squared < secondSquared && i != nearestSample) {
+        secondSquared = squared;
+      }
+      const double rising = Dot(offset, samples_[i].velocity);
+      if (i > run.first && falling < 0.0 && rising > 0.0) {
+        if (candidateCount < kMostCandidates) {
+          candidates[candidateCount++] = i - 1;
+        } else {
+          tooManyCandidates = true;
+        }
+      }
+      falling = rising;
+    }
+    bound = std::min(bound, std::sqrt(nearestSquared));
   }
   // `nearest` is the smallest distance found; `chosen` the place to report, as near within the
-  // tolerance.
+  // tolerance. Samples as near as the nearest within the tolerance come only from a curve that
+  // passes the same place twice.
   double nearest = std::sqrt(nearestSquared);
   const double tieSquared = (nearest + tolerance) * (nearest + tolerance);
   Place chosen = samples_[nearestSample];
@@ -337,18 +394,10 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
       }
     }
   }
-  // Between two samples the nearest point can only be inside where the distance falls at the
-  // first and rises at the second, and only where the chord comes near enough.
-  double falling = Dot(Minus(samples_.front().position, position), samples_.front().velocity);
-  for (std::size_t i = 0; i + 1 < samples_.size(); ++i) {
+  // Each candidate stretch is searched where its chord comes near enough.
+  auto search = [&](std::size_t i) {
     const Place& a = samples_[i];
     const Place& b = samples_[i + 1];
-    const double rising = Dot(Minus(b.position, position), b.velocity);
-    const bool inside = falling < 0.0 && rising > 0.0;
-    falling = rising;
-    if (!inside) {
-      continue;
-    }
     const Vector3 chord = Minus(b.position, a.position);
     const double chordSquared = Dot(chord, chord);
     const double along =
@@ -358,7 +407,7 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
     const Vector3 onChord = {a.position[0] + along * chord[0], a.position[1] + along * chord[1],
                              a.position[2] + along * chord[2]};
     if (Distance(onChord, position) - strays_[i] > nearest + tolerance) {
-      continue;
+      return;
     }
     const double seed = HermiteSeed(a, b, position, along);
     const Place found = Refine(i, position, a.percentage + seed * (b.percentage - a.percentage));
@@ -367,6 +416,20 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
     if (better(found, distance, chosen, chosenDistance)) {
       chosen = found;
       chosenDistance = distance;
+    }
+  };
+  if (!tooManyCandidates) {
+    for (std::size_t c = 0; c < candidateCount; ++c) {
+      search(candidates[c]);
+    }
+  } else {
+    double before = Dot(Minus(samples_.front().position, position), samples_.front().velocity);
+    for (std::size_t i = 0; i + 1 < samples_.size(); ++i) {
+      const double after = Dot(Minus(samples_[i + 1].position, position), samples_[i + 1].velocity);
+      if (before < 0.0 && after > 0.0) {
+        search(i);
+      }
+      before = after;
     }
   }
   const double speed = std::sqrt(Dot(chosen.velocity, chosen.velocity));

@@ -72,6 +72,14 @@ class WorldCurve {
   double worldSize_ = 0.0;      // length of the world-space polyline through the samples
   std::vector<Place> samples_;  // start to end, the first at 0 and the last at length_
   std::vector<double> strays_;  // per segment, how far the curve may stray from its chord
+  // Runs of consecutive segments, each within a ball: a position farther from a ball than the
+  // nearest point found so far has no nearer point in its run, whose samples are then skipped.
+  struct Run {
+    std::size_t first = 0;  // the run's first sample; it ends at the next run's first
+    Vector3 center{};
+    double radius = 0.0;
+  };
+  std::vector<Run> runs_;
 };
 
 // The nearest percentage of `position` on one curve, for a single measurement (see WorldCurve).

@@ -1,7 +1,12 @@
 #include "runner/json_writer.h"
 
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 namespace runner {
 namespace {
@@ -66,23 +71,35 @@ class FrameText {
       text_ += '{';
       Key("name", inner);
       Scalar(json(pose.name));
-      text_ += ',';
-      Key("percentage", inner);
-      Scalar(json(pose.percentage));
+      // The rest of the vertebra is numbers and a boolean: it is put together in one buffer.
+      Buffer rest;
+      rest.Text(",");
+      rest.Key("percentage", inner);
+      rest.Number(pose.percentage);
       auto numbers = [&](const char* key, const auto& values) {
-        text_ += ',';
-        Key(key, inner);
-        List(values, inner, [&](double value, int) { Scalar(json(value)); });
+        rest.Text(",");
+        rest.Key(key, inner);
+        rest.Text("[");
+        const char* separator = "";
+        for (double value : values) {
+          rest.Text(separator);
+          separator = ",";
+          rest.Line(inner + 2);
+          rest.Number(value);
+        }
+        rest.Line(inner);
+        rest.Text("]");
       };
       numbers("position", pose.position);
       numbers("quaternion", pose.rotation);
       numbers("rotationDegrees", pose.rotationDegrees);
       numbers("scaling", pose.scaling);
-      text_ += ',';
-      Key("written", inner);
-      Scalar(json(pose.written));
-      Line(indent);
-      text_ += '}';
+      rest.Text(",");
+      rest.Key("written", inner);
+      rest.Text(pose.written ? "true" : "false");
+      rest.Line(indent);
+      rest.Text("}");
+      text_.append(rest.Data(), rest.Size());
     });
     Line(kMargin);
     text_ += '}';
@@ -92,16 +109,51 @@ class FrameText {
   // Indented(..., 2) sets the frame's object two levels in.
   static constexpr int kMargin = 4;
 
-  void Line(int indent) {
-    text_ += '\n';
-    text_.append(static_cast<std::size_t>(indent), ' ');
-  }
+  // A line break and the spaces of the deepest line a frame has.
+  static constexpr std::string_view kBreak = "\n                    ";
+  static constexpr int kDeepest = static_cast<int>(kBreak.size()) - 1;
+
+  void Line(int indent) { text_.append(kBreak.data(), static_cast<std::size_t>(indent) + 1); }
   void Key(const char* key, int indent) {
     Line(indent);
     text_ += '"';
     text_ += key;
     text_ += "\": ";
   }
+
+  // Text put together in place and appended at once: a vertebra's numbers, as the library's
+  // serializer writes them (its own shortest digits, "null" for a value that is not finite).
+  class Buffer {
+   public:
+    const char* Data() const { return data_.data(); }
+    std::size_t Size() const { return static_cast<std::size_t>(end_ - data_.data()); }
+    void Text(std::string_view text) {
+      std::memcpy(end_, text.data(), text.size());
+      end_ += text.size();
+    }
+    void Line(int indent) { Text(kBreak.substr(0, static_cast<std::size_t>(indent) + 1)); }
+    void Key(std::string_view key, int indent) {
+      Line(indent);
+      Text("\"");
+      Text(key);
+      Text("\": ");
+    }
+    void Number(double value) {
+      if (!std::isfinite(value)) {
+        Text("null");
+        return;
+      }
+      end_ = nlohmann::detail::to_chars(end_, end_ + kNumberRoom, value);
+    }
+
+   private:
+    // The longest number the serializer writes ("-2.2250738585072014e-308") is 24 characters.
+    static constexpr std::ptrdiff_t kNumberRoom = 32;
+    // 14 numbers, each on a line of its own, with six keys and their brackets: under 1000.
+    std::array<char, 2048> data_;
+    char* end_ = data_.data();
+  };
+  static_assert(kMargin + 8 <= kDeepest, "a vertebra's numbers sit 8 columns in from the margin");
   void Scalar(const json& value) { serializer_.dump(value, false, false, 0); }
   // An array whose elements sit at `indent` + 2, each written by `element`; empty, "[]".
   template <typename Items, typename Element>
