@@ -1,13 +1,25 @@
 #include "runner/euler_filter.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace runner {
 namespace {
 
+// std::round, bit for bit (the sign of a zero too), without its library call: below 2^52 in
+// magnitude the conversion to an integer drops the fraction exactly, and the difference is it.
+double RoundHalfAway(double x) {
+  constexpr double kNoFractionBits = 4503599627370496.0;  // 2^52: every double above is whole
+  if (!(std::fabs(x) < kNoFractionBits)) {
+    return std::round(x);
+  }
+  const double whole = std::copysign(static_cast<double>(static_cast<std::int64_t>(x)), x);
+  return std::fabs(x - whole) >= 0.5 ? whole + std::copysign(1.0, x) : whole;
+}
+
 // `angle` plus the whole turns that bring it nearest `reference`.
 double NearestTurn(double angle, double reference) {
-  return angle + 360.0 * std::round((reference - angle) / 360.0);
+  return angle + 360.0 * RoundHalfAway((reference - angle) / 360.0);
 }
 
 Vector3 NearestTurns(const Vector3& angles, const Vector3& reference) {

@@ -61,6 +61,9 @@ TEST(EulerFilter, PicksTheEquivalentTripleNearestTheReference) {
       {{0, 0, 0}, {720, -360, 360}, {720, -360, 360}},
       // Already nearest: unchanged.
       {{30, 40, 50}, {31, 41, 49}, {30, 40, 50}},
+      // Exactly half a turn away: the whole turn is taken away from zero, either way.
+      {{10, 20, 30}, {190, 20, 30}, {370, 20, 30}},
+      {{10, 20, 30}, {-170, 20, 30}, {-350, 20, 30}},
   };
   for (const Case& c : cases) {
     const Vector3 filtered = NearestEquivalentEuler(c.angles, c.reference);
