@@ -160,7 +160,7 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       CheckFinite(pose, frame.frame, warnings);
     }
     comparable_[i] = Comparable(pose);
-    // Each direction takes part in up to four comparisons: it is scaled once.
+    // Each direction is compared up to four times: it is scaled once.
     directions_[i] = comparable_[i] ? Normalised(pose.curveDirection) : Vector3{};
   }
   for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {

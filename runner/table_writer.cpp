@@ -71,7 +71,7 @@ char* WriteSmallNumber(double value, char* end) {
     decimals /= 100;
   }
   *--at = '.';
-  // Below 1e10 the whole part is at most 1e4: at most five digits.
+  // Below 1e10 the digits before the point stand for at most 1e4: at most five of them.
   auto whole = static_cast<std::uint32_t>(units / 1000000);
   while (whole >= 100) {
     putPair(whole % 100);
