@@ -60,8 +60,13 @@ bool AllReportable(const VertebraPose& pose) {
     }
     return all;
   };
-  return within(pose.percentage) & allWithin(pose.position) & allWithin(pose.rotation) &
-         allWithin(pose.rotationDegrees) & allWithin(pose.scaling);
+  // Every value is looked at, without a branch per field.
+  bool all = within(pose.percentage);
+  all &= allWithin(pose.position);
+  all &= allWithin(pose.rotation);
+  all &= allWithin(pose.rotationDegrees);
+  all &= allWithin(pose.scaling);
+  return all;
 }
 
 void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& warnings) {
