@@ -445,15 +445,4 @@ double NearestCurvePercentage(const host::NurbsCurve& curve, const XSI::MATH::CM
   return WorldCurve(curve, matrix).NearestPercentage(position);
 }
 
-Vector3 CurveDirection(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
-                       double percentage) {
-  const host::Point3 t = curve.EvaluatePositionFromPercentage(percentage).tangent;
-  Vector3 d{};
-  for (int c = 0; c < 3; ++c) {
-    d[c] = t.x * matrix.GetValue(0, c) + t.y * matrix.GetValue(1, c) + t.z * matrix.GetValue(2, c);
-  }
-  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  return length > 0.0 ? Vector3{d[0] / length, d[1] / length, d[2] / length} : Vector3{};
-}
-
 }  // namespace runner

@@ -86,9 +86,4 @@ class WorldCurve {
 double NearestCurvePercentage(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
                               const Vector3& position);
 
-// The curve's direction at `percentage` in world space: its unit tangent carried by the matrix's
-// rotation and scaling, normalised again. Zero where the curve stands still.
-Vector3 CurveDirection(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,
-                       double percentage);
-
 }  // namespace runner

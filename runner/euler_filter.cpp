@@ -71,9 +71,7 @@ const std::vector<Vector3>& EulerFilter::Filter(const FrameReport& frame) {
   previousNames_.resize(frame.vertebrae.size());
   previousWritten_.resize(frame.vertebrae.size());
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-    if (previousNames_[i] != frame.vertebrae[i].name) {
-      previousNames_[i] = frame.vertebrae[i].name;
-    }
+    AssignIfChanged(previousNames_[i], frame.vertebrae[i].name);
     previousWritten_[i] = frame.vertebrae[i].written;
   }
   previous_.swap(filtered_);

@@ -11,6 +11,16 @@ namespace runner {
 using Vector3 = std::array<double, 3>;
 using Quaternion = std::array<double, 4>;
 
+// Makes `kept` equal to `text`, copying only when they differ: a report kept from frame to frame
+// mostly holds the same names again. Gives whether it changed.
+inline bool AssignIfChanged(std::string& kept, const std::string& text) {
+  if (kept == text) {
+    return false;
+  }
+  kept = text;
+  return true;
+}
+
 // One vertebra's global transform as its operator wrote it.
 struct VertebraPose {
   std::string name;

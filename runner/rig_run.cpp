@@ -117,13 +117,6 @@ Vector3 YAxisOf(const XSI::MATH::CTransformation& transform) {
   return {rotation.GetValue(1, 0), rotation.GetValue(1, 1), rotation.GetValue(1, 2)};
 }
 
-// A report kept from frame to frame mostly holds the same names again, which need no copy.
-void AssignIfChanged(std::string& kept, const std::string& text) {
-  if (kept != text) {
-    kept = text;
-  }
-}
-
 // Fills `pose` from the vertebra's global transform; its place is measured separately.
 void PoseOf(const host::Object3D& vertebra, bool written, VertebraPose& pose) {
   const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();

@@ -85,8 +85,7 @@ bool ChainTracker::SameGrouping(const std::vector<VertebraPose>& vertebrae) {
       same = false;
     }
     // A vertebra not written belongs to no chain, whatever its blob.
-    if (pose.written && chainNames_[i] != pose.chain) {
-      chainNames_[i] = pose.chain;
+    if (pose.written && AssignIfChanged(chainNames_[i], pose.chain)) {
       same = false;
     }
   }

@@ -234,12 +234,8 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     PreviousPose& kept = previous_[i];
-    if (kept.name != pose.name) {
-      kept.name = pose.name;
-    }
-    if (kept.chain != pose.chain) {
-      kept.chain = pose.chain;
-    }
+    AssignIfChanged(kept.name, pose.name);
+    AssignIfChanged(kept.chain, pose.chain);
     kept.rotation = pose.rotation;
     kept.direction = directions_[i];
     kept.comparable = comparable_[i];

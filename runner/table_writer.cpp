@@ -238,9 +238,4 @@ void TableWriter::End(const RigEnding& ending) {
   WriteLog("teardown log", ending.teardownLog, out_);
 }
 
-void WriteTable(const RigReport& report, std::ostream& out) {
-  TableWriter writer(out);
-  Replay(report, writer);
-}
-
 }  // namespace runner

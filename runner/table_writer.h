@@ -33,7 +33,4 @@ class TableWriter : public RigSink {
   std::string text_;      // room for a frame's text, kept between frames (its size is no length)
 };
 
-// Writes a whole kept report, as TableWriter does.
-void WriteTable(const RigReport& report, std::ostream& out);
-
 }  // namespace runner
