@@ -114,6 +114,30 @@ TEST(CurvePlace, FindsTheNearestPointAsADenseScanDoes) {
   }
 }
 
+// A curve that winds in and out around a point 40 times, each trough nearer than the one before:
+// every trough is a stretch where the distance falls and then rises, more than the search keeps
+// track of at once, and the nearest is the last. It is found as the slow scan finds it.
+TEST(CurvePlace, FindsTheNearestOfManyTroughs) {
+  std::vector<host::ControlPoint> points;
+  for (int i = 0; i <= 80; ++i) {
+    const double angle = 1.9 * std::acos(-1.0) * i / 80;
+    const double radius = i % 2 == 0 ? 6.0 : 4.5 - 0.02 * (i / 2);
+    points.push_back({{radius * std::cos(angle), radius * std::sin(angle), 0.0}, 1.0});
+  }
+  const host::NurbsCurve curve = *host::NurbsCurve::CreateOpenUniform(points, 3).curve;
+  const XSI::MATH::CMatrix4 identity;
+  const Vector3 centre = {0.0, 0.0, 0.5};
+  const double found = NearestCurvePercentage(curve, identity, centre);
+  const double scanned = NearestByScan(curve, identity, centre);
+  const auto distanceAt = [&](double p) {
+    return std::sqrt(
+        Squared(ToWorld(curve.EvaluatePositionFromPercentage(p).position, identity), centre));
+  };
+  EXPECT_GT(found, 95.0);
+  EXPECT_LE(distanceAt(found), distanceAt(scanned) + 1e-12)
+      << "found " << found << ", the scan " << scanned;
+}
+
 // Where a closed curve's start and end meet, the direction given picks the pass, and where both
 // passes run alike (a smooth seam), the hint does; elsewhere neither changes the answer.
 TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
