@@ -27,7 +27,6 @@ constexpr double kPlotRight = 12.0;
 constexpr double kPlotTop = 26.0;
 constexpr double kPlotBottom = 38.0;
 
-constexpr const char* kAxisColours[3] = {"#d62728", "#2ca02c", "#1f77b4"};
 constexpr const char* kTwistColour = "#7b3fa0";
 constexpr const char* kPlaceColour = "#4a4a4a";
 

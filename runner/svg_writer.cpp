@@ -24,7 +24,6 @@ constexpr double kPanelPadding = 26.0;
 // Grid lines per direction in a panel; the grid step gives about ten.
 constexpr double kMaxGridLines = 40.0;
 
-constexpr const char* kAxisColours[3] = {"#d62728", "#2ca02c", "#1f77b4"};
 constexpr const char* kCurveColour = "#4a4a4a";
 constexpr const char* kMarkColour = "#111111";
 

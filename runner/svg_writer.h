@@ -15,6 +15,9 @@ struct PictureOptions {
   bool overlay = false;  // all chosen frames in one row, earlier frames fainter
 };
 
+// The colours of a vertebra's X, Y and Z axes in the pictures and the charts.
+inline constexpr const char* kAxisColours[3] = {"#d62728", "#2ca02c", "#1f77b4"};
+
 // Text escaped for SVG (XML) content and attributes.
 std::string SvgEscaped(const std::string& text);
 // A coordinate as the pictures write it (two decimals).
