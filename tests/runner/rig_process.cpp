@@ -27,8 +27,12 @@ fs::path TemporaryFolder() {
 }
 
 RigRun RunRig(const std::string& arguments) {
+  return RunProgram(ZELVAR_RIG, arguments);
+}
+
+RigRun RunProgram(const std::string& program, const std::string& arguments) {
   const fs::path folder = TemporaryFolder();
-  const std::string command = "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments +
+  const std::string command = "cd '" ZELVAR_SOURCE_DIR "' && '" + program + "' " + arguments +
                               " > '" + (folder / "out").string() + "' 2> '" +
                               (folder / "err").string() + "'";
   const int status = std::system(command.c_str());

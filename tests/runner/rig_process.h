@@ -21,6 +21,9 @@ std::filesystem::path TemporaryFolder();
 // that the examples are named as the README names them.
 RigRun RunRig(const std::string& arguments);
 
+// Runs `program` (a path) with `arguments` as RunRig runs zelvar-rig.
+RigRun RunProgram(const std::string& program, const std::string& arguments);
+
 // The first plug-in library of this build (ZELVAR_RIG_PLUGINS is "ZelvarSpline=<path>,...").
 std::string FirstPluginPath();
 
