@@ -442,8 +442,9 @@ TEST(NurbsCurve, PolylineLengthAndKinks) {
 
 // Checks a curve's evaluation by percentage against the brute-force inverse: the arc length up to
 // the point found is the percentage of the length, to `bound` of the length, and grows with it.
-void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name, double bound = 1e-9) {
-  const ReferenceArcLength reference(curve);
+void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name, double bound = 1e-9,
+                                int referencePieces = 2048) {
+  const ReferenceArcLength reference(curve, referencePieces);
   const double length = reference.Total();
   EXPECT_NEAR(curve.GetLength(), length, 1e-12 * length) << name;
   double previous = -1.0;
@@ -527,6 +528,38 @@ TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
     }
     ASSERT_EQ(curve.SetControlPoints(points), NurbsCurveError::kNone) << row.what;
     ExpectAccurateAndMonotonic(curve, row.what, 1e-10);
+  }
+}
+
+// A cubic through `count` control points that turn by `turn` radians each about a rising axis: a
+// tight coil, whose every span bends.
+NurbsCurve TightCoil(int count, double turn) {
+  std::vector<ControlPoint> points;
+  for (int i = 0; i < count; ++i) {
+    const double angle = turn * i;
+    points.push_back({{3.0 * std::cos(angle), 3.0 * std::sin(angle), 0.3 * i}});
+  }
+  return Build(NurbsCurve::CreateOpenUniform(points, 3));
+}
+
+// Long curves are measured to their end, fresh and once moved: the refined table's work is not
+// used up on the first spans. The sharpest coil needs more segments per span than the table
+// allows itself.
+TEST(NurbsCurve, LongCurvesAreMeasuredToTheirEnd) {
+  struct Row {
+    int count;
+    double turn;
+    int referencePieces;  // per span: the sharpest coil nearly stands still in each span
+  };
+  for (const Row row :
+       {Row{500, 2.1, 16}, Row{1000, 2.1, 16}, Row{3000, 2.1, 16}, Row{1000, 3.1, 512}}) {
+    const std::string name =
+        std::to_string(row.count) + " points, turn " + std::to_string(row.turn);
+    const NurbsCurve fresh = TightCoil(row.count, row.turn);
+    ExpectAccurateAndMonotonic(fresh, (name + ", fresh").c_str(), 1e-9, row.referencePieces);
+    NurbsCurve moved = TightCoil(row.count, row.turn);
+    ASSERT_EQ(moved.SetControlPoints(moved.ControlPoints()), NurbsCurveError::kNone);
+    ExpectAccurateAndMonotonic(moved, (name + ", moved").c_str(), 1e-9, row.referencePieces);
   }
 }
 
