@@ -259,6 +259,16 @@ TEST(NurbsCurve, RefusesInvalidInput) {
        1,
        {0, 0, 1e-100, 0.5, 1, 1},
        NurbsCurveError::kCurveTooLarge},
+      {"a knot span 1e-13 wide at 0.3",
+       four,
+       1,
+       {0, 0, 0.3, 0.3 + 1e-13, 1, 1},
+       NurbsCurveError::kKnotSpanTooNarrow},
+      {"a knot span 1e-4 wide at 1e9",
+       four,
+       2,
+       {0, 0, 0, 1e9, 1e9 + 1e-4, 1e9 + 1e-4, 1e9 + 1e-4},
+       NurbsCurveError::kKnotSpanTooNarrow},
   };
   for (const Row& row : rows) {
     const NurbsCurveResult result = NurbsCurve::Create(row.points, row.degree, row.knots);
@@ -561,6 +571,25 @@ TEST(NurbsCurve, LongCurvesAreMeasuredToTheirEnd) {
     ASSERT_EQ(moved.SetControlPoints(moved.ControlPoints()), NurbsCurveError::kNone);
     ExpectAccurateAndMonotonic(moved, (name + ", moved").c_str(), 1e-9, row.referencePieces);
   }
+}
+
+// Narrow knot spans: those that hold enough parameters are measured to 1e-9 of the length against
+// the reference, a polyline whose long middle segment is one such span; narrower ones are refused,
+// naming the span.
+TEST(NurbsCurve, NarrowKnotSpansAreMeasuredOrRefused) {
+  const std::vector<ControlPoint> points = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 5, 0}}, {{2, 5, 1}}};
+  const double step = std::nextafter(0.3, 1.0) - 0.3;
+  for (const double steps : {1.01 * kMinKnotSpanSteps, 64 * kMinKnotSpanSteps}) {
+    const double width = steps * step;
+    const NurbsCurve curve = Build(NurbsCurve::Create(points, 1, {0, 0, 0.3, 0.3 + width, 1, 1}));
+    ExpectAccurateAndMonotonic(curve, ("span " + std::to_string(width) + " wide").c_str());
+  }
+  const std::vector<double> narrow = {0, 0, 0.3, 0.3 + 0.99 * kMinKnotSpanSteps * step, 1, 1};
+  const NurbsCurveResult refused = NurbsCurve::Create(points, 1, narrow);
+  ASSERT_EQ(refused.error, NurbsCurveError::kKnotSpanTooNarrow);
+  const std::string message = Describe(refused.error, narrow, 1);
+  EXPECT_EQ(message.rfind("knot span 2, from 0.29999999999999999 to 0.30000005", 0), 0) << message;
+  EXPECT_NE(message.find("2^30"), std::string::npos) << message;
 }
 
 TEST(NurbsCurve, StandingStillAtTheStartHasNoTangentButAccuratePercentages) {
