@@ -371,6 +371,37 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_EQ(run.err.find("vertebra vertebra0,"), std::string::npos) << run.err;
 }
 
+// Chains sharing a closed circle: the table filters each chain's angles along it from its own
+// places, so the unrotated first vertebra at the seam reads (0, 0, 0), and the chain run down from
+// the seam reads a full turn there, continuous with the vertebrae after it.
+TEST(ZelvarRig, TableFiltersChainsAtASeamFromTheirOwnPlaces) {
+  const RigRun run = RunRig("'" RUNNER_FIXTURES_DIR "/closed_circle_chains.json'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const struct {
+    const char* name;
+    double place;
+    double rotationZ;
+  } rows[] = {{"a0", 0, 0}, {"b0", 0, 0}, {"b4", 100, 360}, {"c0", 100, 360}, {"c4", 0, 0}};
+  for (const auto& row : rows) {
+    std::istringstream table(run.out);
+    std::string line;
+    bool found = false;
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string name;
+      double place, x, y, z, rx, ry, rz;
+      if (fields >> name >> place >> x >> y >> z >> rx >> ry >> rz && name == row.name) {
+        found = true;
+        EXPECT_EQ(place, row.place) << line;
+        EXPECT_EQ(rx, 0.0) << line;
+        EXPECT_EQ(ry, 0.0) << line;
+        EXPECT_EQ(rz, row.rotationZ) << line;
+      }
+    }
+    EXPECT_TRUE(found) << row.name << "\n" << run.out;
+  }
+}
+
 // Rigs where nothing flips although neighbouring vertebrae are far apart: two spines in one scene
 // (the last vertebra of one and the first of the next are 120 degrees apart), and a tight but
 // smooth S of 33 vertebrae whose neighbours turn by up to 106 degrees with the curve.
