@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "python/native_rig.h"
 #include "python/rig_pose.h"
@@ -316,6 +317,13 @@ PYBIND11_MODULE(_native, module) {
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
              const std::string& plotVertebra, const std::string& gltfPath,
              const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
+            for (const auto& [name, problem] :
+                 {std::pair<const char*, std::string>{"fps", runner::CheckFps(fps)},
+                  {"metres_per_unit", runner::CheckMetresPerUnit(metresPerUnit)}}) {
+              if (!problem.empty() && (!gltfPath.empty() || !htmlPath.empty())) {
+                throw py::value_error(std::string(name) + " " + problem);
+              }
+            }
             WriteTargets targets;
             targets.jsonPath = jsonPath;
             targets.svgPath = svgPath;
