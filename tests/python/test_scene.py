@@ -69,6 +69,13 @@ def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
     assert error.message.startswith('unknown key "rotaton"')
 
 
+def test_a_bad_top_level_key_of_a_dict_names_the_scene_once():
+    with pytest.raises(zelvar.SceneError) as raised:
+        zelvar.Scene.from_dict({"bogus": 1})
+    assert str(raised.value).startswith('scene: unknown key "bogus" (known keys: ')
+    assert raised.value.place == ""
+
+
 @pytest.mark.parametrize("name", ["nothing.json", "folder.json"])
 def test_a_file_that_cannot_be_read_raises_the_runners_message(name, zelvar_rig, tmp_path):
     (tmp_path / "folder.json").mkdir()
