@@ -6,6 +6,7 @@
 #include "host/curves/fcurve.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/scene/animated_value.h"
+#include "runner/scene/setting_kinds.h"
 
 namespace zelvar_python {
 namespace {
@@ -158,6 +159,25 @@ XSI::CValue NumberOfType(double number, XSI::CValue::DataType type) {
   }
 }
 
+// The type a property-set parameter takes: the kind the plug-in reads it as, for a setting it
+// reads (an integer given for ManualTwist still takes any number), else the type it holds.
+XSI::CValue::DataType SettingType(const host::Parameter& parameter) {
+  const bool inSet =
+      parameter.Parent() != nullptr && parameter.Parent()->Kind() == host::ItemKind::kPropertySet;
+  const std::optional<runner::SettingKind> kind =
+      inSet ? runner::PluginSettingKind(parameter.Name()) : std::nullopt;
+  if (kind == runner::SettingKind::kBool) {
+    return XSI::CValue::siBool;
+  }
+  if (kind == runner::SettingKind::kInt) {
+    return XSI::CValue::siInt4;
+  }
+  if (kind == runner::SettingKind::kNumber) {
+    return XSI::CValue::siDouble;
+  }
+  return parameter.Value().GetType();
+}
+
 std::vector<host::ControlPoint> WithPoint(const host::NurbsCurve& curve, int index,
                                           const Vector3& point) {
   std::vector<host::ControlPoint> points = curve.ControlPoints();
@@ -261,7 +281,7 @@ Pose MakeValuePose(host::Host& host, const runner::SceneDescription& scene, cons
           ? op->DefinitionOf(parameterName)
           : nullptr;
   if (definition == nullptr) {
-    pose.value = TypedValue(name, parameter->Value().GetType(), value);
+    pose.value = TypedValue(name, SettingType(*parameter), value);
     return pose;
   }
   // An operator parameter keeps the type it was defined with, whatever the value it holds now

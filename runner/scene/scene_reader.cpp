@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runner/scene/setting_kinds.h"
 #include "runner/scene/vertebra_chain.h"
 
 namespace runner {
@@ -761,6 +762,9 @@ SceneDescription ReadDocument(const json& document) {
     }
   }
   CheckNames(scene);
+  if (std::optional<SettingKindError> wrong = FitSettingKinds(scene)) {
+    Fail(wrong->place, wrong->message);
+  }
   return scene;
 }
 

@@ -196,11 +196,19 @@ def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(va
     assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
 
 
-def test_an_integer_parameter_takes_a_whole_number():
-    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+@pytest.mark.parametrize("name, value, same", [
+    ("rig.SpineProperties.VertebraCount", 12.0, 12),
+    ("ZelvarVertebra3.ID", 2.0, 2),
+    # A number setting given as an integer in the scene still takes any number.
+    ("rig.SpineProperties.ManualTwist", 22.5, 22.5),
+])
+def test_a_setting_takes_the_values_of_its_kind(name, value, same):
+    scene = example_dict("straight_spine")
+    scene["properties"][0]["parameters"]["ManualTwist"] = 90
+    rig = zelvar.Rig(zelvar.Scene.from_dict(scene))
     expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
-    rig.set("rig.SpineProperties.VertebraCount", 12.0)
-    expected.set("rig.SpineProperties.VertebraCount", 12)
+    rig.set(name, value)
+    expected.set(name, same)
     assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
 
 

@@ -22,6 +22,15 @@ BAD_SCENES = {
     "knots": json.dumps({"curves": [{"name": "spine", "points": [[0, 0, 0], [0, 3, 0],
                                                                  [0, 7, 0], [0, 10, 0]],
                                      "knots": [0, 0, 0, 0, 1, 1, 1, 2]}]}),
+    "text_setting": json.dumps(
+        {**straight_spine_dict(),
+         "properties": [{**straight_spine_dict()["properties"][0],
+                         "parameters": {**straight_spine_dict()["properties"][0]["parameters"],
+                                        "Scale": "true"}}]}),
+    "text_operator_parameter": json.dumps(
+        {**straight_spine_dict(),
+         "commands": [{**straight_spine_dict()["commands"][0],
+                       "parameters": {"InitLength": "10"}}]}),
     "operator_parameter": json.dumps(
         {**straight_spine_dict(),
          "commands": [{**straight_spine_dict()["commands"][0],
@@ -50,7 +59,8 @@ def test_a_bad_scene_raises_the_runners_message(name, zelvar_rig, tmp_path):
                                else f": {error.message}")
 
 
-@pytest.mark.parametrize("name", ["unknown_key", "wrong_type", "dotted_name", "knots"])
+@pytest.mark.parametrize("name", ["unknown_key", "wrong_type", "dotted_name", "knots",
+                                  "text_setting"])
 def test_a_bad_dict_raises_as_its_file_does(name, tmp_path):
     path = tmp_path / "scene.json"
     path.write_text(BAD_SCENES[name])
