@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   }
   if (!plotPath.empty()) {
     if (!plotWriter.Error().empty()) {
-      std::cerr << "zelvar-rig: error: " << plotWriter.Error() << "\n";
+      std::cerr << "zelvar-rig: error: --plot-vertebra: " << plotWriter.Error() << "\n";
       return runner::kExitUsage;
     }
     if (!WriteFile(plotPath, plotWriter.Svg())) {
