@@ -109,7 +109,6 @@ struct OutputFile::State {
   std::string path;    // as given, for messages
   fs::path target;     // the file that Commit replaces
   fs::path temporary;  // empty when written directly
-  bool standardOutput = false;
   int descriptor = -1;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
@@ -132,7 +131,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
   state->what = what;
   state->path = path;
   if (path == kStandardOutput) {
-    state->standardOutput = true;
+    // Written past std::cout, so that a failed write keeps its reason; what was printed through
+    // std::cout before goes first.
+    std::cout.flush();
+    std::fflush(stdout);
+    state->buffer.Attach(STDOUT_FILENO);
     return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
   }
   struct stat existing {};
@@ -197,28 +200,15 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
 }
 
 std::ostream& OutputFile::Stream() {
-  return state_->standardOutput ? std::cout : state_->stream;
+  return state_->stream;
 }
 
 bool OutputFile::Finish(std::string& error) {
   State& state = *state_;
-  if (state.standardOutput) {
-    errno = 0;
-    std::cout.flush();
-    const bool flushed = std::fflush(stdout) == 0;
-    if (!flushed || !std::cout || std::ferror(stdout)) {
-      error = CannotWrite(state.what, state.path, errno);
-      return false;
-    }
-    return true;
-  }
-  if (state.descriptor < 0) {
-    return true;  // finished already
-  }
   state.stream.flush();
   int reason = state.buffer.Error();
   // The data is left to the system to store: a run's outputs can be made again, so no fsync.
-  if (::close(state.descriptor) != 0 && reason == 0) {
+  if (state.descriptor >= 0 && ::close(state.descriptor) != 0 && reason == 0) {
     reason = errno;
   }
   state.descriptor = -1;

@@ -17,7 +17,7 @@ inline constexpr const char* kStandardOutput = "-";
 // unless Commit put it in place.
 //
 // A path that names an existing device, pipe or socket (/dev/null, a FIFO) is written directly:
-// it cannot be replaced. kStandardOutput writes to std::cout, which no run can take back.
+// it cannot be replaced. kStandardOutput writes to standard output, which no run can take back.
 class OutputFile {
  public:
   // The output at `path`; null, with `error` set, when it cannot be written there. `what` names
