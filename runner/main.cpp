@@ -229,7 +229,9 @@ int main(int argc, char** argv) {
       return code;
     }
   }
-  // Each output file is written beside its path and put in place only when the run has succeeded.
+  // Each output file is written beside its path and put in place only when the run has succeeded;
+  // a run stopped by a signal removes what it had begun.
+  runner::RemoveTemporaryFilesOnSignals();
   std::unique_ptr<runner::OutputFile> jsonFile, csvFile, svgFile, plotFile, gltfFile, htmlFile;
   if (!OpenOutput(jsonPath, "JSON report", jsonFile) ||
       !OpenOutput(csvPath, "CSV table", csvFile) || !OpenOutput(svgPath, "picture", svgFile) ||

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +86,37 @@ class DescriptorBuffer : public std::streambuf {
   int error_ = 0;
 };
 
+// The temporary files that exist now, for a signal handler to remove: a slot holds a name or
+// null. A process has few outputs at a time; past the slots' number a file is not kept here.
+std::array<std::atomic<const char*>, 64> liveTemporaries{};
+
+int KeepTemporary(const char* name) {
+  for (std::size_t slot = 0; slot < liveTemporaries.size(); ++slot) {
+    const char* empty = nullptr;
+    if (liveTemporaries[slot].compare_exchange_strong(empty, name)) {
+      return static_cast<int>(slot);
+    }
+  }
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) {
+    liveTemporaries[static_cast<std::size_t>(slot)].store(nullptr);
+  }
+}
+
+// Removes the temporary files, then ends the process as the signal would have.
+extern "C" void RemoveTemporariesAndStop(int signal) {
+  for (std::atomic<const char*>& slot : liveTemporaries) {
+    if (const char* name = slot.load()) {
+      ::unlink(name);
+    }
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 std::string CannotWrite(const std::string& what, const std::string& path, int reason) {
   std::string message = "cannot write the " + what + " to " +
                         (path == kStandardOutput ? std::string("standard output") : path);
@@ -109,6 +143,7 @@ struct OutputFile::State {
   std::string path;    // as given, for messages
   fs::path target;     // the file that Commit replaces
   fs::path temporary;  // empty when written directly
+  int slot = -1;       // where the temporary file is kept for a signal handler
   int descriptor = -1;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
@@ -121,6 +156,7 @@ OutputFile::~OutputFile() {
     ::close(state_->descriptor);
   }
   if (!state_->temporary.empty()) {
+    ForgetTemporary(state_->slot);
     ::unlink(state_->temporary.c_str());
   }
 }
@@ -187,6 +223,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
     state->temporary.clear();
     return nullptr;
   }
+  state->slot = KeepTemporary(state->temporary.c_str());
   if (exists) {
     // As a plain write into the existing file would leave it: its permissions and, where the
     // system lets us, its owner.
@@ -228,8 +265,15 @@ bool OutputFile::Commit(std::string& error) {
     error = CannotWrite(state.what, state.path, errno);
     return false;
   }
+  ForgetTemporary(state.slot);
   state.temporary.clear();
   return true;
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signal, RemoveTemporariesAndStop);
+  }
 }
 
 bool FinishAndCommit(const std::vector<OutputFile*>& files, std::string& error) {

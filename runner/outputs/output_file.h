@@ -48,6 +48,11 @@ class OutputFile {
 // commits each in turn. False, with `error` set, at the first that fails.
 bool FinishAndCommit(const std::vector<OutputFile*>& files, std::string& error);
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs not yet in place
+// before they end the process, so that a run stopped part way leaves no file behind. For a
+// program's main, which owns the process's signals.
+void RemoveTemporaryFilesOnSignals();
+
 // A path the command line names, and which option (or what input) named it.
 struct NamedPath {
   std::string name;  // "--json", "the scene file"

@@ -2,8 +2,12 @@
 // output as an output, an output that names an input refused, paths checked before the run, and
 // the CSV read back against the JSON.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +108,33 @@ TEST(OutputFiles, AFailedRunChangesNoFile) {
   EXPECT_EQ(written.size(), kOutputs.size());
   for (const auto& [name, text] : written) {
     EXPECT_GT(text.size(), 100u) << name;
+  }
+}
+
+// A run stopped by a signal part way leaves no file, its temporary ones included.
+TEST(OutputFiles, ARunStoppedByASignalLeavesNoFile) {
+  const std::string scene =
+      SceneFile("outputs_long.json", Replace(Replace(kRig, R"("count": 2)", R"("count": 1000)"),
+                                             R"("VertebraCount": 2)", R"("VertebraCount": 1000)"));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const fs::path folder = EmptyFolder("stopped");
+    const std::string json = (folder / "report.json").string();
+    const char* const arguments[] = {ZELVAR_RIG, scene.c_str(), "--quiet",    "--frames",
+                                     "1:10000",  "--json",      json.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, ZELVAR_RIG, nullptr, nullptr,
+                            const_cast<char* const*>(arguments), environ),
+              0);
+    // Stopped once the run has begun its file.
+    for (int wait = 0; wait < 2000 && fs::is_empty(folder); ++wait) {
+      ::usleep(10000);
+    }
+    EXPECT_FALSE(fs::is_empty(folder));
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
   }
 }
 
