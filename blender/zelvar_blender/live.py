@@ -1,0 +1,272 @@
+"""Live evaluation: on every frame change and every edit of a rig's inputs, Blender's current
+values go to a kept zelvar.Rig, which is evaluated, and the vertebrae are set to what it gives.
+
+A kept rig is made from the rig's record and kept while the record and the curves' make (point
+count, order, weights) stay the same; only values that changed since the last evaluation are
+passed to it, as a value set on a rig holds until it is set again.
+"""
+
+import json
+import math
+import sys
+from dataclasses import dataclass, field
+
+import bpy
+from bpy.app.handlers import persistent
+
+from . import rig_record
+from .locate import zelvar_module
+from .transforms import matrix_record, record_matrix
+
+# At most this many warnings are kept to show for one rig.
+MAX_WARNINGS = 50
+
+
+@dataclass
+class KeptRig:
+    text: str  # the record the rig was made from
+    make: tuple  # the curves' point counts, orders and weights it was made with
+    rig: object
+    sent: dict = field(default_factory=dict)  # name to the value last passed
+    warnings: list = field(default_factory=list)  # of the last evaluation
+    standing: list = field(default_factory=list)  # said once (settings, setup), kept
+    failure: str = ""  # why the rig could not be evaluated, when it could not
+
+
+_kept = {}  # (Blender scene name, rig name) to KeptRig
+_writing = False  # while vertebrae are being set, so that the edit is not taken for an input
+
+
+def forget(scene_name=None):
+    """Drops the kept rigs (of one Blender scene, or all): they are made again when needed."""
+    for key in [k for k in _kept if scene_name is None or k[0] == scene_name]:
+        del _kept[key]
+
+
+def kept_rig(scene, name):
+    return _kept.get((scene.name, name))
+
+
+class MissingInput(Exception):
+    pass
+
+
+def _input_object(record, name):
+    obj = bpy.data.objects.get(record["inputs"][name])
+    if obj is None:
+        raise MissingInput(f'the rig\'s object "{record["inputs"][name]}" ({name}) is gone')
+    return obj
+
+
+def curve_spline(obj, name):
+    """The one NURBS spline of a rig's curve object."""
+    splines = getattr(obj.data, "splines", None)
+    if not splines or splines[0].type != "NURBS":
+        raise MissingInput(f'the rig\'s curve "{obj.name}" ({name}) holds no NURBS spline')
+    return splines[0]
+
+
+def curves_make(record, depsgraph):
+    """Per curve: its point count, order and weights, which a kept rig is made with."""
+    make = []
+    for name in record["curves"]:
+        obj = _input_object(record, name).evaluated_get(depsgraph)
+        spline = curve_spline(obj, name)
+        make.append((len(spline.points), spline.order_u,
+                     tuple(round(p.co[3], 7) for p in spline.points)))
+    return tuple(make)
+
+
+def _scene_with_make(record, make):
+    """The record's scene with the curves made as Blender holds them now."""
+    data = json.loads(json.dumps(record["scene"]))
+    for curve, (count, order, weights) in zip(
+            (c for c in data.get("curves", []) if c["name"] in record["curves"]), make):
+        curve.pop("knots", None)
+        curve["degree"] = order - 1
+        points = curve["points"]
+        # The points' values come from Blender at every evaluation; a count that changed is
+        # given stand-in points here.
+        if len(points) != count:
+            curve["points"] = [[float(i), 0.0, 0.0] for i in range(count)]
+        curve["weights"] = list(weights)
+    return data
+
+
+def read_inputs(record, depsgraph):
+    """Name to value of everything Blender drives in the rig: each object's world transform
+    (translation, quaternion x y z w, scaling), each control point (in its curve object's
+    space) and each setting."""
+    values = {}
+    for name in record["inputs"]:
+        obj = _input_object(record, name).evaluated_get(depsgraph)
+        values[name] = matrix_record(obj.matrix_world)
+    for name in record["curves"]:
+        obj = _input_object(record, name).evaluated_get(depsgraph)
+        points = curve_spline(obj, name).points
+        flat = [0.0] * (4 * len(points))
+        points.foreach_get("co", flat)
+        for i in range(len(points)):
+            values[f"{name}.points[{i}]"] = (flat[4 * i], flat[4 * i + 1], flat[4 * i + 2])
+    for owner, set_name, parameter, kind, prop in record["settings"]:
+        obj = _input_object(record, owner).evaluated_get(depsgraph)
+        value = obj.get(prop)
+        if value is None:
+            continue
+        try:
+            value = {"bool": bool, "int": int, "double": float, "text": str}[kind](value)
+        except (TypeError, ValueError):
+            continue
+        values[f"{owner}.{set_name}.{parameter}"] = value
+    return values
+
+
+def _send(kept, values):
+    for name, value in values.items():
+        if kept.sent.get(name) == value:
+            continue
+        if isinstance(value, tuple) and len(value) == 3 and isinstance(value[0], tuple):
+            translation, quaternion, scaling = value
+            kept.rig.set(name, translation=translation, quaternion=quaternion, scaling=scaling)
+        else:
+            kept.rig.set(name, value)
+        kept.sent[name] = value
+
+
+def _finite(*rows):
+    return all(math.isfinite(v) for row in rows for v in row)
+
+
+def write_vertebrae(record, frame):
+    """Sets each vertebra's world matrix (empties) or pose (bones) to the frame's; a vertebra
+    its operator did not write, or with values that are not finite, keeps its matrix."""
+    global _writing
+    _writing = True
+    try:
+        armature = bpy.data.objects.get(record["armature"]) if record.get("armature") else None
+        to_armature = armature.matrix_world.inverted_safe() if armature is not None else None
+        outputs = record.get("outputs", {})
+        for i, name in enumerate(frame.names):
+            position, quaternion, scaling = \
+                frame.positions[i], frame.quaternions[i], frame.scaling[i]
+            if not frame.written[i] or not _finite(position, quaternion, scaling):
+                continue
+            matrix = record_matrix(position, quaternion, scaling)
+            if armature is not None:
+                bone = armature.pose.bones.get(name)
+                if bone is not None:
+                    bone.matrix = to_armature @ matrix
+            else:
+                obj = bpy.data.objects.get(outputs.get(name, ""))
+                if obj is not None:
+                    obj.matrix_world = matrix
+    finally:
+        _writing = False
+
+
+def _kept_for(scene, name, text, record, depsgraph):
+    make = curves_make(record, depsgraph)
+    kept = _kept.get((scene.name, name))
+    if kept is not None and kept.text == text and kept.make == make:
+        return kept
+    zelvar = zelvar_module()
+    rig = zelvar.Rig(zelvar.Scene.from_dict(_scene_with_make(record, make), name=name))
+    kept = KeptRig(text, make, rig)
+    kept.standing = [message for severity, message in rig.setup_log if severity <= 2]
+    _kept[(scene.name, name)] = kept
+    return kept
+
+
+def evaluate_rig(scene, depsgraph, name, text=None):
+    """Evaluates the rig `name` of `scene` at its current frame and sets its vertebrae; returns
+    the kept rig (its warnings, or why it failed)."""
+    text = text if text is not None else rig_record.record_texts(scene)[name]
+    record = json.loads(text)
+    try:
+        kept = _kept_for(scene, name, text, record, depsgraph)
+        _send(kept, read_inputs(record, depsgraph))
+        frame = kept.rig.evaluate(scene.frame_current)
+    except Exception as error:  # a rig that fails must not break Blender's frame change
+        kept = _kept.setdefault((scene.name, name), KeptRig(text, (), None))
+        kept.failure = str(error)
+        return kept
+    kept.failure = ""
+    kept.warnings = list(frame.warnings)
+    for message in kept.warnings:
+        if message not in kept.standing and len(kept.standing) < MAX_WARNINGS:
+            kept.standing.append(message)
+            print(f"zelvar: {name}: {message}", file=sys.stderr)
+    write_vertebrae(record, frame)
+    return kept
+
+
+def evaluate_scene(scene, depsgraph, only=None):
+    """Evaluates the rigs of `scene` (those in `only`, when given)."""
+    for name, text in rig_record.record_texts(scene).items():
+        if only is None or name in only:
+            evaluate_rig(scene, depsgraph, name, text)
+
+
+def _driven_ids(record):
+    names = set(record["inputs"].values())
+    data = set()
+    for blender_name in names:
+        obj = bpy.data.objects.get(blender_name)
+        if obj is not None and obj.data is not None:
+            data.add(obj.data.name)
+    return names, data
+
+
+@persistent
+def on_frame_change(scene, depsgraph):
+    evaluate_scene(scene, depsgraph)
+
+
+@persistent
+def on_depsgraph_update(scene, depsgraph):
+    if _writing:
+        return
+    objects, data = set(), set()
+    scene_changed = False
+    for update in depsgraph.updates:
+        block = update.id.original
+        if isinstance(block, bpy.types.Object):
+            objects.add(block.name)
+        elif isinstance(block, bpy.types.Scene):
+            scene_changed = True
+        else:
+            data.add(block.name)
+    changed = []
+    for name, text in rig_record.record_texts(scene).items():
+        kept = kept_rig(scene, name)
+        if scene_changed and (kept is None or kept.text != text):
+            changed.append(name)
+            continue
+        driven_objects, driven_data = _driven_ids(json.loads(text))
+        if objects & driven_objects or data & driven_data:
+            changed.append(name)
+    if changed:
+        evaluate_scene(scene, depsgraph, only=changed)
+
+
+@persistent
+def on_load(*_):
+    forget()
+
+
+HANDLERS = ((bpy.app.handlers.frame_change_post, on_frame_change),
+            (bpy.app.handlers.depsgraph_update_post, on_depsgraph_update),
+            (bpy.app.handlers.load_post, on_load))
+
+
+def register():
+    for handlers, handler in HANDLERS:
+        if handler not in handlers:
+            handlers.append(handler)
+
+
+def unregister():
+    for handlers, handler in HANDLERS:
+        if handler in handlers:
+            handlers.remove(handler)
+    forget()

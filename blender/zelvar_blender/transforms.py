@@ -1,0 +1,62 @@
+"""Transforms between the rig's records and Blender's matrices.
+
+The rig's transforms are a translation, a quaternion (x, y, z, w) and a scaling, composed as
+scaling, then rotation, then translation; a scene's Euler rotations are XYZ degrees, X applied
+first. Blender's mathutils.Matrix takes column vectors (M @ v, translation in the last column);
+Matrix.LocRotScale composes in the same order, so a record maps onto it without transposing.
+"""
+
+import math
+
+from mathutils import Matrix, Quaternion, Vector
+
+# How far a matrix may be from an affine one without shear before it is refused: about a
+# thousand times float precision, since Blender keeps its matrices in single precision.
+AFFINE_TOLERANCE = 1e-4
+
+
+def quaternion_xyzw(quaternion):
+    """A mathutils Quaternion (w, x, y, z) as the rig's (x, y, z, w)."""
+    return (quaternion.x, quaternion.y, quaternion.z, quaternion.w)
+
+
+def blender_quaternion(xyzw):
+    """The rig's (x, y, z, w) as a mathutils Quaternion."""
+    x, y, z, w = xyzw
+    return Quaternion((w, x, y, z))
+
+
+def record_matrix(translation, quaternion_xyzw_, scaling):
+    """The Blender world matrix of a translation, an (x, y, z, w) quaternion and a scaling."""
+    return Matrix.LocRotScale(Vector(translation), blender_quaternion(quaternion_xyzw_).normalized(),
+                              Vector(scaling))
+
+
+def matrix_record(matrix):
+    """(translation, quaternion x y z w, scaling) of a Blender world matrix, as tuples."""
+    translation, rotation, scaling = matrix.decompose()
+    return tuple(translation), quaternion_xyzw(rotation), tuple(scaling)
+
+
+def euler_degrees_quaternion(degrees):
+    """A scene's XYZ Euler degrees (X applied first) as a mathutils Quaternion."""
+    from mathutils import Euler
+
+    return Euler([math.radians(angle) for angle in degrees], "XYZ").to_quaternion()
+
+
+def why_not_a_transform(matrix):
+    """Why a world matrix is not a translation, rotation and scaling, or None when it is one:
+    "projective" when its bottom row is not (0, 0, 0, 1), "sheared" when its axes are not at right
+    angles to each other."""
+    bottom = matrix.row[3]
+    size = max(1.0, max(abs(v) for row in matrix.row for v in row))
+    if max(abs(bottom[0]), abs(bottom[1]), abs(bottom[2]), abs(bottom[3] - 1.0)) > \
+            AFFINE_TOLERANCE * size:
+        return "projective"
+    axes = [matrix.col[c].to_3d() for c in range(3)]
+    for a, b in ((0, 1), (0, 2), (1, 2)):
+        lengths = axes[a].length * axes[b].length
+        if lengths > 0.0 and abs(axes[a].dot(axes[b])) > AFFINE_TOLERANCE * lengths:
+            return "sheared"
+    return None
