@@ -13,7 +13,7 @@ endforeach()
 set(addon ${STAGE_DIR}/zip/zelvar_blender)
 file(COPY ${STAGE_DIR}/prefix/${ADDON_INSTALL_DIR}/zelvar_blender DESTINATION ${STAGE_DIR}/zip)
 file(COPY ${STAGE_DIR}/prefix/${PYTHON_INSTALL_DIR}/zelvar DESTINATION ${addon})
-file(COPY ${ZIP_LOCATION} DESTINATION ${addon})
+file(COPY_FILE ${ZIP_LOCATION} ${addon}/_location.py)
 file(REMOVE ${ZIP})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip zelvar_blender
                 WORKING_DIRECTORY ${STAGE_DIR}/zip RESULT_VARIABLE failed)

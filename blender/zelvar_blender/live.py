@@ -16,7 +16,8 @@ from bpy.app.handlers import persistent
 
 from . import rig_record
 from .locate import zelvar_module
-from .transforms import matrix_record, record_matrix
+from .single_precision import decimal
+from .transforms import object_transform, record_matrix
 
 # At most this many warnings are kept to show for one rig.
 MAX_WARNINGS = 50
@@ -94,20 +95,20 @@ def _scene_with_make(record, make):
 
 
 def read_inputs(record, depsgraph):
-    """Name to value of everything Blender drives in the rig: each object's world transform
-    (translation, quaternion x y z w, scaling), each control point (in its curve object's
-    space) and each setting."""
+    """Name to value of everything Blender drives in the rig: each object's world transform (see
+    object_transform), each control point (in its curve object's space) and each setting."""
     values = {}
     for name in record["inputs"]:
         obj = _input_object(record, name).evaluated_get(depsgraph)
-        values[name] = matrix_record(obj.matrix_world)
+        values[name] = object_transform(obj)
     for name in record["curves"]:
         obj = _input_object(record, name).evaluated_get(depsgraph)
         points = curve_spline(obj, name).points
         flat = [0.0] * (4 * len(points))
         points.foreach_get("co", flat)
         for i in range(len(points)):
-            values[f"{name}.points[{i}]"] = (flat[4 * i], flat[4 * i + 1], flat[4 * i + 2])
+            values[f"{name}.points[{i}]"] = (decimal(flat[4 * i]), decimal(flat[4 * i + 1]),
+                                              decimal(flat[4 * i + 2]))
     for owner, set_name, parameter, kind, prop in record["settings"]:
         obj = _input_object(record, owner).evaluated_get(depsgraph)
         value = obj.get(prop)
@@ -117,6 +118,8 @@ def read_inputs(record, depsgraph):
             value = {"bool": bool, "int": int, "double": float, "text": str}[kind](value)
         except (TypeError, ValueError):
             continue
+        if kind == "double":
+            value = decimal(value)
         values[f"{owner}.{set_name}.{parameter}"] = value
     return values
 
@@ -125,9 +128,9 @@ def _send(kept, values):
     for name, value in values.items():
         if kept.sent.get(name) == value:
             continue
-        if isinstance(value, tuple) and len(value) == 3 and isinstance(value[0], tuple):
-            translation, quaternion, scaling = value
-            kept.rig.set(name, translation=translation, quaternion=quaternion, scaling=scaling)
+        if isinstance(value, tuple) and len(value) == 3 and isinstance(value[1], tuple):
+            translation, (kind, rotation), scaling = value
+            kept.rig.set(name, translation=translation, scaling=scaling, **{kind: rotation})
         else:
             kept.rig.set(name, value)
         kept.sent[name] = value
@@ -208,7 +211,8 @@ def evaluate_scene(scene, depsgraph, only=None):
 
 
 def _driven_ids(record):
-    names = set(record["inputs"].values())
+    # The armature too: its bones' poses are its vertebrae's world matrices in its space.
+    names = set(record["inputs"].values()) | {record.get("armature") or ""}
     data = set()
     for blender_name in names:
         obj = bpy.data.objects.get(blender_name)

@@ -5,22 +5,21 @@ each value that does not given once."""
 
 import copy
 import json
+import math
+
+from mathutils import Euler
 
 from . import live
+from .single_precision import decimal
 from .scene_import import Refusal
-from .transforms import why_not_a_transform
+from .transforms import quaternion_xyzw, why_not_a_transform
 
 # The runner's limit on one range of frames.
 MAX_FRAMES = 10000
 
 
-def _number(value):
-    # Blender keeps single precision: nine significant digits give back its value.
-    return float(f"{value:.9g}")
-
-
 def _vector(values):
-    return [_number(v) for v in values]
+    return [decimal(v) for v in values]
 
 
 def _animated_vector(frames, series):
@@ -29,15 +28,11 @@ def _animated_vector(frames, series):
     return {"keys": [[f, _vector(s)] for f, s in zip(frames, series)], "interpolation": "linear"}
 
 
-def _continuous_quaternions(series):
-    """The quaternions with each sign chosen nearest the one before, so that keys between
-    whole frames blend the short way."""
-    kept = []
-    for q in series:
-        if kept and sum(a * b for a, b in zip(kept[-1], q)) < 0.0:
-            q = tuple(-v for v in q)
-        kept.append(q)
-    return kept
+def _as_quaternion(rotation):
+    kind, values = rotation
+    if kind == "quaternion":
+        return values
+    return quaternion_xyzw(Euler([math.radians(a) for a in values], "XYZ").to_quaternion())
 
 
 def _setting_value(kind, value):
@@ -46,7 +41,7 @@ def _setting_value(kind, value):
     if kind == "int":
         return int(value)
     if kind == "double":
-        return _number(value)
+        return decimal(value)
     return value
 
 
@@ -112,8 +107,12 @@ def scene_of(context, record):
         for key in ("translation", "rotation", "quaternion", "scaling"):
             entry.pop(key, None)
         entry["translation"] = _animated_vector(frames, [t[0] for t in transforms])
-        entry["quaternion"] = _animated_vector(
-            frames, _continuous_quaternions([t[1] for t in transforms]))
+        # Rotations as Blender holds them: Euler angles, or quaternions with their signs (the
+        # automatic twist tells a quaternion from its negative).
+        if {t[1][0] for t in transforms} == {"rotation"}:
+            entry["rotation"] = _animated_vector(frames, [t[1][1] for t in transforms])
+        else:
+            entry["quaternion"] = _animated_vector(frames, [_as_quaternion(t[1]) for t in transforms])
         entry["scaling"] = _animated_vector(frames, [t[2] for t in transforms])
         if name in curves:
             count, order, weights = curves[name]

@@ -10,6 +10,8 @@ import math
 
 from mathutils import Matrix, Quaternion, Vector
 
+from . import single_precision
+
 # How far a matrix may be from an affine one without shear before it is refused: about a
 # thousand times float precision, since Blender keeps its matrices in single precision.
 AFFINE_TOLERANCE = 1e-4
@@ -38,11 +40,32 @@ def matrix_record(matrix):
     return tuple(translation), quaternion_xyzw(rotation), tuple(scaling)
 
 
-def euler_degrees_quaternion(degrees):
-    """A scene's XYZ Euler degrees (X applied first) as a mathutils Quaternion."""
-    from mathutils import Euler
+def object_transform(obj):
+    """An object's world transform as the rig takes it: (translation, (kind, rotation), scaling),
+    kind "rotation" for XYZ Euler degrees or "quaternion" for (x, y, z, w).
 
-    return Euler([math.radians(angle) for angle in degrees], "XYZ").to_quaternion()
+    An object whose world matrix is its own transform (no parent, constraint or delta) gives its
+    rotation as it holds it: XYZ Euler angles as Euler angles and a quaternion with its sign,
+    since the rig's automatic twist tells a quaternion from its negative. Any other gives the
+    rotation of its world matrix.
+    """
+    own = (obj.parent is None and len(obj.constraints) == 0 and
+           tuple(obj.delta_location) == (0.0, 0.0, 0.0) and
+           tuple(obj.delta_rotation_euler) == (0.0, 0.0, 0.0) and
+           tuple(obj.delta_rotation_quaternion) == (1.0, 0.0, 0.0, 0.0) and
+           tuple(obj.delta_scale) == (1.0, 1.0, 1.0))
+    if own and obj.rotation_mode in ("XYZ", "QUATERNION"):
+        if obj.rotation_mode == "XYZ":
+            rotation = ("rotation", tuple(single_precision.degrees(a) for a in obj.rotation_euler))
+        else:
+            rotation = ("quaternion", _decimals(quaternion_xyzw(obj.rotation_quaternion)))
+        return _decimals(obj.location), rotation, _decimals(obj.scale)
+    translation, quaternion, scaling = matrix_record(obj.matrix_world)
+    return translation, ("quaternion", quaternion), scaling
+
+
+def _decimals(values):
+    return tuple(single_precision.decimal(v) for v in values)
 
 
 def why_not_a_transform(matrix):
