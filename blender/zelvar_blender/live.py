@@ -7,17 +7,17 @@ passed to it, as a value set on a rig holds until it is set again.
 """
 
 import json
-import math
 import sys
 from dataclasses import dataclass, field
 
 import bpy
+import numpy as np
 from bpy.app.handlers import persistent
 
 from . import rig_record
 from .locate import zelvar_module
 from .single_precision import decimal
-from .transforms import object_transform, record_matrix
+from .transforms import object_transform
 
 # At most this many warnings are kept to show for one rig.
 MAX_WARNINGS = 50
@@ -32,6 +32,8 @@ class KeptRig:
     warnings: list = field(default_factory=list)  # of the last evaluation
     standing: list = field(default_factory=list)  # said once (settings, setup), kept
     failure: str = ""  # why the rig could not be evaluated, when it could not
+    targets: tuple = None  # the armature (or None) and each vertebra's empty or pose bone
+    target_names: list = None  # the vertebrae the targets are of
 
 
 _kept = {}  # (Blender scene name, rig name) to KeptRig
@@ -85,13 +87,21 @@ def _scene_with_make(record, make):
             (c for c in data.get("curves", []) if c["name"] in record["curves"]), make):
         curve.pop("knots", None)
         curve["degree"] = order - 1
-        points = curve["points"]
         # The points' values come from Blender at every evaluation; a count that changed is
-        # given stand-in points here.
+        # given stand-in points here. Each point is keyed (with one key, which holds), so that the
+        # host takes the points as moving ones, which it rebuilds the curve for more quickly.
+        points = curve["points"]
         if len(points) != count:
-            curve["points"] = [[float(i), 0.0, 0.0] for i in range(count)]
+            points = [[float(i), 0.0, 0.0] for i in range(count)]
+        first = data.get("frames", 1)
+        first = first if isinstance(first, int) else first["first"]
+        curve["points"] = [p if _keyed(p) else {"keys": [[first, p]]} for p in points]
         curve["weights"] = list(weights)
     return data
+
+
+def _keyed(point):
+    return isinstance(point, dict) or any(isinstance(c, dict) for c in point)
 
 
 def read_inputs(record, depsgraph):
@@ -136,33 +146,65 @@ def _send(kept, values):
         kept.sent[name] = value
 
 
-def _finite(*rows):
-    return all(math.isfinite(v) for row in rows for v in row)
+def world_matrices(frame):
+    """The vertebrae's world matrices in Blender's convention (column vectors, translation in
+    the last column), as an N x 4 x 4 array, and which of them to set: those their operators
+    wrote, with values that are all finite."""
+    q = frame.quaternions / np.linalg.norm(frame.quaternions, axis=1, keepdims=True)
+    x, y, z, w = q[:, 0], q[:, 1], q[:, 2], q[:, 3]
+    rotation = np.stack([
+        np.stack([1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)], axis=1),
+        np.stack([2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)], axis=1),
+        np.stack([2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)], axis=1),
+    ], axis=1)
+    matrices = np.zeros((len(q), 4, 4))
+    matrices[:, :3, :3] = rotation * frame.scaling[:, np.newaxis, :]
+    matrices[:, :3, 3] = frame.positions
+    matrices[:, 3, 3] = 1.0
+    usable = frame.written & np.isfinite(matrices).all(axis=(1, 2))
+    return matrices, usable
 
 
-def write_vertebrae(record, frame):
+def _targets(record, names):
+    """What each vertebra sets: its empty, or its pose bone and the armature (None where gone)."""
+    if record.get("armature"):
+        armature = bpy.data.objects.get(record["armature"])
+        bones = armature.pose.bones if armature is not None else {}
+        return armature, [bones.get(name) for name in names]
+    outputs = record.get("outputs", {})
+    return None, [bpy.data.objects.get(outputs.get(name, "")) for name in names]
+
+
+def write_vertebrae(record, frame, kept=None):
     """Sets each vertebra's world matrix (empties) or pose (bones) to the frame's; a vertebra
-    its operator did not write, or with values that are not finite, keeps its matrix."""
+    its operator did not write, or with values that are not finite, keeps its matrix. The
+    objects are looked up once per kept rig, and again when one has gone."""
     global _writing
+    matrices, usable = world_matrices(frame)
+    names = list(frame.names)
+    if kept is None or kept.targets is None or kept.target_names != names:
+        targets = _targets(record, names)
+        if kept is not None:
+            kept.targets, kept.target_names = targets, names
+    else:
+        targets = kept.targets
+    armature, items = targets
+    if armature is not None:
+        matrices = np.asarray(armature.matrix_world.inverted_safe()) @ matrices
+    # Blender takes a matrix property from nested sequences column by column.
+    rows = matrices.transpose(0, 2, 1).tolist()
     _writing = True
     try:
-        armature = bpy.data.objects.get(record["armature"]) if record.get("armature") else None
-        to_armature = armature.matrix_world.inverted_safe() if armature is not None else None
-        outputs = record.get("outputs", {})
-        for i, name in enumerate(frame.names):
-            position, quaternion, scaling = \
-                frame.positions[i], frame.quaternions[i], frame.scaling[i]
-            if not frame.written[i] or not _finite(position, quaternion, scaling):
+        for item, matrix, use in zip(items, rows, usable.tolist()):
+            if item is None or not use:
                 continue
-            matrix = record_matrix(position, quaternion, scaling)
             if armature is not None:
-                bone = armature.pose.bones.get(name)
-                if bone is not None:
-                    bone.matrix = to_armature @ matrix
+                item.matrix = matrix
             else:
-                obj = bpy.data.objects.get(outputs.get(name, ""))
-                if obj is not None:
-                    obj.matrix_world = matrix
+                item.matrix_world = matrix
+    except ReferenceError:  # an object removed since it was looked up: look up again next time
+        if kept is not None:
+            kept.targets = None
     finally:
         _writing = False
 
@@ -199,7 +241,7 @@ def evaluate_rig(scene, depsgraph, name, text=None):
         if message not in kept.standing and len(kept.standing) < MAX_WARNINGS:
             kept.standing.append(message)
             print(f"zelvar: {name}: {message}", file=sys.stderr)
-    write_vertebrae(record, frame)
+    write_vertebrae(record, frame, kept)
     return kept
 
 
