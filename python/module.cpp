@@ -11,7 +11,7 @@
 
 #include "python/native_rig.h"
 #include "python/rig_pose.h"
-#include "runner/scene_reader.h"
+#include "runner/scene/scene_reader.h"
 
 namespace py = pybind11;
 

@@ -8,15 +8,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "runner/gltf_writer.h"
-#include "runner/html_writer.h"
-#include "runner/json_writer.h"
-#include "runner/plot_writer.h"
-#include "runner/rig_run.h"
+#include "runner/outputs/gltf_writer.h"
+#include "runner/outputs/html_writer.h"
+#include "runner/outputs/json_writer.h"
+#include "runner/outputs/plot_writer.h"
+#include "runner/outputs/svg_writer.h"
+#include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
-#include "runner/scene_reader.h"
-#include "runner/svg_writer.h"
-#include "runner/table_writer.h"
+#include "runner/run/rig_run.h"
+#include "runner/scene/scene_reader.h"
 
 namespace {
 

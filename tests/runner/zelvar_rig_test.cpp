@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/outputs/spine_twist.h"
+#include "runner/outputs/table_writer.h"
 #include "runner/rig_report.h"
-#include "runner/spine_twist.h"
-#include "runner/table_writer.h"
 #include "sdk/math/rotation.h"
 #include "tests/runner/rig_process.h"
 
