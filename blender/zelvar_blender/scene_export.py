@@ -112,7 +112,8 @@ def scene_of(context, record):
         if {t[1][0] for t in transforms} == {"rotation"}:
             entry["rotation"] = _animated_vector(frames, [t[1][1] for t in transforms])
         else:
-            entry["quaternion"] = _animated_vector(frames, [_as_quaternion(t[1]) for t in transforms])
+            entry["quaternion"] = _animated_vector(frames,
+                                                   [_as_quaternion(t[1]) for t in transforms])
         entry["scaling"] = _animated_vector(frames, [t[2] for t in transforms])
         if name in curves:
             count, order, weights = curves[name]

@@ -6,8 +6,6 @@ first. Blender's mathutils.Matrix takes column vectors (M @ v, translation in th
 Matrix.LocRotScale composes in the same order, so a record maps onto it without transposing.
 """
 
-import math
-
 from mathutils import Matrix, Quaternion, Vector
 
 from . import single_precision
@@ -30,8 +28,8 @@ def blender_quaternion(xyzw):
 
 def record_matrix(translation, quaternion_xyzw_, scaling):
     """The Blender world matrix of a translation, an (x, y, z, w) quaternion and a scaling."""
-    return Matrix.LocRotScale(Vector(translation), blender_quaternion(quaternion_xyzw_).normalized(),
-                              Vector(scaling))
+    rotation = blender_quaternion(quaternion_xyzw_).normalized()
+    return Matrix.LocRotScale(Vector(translation), rotation, Vector(scaling))
 
 
 def matrix_record(matrix):

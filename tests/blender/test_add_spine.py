@@ -96,6 +96,7 @@ for frame in (0, 9, 20, 32):
     bpy.context.scene.frame_set(frame)
     empties = harness.empty_matrices(as_empties)
     for name, matrix in harness.bone_matrices(as_bones).items():
-        gap = max(abs(a - b) for row, other in zip(matrix, empties[name]) for a, b in zip(row, other))
+        gap = max(abs(a - b) for row, other in zip(matrix, empties[name])
+                  for a, b in zip(row, other))
         assert gap < harness.TOLERANCE, (frame, name, gap)
 print("spines added on drawn curves lie on them; bones match the empties")
