@@ -120,8 +120,9 @@ def read_inputs(record, depsgraph):
             values[f"{name}.points[{i}]"] = (decimal(flat[4 * i]), decimal(flat[4 * i + 1]),
                                               decimal(flat[4 * i + 2]))
     for owner, set_name, parameter, kind, prop in record["settings"]:
-        obj = _input_object(record, owner).evaluated_get(depsgraph)
-        value = obj.get(prop)
+        # The original object's: a custom property set from a script reaches the evaluated copy
+        # only at the object's next update, and Blender writes keyed values to the original too.
+        value = _input_object(record, owner).get(prop)
         if value is None:
             continue
         try:

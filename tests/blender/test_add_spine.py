@@ -1,6 +1,6 @@
 """add_spine on a NURBS curve made here (turned, moved and scaled, one weight raised): the
 vertebrae lie on the curve at their percentages of its length, the base at its start points
-along it; with as_bones=True each bone's head and axes are the empty vertebra's, at every frame
+along it, and its export runs as Blender shows it; with as_bones=True each bone's head and axes are the empty vertebra's, at every frame
 of a keyed scene too, also with the armature moved."""
 
 import os
@@ -69,6 +69,11 @@ start_direction = (points[1] - points[0]).normalized()
 assert (base.matrix_world.to_3x3().normalized() @ Vector((0, 1, 0))).dot(start_direction) > 0.9999
 kept = live.kept_rig(bpy.context.scene, "neck")
 assert not kept.failure and not kept.warnings and not kept.standing, kept
+# Exported, the spine runs in the runner as Blender shows it.
+exported = os.path.join(args.work, "neck.json")
+assert bpy.ops.zelvar.export_scene(filepath=exported, rig="neck") == {"FINISHED"}
+harness.check_frame("exported neck", harness.empty_matrices(record),
+                    harness.runner_report(args, exported)["frames"][0])
 
 # The same spine as bones, on another curve like it.
 bones_curve = drawn_curve("tail")
