@@ -2,8 +2,8 @@
 Blender process.
 
 One NURBS curve whose middle control point is keyed, so that it moves on every frame. On it a
-spine of N vertebrae added by the add-on (empties), and an armature of a chain of N bones with a
-Spline IK constraint on the same curve. Four set-ups are timed by scene.frame_set, interleaved
+spine of N vertebrae added by the add-on (empties, then in a second file bones), and an armature
+of a chain of N bones with a Spline IK constraint on the same curve. Four set-ups are timed by scene.frame_set, interleaved
 round by round: nothing (the add-on's handlers off, the constraint muted), the add-on alone,
 Spline IK alone, both. Each one's share of a frame change is its median time less the median of
 nothing. Run it pinned to one core:
@@ -73,13 +73,13 @@ def timed(scene, frames):
     return (time.perf_counter() - start) / frames
 
 
-def measure(args, count, addon):
+def measure(args, count, addon, as_bones):
     bpy.ops.wm.read_homefile(use_empty=True)
     scene = bpy.context.scene
     scene.frame_start, scene.frame_end = 1, 100
     curve = moving_curve("spine")
     bpy.context.view_layer.objects.active = curve
-    assert bpy.ops.zelvar.add_spine(count=count) == {"FINISHED"}
+    assert bpy.ops.zelvar.add_spine(count=count, as_bones=as_bones) == {"FINISHED"}
     constraint = spline_ik_chain(curve, count)
 
     def set_up(handlers_on, ik_on):
@@ -99,12 +99,18 @@ def measure(args, count, addon):
     # Both follow the moving curve: their middle vertebra and bone move between frames.
     set_up(True, True)
     armature = constraint.id_data
+    middle = f"spine{count // 2}"
     tips = []
     for frame in (1, 50):
         scene.frame_set(frame)
-        evaluated = armature.evaluated_get(bpy.context.evaluated_depsgraph_get())
-        tips.append((evaluated.pose.bones[f"ik{count // 2}"].head.copy(),
-                     bpy.data.objects[f"spine{count // 2}"].matrix_world.translation.copy()))
+        depsgraph = bpy.context.evaluated_depsgraph_get()
+        ik_head = armature.evaluated_get(depsgraph).pose.bones[f"ik{count // 2}"].head.copy()
+        if as_bones:
+            spine = bpy.data.objects["spine_bones"].evaluated_get(depsgraph)
+            head = spine.matrix_world @ spine.pose.bones[middle].head
+        else:
+            head = bpy.data.objects[middle].matrix_world.translation.copy()
+        tips.append((ik_head, head))
     assert (tips[0][0] - tips[1][0]).length > 0.1 and (tips[0][1] - tips[1][1]).length > 0.1
     return {name: statistics.median(values) for name, values in times.items()}
 
@@ -117,14 +123,15 @@ def main():
     zelvar_blender.register()
     print(f"median time per frame change, {args.rounds} rounds of {args.frames} changes")
     for count in (int(c) for c in args.counts.split(",")):
-        medians = measure(args, count, zelvar_blender)
-        base = medians["nothing"]
-        addon_share = medians["add-on"] - base
-        ik_share = medians["Spline IK"] - base
-        print(f"{count:4d} vertebrae: frame change alone {base * 1e3:.3f} ms; "
-              f"add-on's share {addon_share * 1e3:.3f} ms; Spline IK's share "
-              f"{ik_share * 1e3:.3f} ms; add-on / Spline IK {addon_share / ik_share:.2f}; "
-              f"both {(medians['both'] - base) * 1e3:.3f} ms")
+        for as_bones in (False, True):
+            medians = measure(args, count, zelvar_blender, as_bones)
+            base = medians["nothing"]
+            addon_share = medians["add-on"] - base
+            ik_share = medians["Spline IK"] - base
+            print(f"{count:4d} vertebrae as {'bones  ' if as_bones else 'empties'}: frame change "
+                  f"alone {base * 1e3:.3f} ms; add-on's share {addon_share * 1e3:.3f} ms; "
+                  f"Spline IK's share {ik_share * 1e3:.3f} ms; add-on / Spline IK "
+                  f"{addon_share / ik_share:.1f}; both {(medians['both'] - base) * 1e3:.3f} ms")
 
 
 main()

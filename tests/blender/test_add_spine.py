@@ -1,7 +1,7 @@
 """add_spine on a NURBS curve made here (turned, moved and scaled, one weight raised): the
 vertebrae lie on the curve at their percentages of its length, the base at its start points
-along it, and its export runs as Blender shows it; with as_bones=True each bone's head and axes are the empty vertebra's, at every frame
-of a keyed scene too, also with the armature moved."""
+along it, and its export runs as Blender shows it. With as_bones=True each bone's head and axes
+are the empty vertebra's, at every frame of a keyed scene too, also with the armature moved."""
 
 import os
 import sys
