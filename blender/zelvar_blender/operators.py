@@ -34,6 +34,9 @@ def _start(operator, context, data, wanted_name, as_bones, existing=None):
     except Refusal as refusal:
         operator.report({"ERROR"}, str(refusal))
         return False
+    except Exception as error:  # what was made is removed; the failure is reported as one
+        operator.report({"ERROR"}, f"the rig could not be made in Blender: {error}")
+        return False
     frames = rig.frames
     scene = context.scene
     scene.frame_start, scene.frame_end = frames.start, frames.stop - 1

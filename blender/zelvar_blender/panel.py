@@ -7,6 +7,7 @@ import bpy
 
 from . import live, rig_record
 from .operators import chosen_rig
+from .scene_import import property_path
 
 
 def _wrapped(layout, text, icon):
@@ -36,7 +37,7 @@ class VIEW3D_PT_zelvar_spine(bpy.types.Panel):
         for owner, _, parameter, _, prop in record["settings"]:
             obj = bpy.data.objects.get(record["inputs"].get(owner, ""))
             if obj is not None and prop in obj:
-                box.prop(obj, f'["{prop}"]', text=parameter)
+                box.prop(obj, property_path(prop), text=parameter)
         kept = live.kept_rig(context.scene, name)
         if kept is None:
             return

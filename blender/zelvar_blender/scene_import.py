@@ -29,6 +29,11 @@ def setting_property(set_name, parameter):
     return f"{set_name}.{parameter}"
 
 
+def property_path(prop):
+    """The data path of a custom property, its name escaped (a name may hold quotes)."""
+    return f'["{bpy.utils.escape_identifier(prop)}"]'
+
+
 def parameter_type(value):
     """The type of a scene parameter value ("bool", "int", "double", "text"), or None for a
     profile (a function curve of the percentage, which stays in the rig's scene)."""
@@ -195,7 +200,7 @@ def _add_settings(data, objects):
                 owner.id_properties_ui(prop).update(min=0, max=1)
             if keyed:
                 interpolation = "constant" if kind == "bool" else "linear"
-                scene_keys.keyframe(owner, f'["{prop}"]', 0, scene_keys.keys_of(
+                scene_keys.keyframe(owner, property_path(prop), 0, scene_keys.keys_of(
                     entry["parameters"][parameter], interpolation),
                     integer=kind in ("bool", "int"))
             settings.append([entry["owner"], entry["name"], parameter, kind, prop])

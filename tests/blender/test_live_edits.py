@@ -94,3 +94,17 @@ for expected in ("6 vertebrae", "ManualTwst=0.0", "VertebraCount=6", "zelvar.imp
 kept = live.kept_rig(bpy.context.scene, "misspelt")
 assert any("did you mean" in message for message in kept.standing), kept.standing
 print("edits followed, the reopened file evaluates, the panel shows settings and warnings")
+
+# Disabled, the add-on leaves no handler behind and the vertebrae stay; enabled again, it plays.
+addon.unregister()
+assert live.on_frame_change not in bpy.app.handlers.frame_change_post
+assert live.on_depsgraph_update not in bpy.app.handlers.depsgraph_update_post
+vertebra = bpy.data.objects["vertebra3"]
+held = vertebra.matrix_world.copy()
+bpy.data.curves["spine"].splines[0].points[2].co = (7, 2, 1, 1)
+bpy.context.scene.frame_set(1)
+assert vertebra.matrix_world == held
+addon.register()
+bpy.context.scene.frame_set(1)
+assert vertebra.matrix_world != held
+print("disabled, the add-on leaves the rig alone; enabled again, it plays")

@@ -73,6 +73,16 @@ for what, word, change in scenes:
     refused(bpy.ops.zelvar.import_scene, word, filepath=path)
 refused(bpy.ops.zelvar.import_scene, "refused", filepath=os.path.join(args.work, "refused"))
 
+# A setting whose name holds quotes and brackets is keyed and read like any other.
+path = os.path.join(args.work, "quoted.json")
+quoted = 'Twist "of" [the] tail'
+with open(path, "w", encoding="utf-8") as file:
+    json.dump(scene_with(lambda data: data["properties"][0]["parameters"].update(
+        {quoted: {"keys": [[1, 0.0], [2, 1.0]]}})), file)
+assert bpy.ops.zelvar.import_scene(filepath=path) == {"FINISHED"}
+rig_object = [o for o in bpy.data.objects if f"SpineProperties.{quoted}" in o][0]
+assert rig_object.animation_data.action.fcurves[-1].evaluate(2) == 1.0
+
 # Uniform knots of another range are Blender's own knots, and taken.
 path = os.path.join(args.work, "uniform_knots.json")
 with open(path, "w", encoding="utf-8") as file:
