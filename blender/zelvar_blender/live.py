@@ -76,7 +76,7 @@ def curves_make(record, depsgraph):
         obj = _input_object(record, name).evaluated_get(depsgraph)
         spline = curve_spline(obj, name)
         make.append((len(spline.points), spline.order_u,
-                     tuple(round(p.co[3], 7) for p in spline.points)))
+                     tuple(decimal(p.co[3]) for p in spline.points)))
     return tuple(make)
 
 
