@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -71,8 +72,8 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
                  ".glb, JSON for .gltf");
   app.add_option("--html", options.htmlPath,
                  "Write a self-contained HTML page that plays the rig in a browser");
+  // The rates are checked by PrepareExports, whose message prints the bounds readably.
   app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
   app.add_option("--gltf-up", options.up,
                  "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
@@ -80,12 +81,19 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
 }
 
 // Completes the export options and checks the glTF asset's name before the run.
 int PrepareExports(ExportOptions& options) {
+  for (const auto& [name, error] :
+       {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
+        {"--metres-per-unit", runner::CheckMetresPerUnit(options.gltf.metresPerUnit)}}) {
+    if (!error.empty()) {
+      std::cerr << "zelvar-rig: error: " << name << " " << error << "\n";
+      return runner::kExitUsage;
+    }
+  }
   options.gltf.up =
       options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
   if (!options.gltfPath.empty()) {
