@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: warning: " << warning.message << "\n";
   }
   if (!plotPath.empty() && !plotWriter.Error().empty()) {
-    std::cerr << "zelvar-rig: error: " << plotWriter.Error() << "\n";
+    std::cerr << "zelvar-rig: error: --plot-vertebra: " << plotWriter.Error() << "\n";
     return runner::kExitUsage;
   }
   if (warningsAsErrors && outcome.warningCount > 0) {

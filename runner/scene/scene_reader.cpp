@@ -15,6 +15,7 @@
 
 #include "runner/scene/json_positions.h"
 #include "runner/scene/nearest_name.h"
+#include "runner/scene/setting_kinds.h"
 #include "runner/scene/vertebra_chain.h"
 
 namespace runner {
@@ -783,6 +784,9 @@ SceneDescription ReadDocument(const json& document) {
     }
   }
   CheckNames(scene);
+  if (std::optional<SettingKindError> wrong = FitSettingKinds(scene)) {
+    Fail(wrong->place, wrong->message);
+  }
   return scene;
 }
 
