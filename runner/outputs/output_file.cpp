@@ -331,6 +331,11 @@ std::string OutputPathClash(const std::vector<NamedPath>& outputs,
                "): an output cannot replace an input";
       }
     }
+    // Outputs may share a device such as /dev/null: writing there replaces nothing.
+    struct stat file {};
+    if (::stat(output.path.c_str(), &file) == 0 && S_ISCHR(file.st_mode)) {
+      continue;
+    }
     for (std::size_t j = 0; j < i; ++j) {
       const NamedPath& other = outputs[j];
       if (!other.path.empty() && other.path != kStandardOutput &&
