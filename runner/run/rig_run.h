@@ -28,7 +28,7 @@ enum ExitCode : int {
   kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
   kExitPluginFailed = 3,  // the plug-in library does not load
   kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
-  kExitOutputFailed = 5,  // an output file cannot be written
+  kExitOutputFailed = 5,  // an output cannot be written (a file, or standard output)
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
 };
 
