@@ -440,7 +440,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   built_.animationWarnings->clear();
   WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);
   for (RigWarning& warning : found) {
-    List(evaluationWarnings_, warning);
+    List(evaluationWarnings_, evaluationRuns_, warning);
   }
   report.warnings = std::move(found);
 
@@ -529,7 +529,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   const std::size_t checkStart = report.warnings.size();
   checker_.Check(report, report.warnings);
   for (std::size_t i = checkStart; i < report.warnings.size(); ++i) {
-    List(checkWarnings_, report.warnings[i]);
+    List(checkWarnings_, checkRuns_, report.warnings[i]);
   }
 }
 
@@ -543,10 +543,8 @@ const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
   return chain.name;
 }
 
-void Rig::List(std::vector<RigWarning>& list, const RigWarning& warning) {
-  if (list.size() < kMaxListedWarnings) {
-    list.push_back(warning);
-  } else {
+void Rig::List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarning& warning) {
+  if (!ListWarning(list, runs, warning, kMaxListedWarnings)) {
     ++unlistedWarnings_;
   }
 }

@@ -469,6 +469,32 @@ TEST(ZelvarRig, BaseThatDoesNotPointAlongTheCurveIsWarnedOf) {
             "away from the curve's start: the base's Y axis must point along the curve's start\n");
 }
 
+// A base that tilts from 0 to 90 degrees over 120 frames is off the curve's start from frame 61
+// on: the runner, the JSON report and the page each tell it once, with its frames and its worst.
+TEST(ZelvarRig, AWarningThatHoldsOverFramesIsGivenOnce) {
+  std::string tilting =
+      Replace(kRig, R"({"name": "base"})",
+              R"({"name": "base", "rotation": {"keys": [[1, [0, 0, 0]], [120, [0, 0, -90]]],
+                  "interpolation": "linear"}})");
+  tilting = Replace(tilting, R"("objects")", R"("frames": {"first": 1, "last": 120}, "objects")");
+  const fs::path folder = TemporaryFolder();
+  const std::string json = (folder / "tilting.json").string();
+  const std::string html = (folder / "tilting.html").string();
+  const RigRun run = RunRig("'" + SceneFile("tilting.json", tilting) + "' --quiet --json '" + json +
+                            "' --html '" + html + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string told =
+      "vertebra vertebra0, frames 61 to 120: its Y axis points up to 90.0 degrees away from the "
+      "curve's start: the base's Y axis must point along the curve's start";
+  EXPECT_EQ(run.err, "zelvar-rig: warning: " + told + "\n");
+  EXPECT_EQ(nlohmann::json::parse(ReadText(json))["warnings"], nlohmann::json::array({told}));
+  const std::string page = ReadText(html);
+  const std::size_t at = page.find(told);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(page.find("its Y axis points", page.find("its Y axis points") + 1), std::string::npos);
+  EXPECT_NE(page.find(R"({"frame":61,"message":")" + told), std::string::npos);
+}
+
 // The picture and the JSON report are written where asked; a folder that does not exist is a
 // clear failure.
 TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
