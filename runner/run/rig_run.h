@@ -105,6 +105,8 @@ class Rig {
   // The sampled world curve that operator `op` reads (a curve on input 0, the curve object's
   // global transform on input 1) in this frame, or null when it reads no curve.
   const WorldCurve* FrameCurveOf(const host::Operator& op);
+  // Warns of each curve object read in this frame whose scaling is not uniform.
+  void WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const;
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
   const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
   // Keeps `warning` in `list` for the ending, folded into the run of frames it continues, while
@@ -129,7 +131,8 @@ class Rig {
     std::uint64_t primitive;
     std::uint64_t object;
     bool hasCurve;
-    std::size_t world;  // index into curves_, when hasCurve
+    std::size_t world;                  // index into curves_, when hasCurve
+    const host::Object3D* curveObject;  // whose transform carries the curve, when hasCurve
   };
   std::vector<CurveRead> curveReads_;
   std::vector<ChainName> chainNames_;  // per operator of created_

@@ -495,6 +495,38 @@ TEST(ZelvarRig, AWarningThatHoldsOverFramesIsGivenOnce) {
   EXPECT_NE(page.find(R"({"frame":61,"message":")" + told), std::string::npos);
 }
 
+// A curve object scaled unevenly turns the vertebrae off the curve, which is warned of; a scaling
+// keyed from even to uneven is told once for the frames it is uneven in. An even one is no fault.
+TEST(ZelvarRig, ACurveObjectScaledUnevenlyIsWarnedOf) {
+  const std::string turnsOff =
+      ", so the vertebrae turn off the curve: their axes follow its direction turned by the "
+      "object's rotation alone (scale the curve object evenly, or move its points instead)\n";
+  const struct {
+    const char* name;
+    const char* scaling;
+    std::string warnings;
+  } cases[] = {
+      {"uneven", R"([2, 1, 0.5])",
+       "zelvar-rig: warning: curve object spine, frames 1 to 4: its scaling is not uniform (its "
+       "largest up to 4.0 times its smallest)" +
+           turnsOff},
+      {"keyed from even to uneven",
+       R"({"keys": [[1, [1, 1, 1]], [2, [1, 1, 1]], [4, [1, 3, 1]]], "interpolation": "linear"})",
+       "zelvar-rig: warning: curve object spine, frames 3 to 4: its scaling is not uniform (its "
+       "largest up to 3.0 times its smallest)" +
+           turnsOff},
+      {"even", R"([2, 2, 2])", ""},
+  };
+  for (const auto& c : cases) {
+    std::string scene = Replace(kRig, R"([0, 10, 0]]})",
+                                std::string(R"([0, 10, 0]], "scaling": )") + c.scaling + "}");
+    scene = Replace(scene, R"("objects")", R"("frames": {"first": 1, "last": 4}, "objects")");
+    const RigRun run = RunRig("'" + SceneFile("scaled.json", scene) + "' --quiet");
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, c.warnings) << c.name;
+  }
+}
+
 // The picture and the JSON report are written where asked; a folder that does not exist is a
 // clear failure.
 TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {
