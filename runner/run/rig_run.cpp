@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runner/checks/spine_checks.h"
 #include "runner/scene/animated_value.h"
 #include "runner/scene/scene_builder.h"
+#include "runner/scene/setting_kinds.h"
 
 namespace runner {
 namespace {
@@ -175,6 +177,25 @@ std::string RegisteredCommands(const host::PluginRegistration& registration) {
 }
 
 // Runs one command of the scene; on a failure sets `outcome` and returns false.
+// The kind of value an operator parameter is defined with, or none for a type not checked.
+std::optional<SettingKind> KindOfDefinition(const host::ParameterDefinition* definition) {
+  if (definition == nullptr) {
+    return std::nullopt;
+  }
+  switch (definition->dataType) {
+    case XSI::CValue::siBool:
+      return SettingKind::kBool;
+    case XSI::CValue::siInt2:
+    case XSI::CValue::siInt4:
+      return SettingKind::kInt;
+    case XSI::CValue::siFloat:
+    case XSI::CValue::siDouble:
+      return SettingKind::kNumber;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool RunCommand(const CommandDescription& command, host::Host& host,
                 const host::PluginRegistration& registration, const FrameRange& frames,
                 std::vector<host::ItemHandle>& created,
@@ -237,7 +258,18 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
                       " (its parameters: " + (known.empty() ? "none" : known) + ")";
       return false;
     }
-    auto value = std::make_shared<AnimatedParameter>(parameter.value);
+    ParameterValue given = parameter.value;
+    if (const std::optional<SettingKind> kind =
+            KindOfDefinition(op->DefinitionOf(parameter.name))) {
+      const std::string wrong = FitToKind(given, *kind);
+      if (!wrong.empty()) {
+        outcome.exitCode = kExitBadScene;
+        outcome.error = parameter.place + ": the parameter " + Quoted(parameter.name) +
+                        " of the operator " + op->Type() + ": " + wrong;
+        return false;
+      }
+    }
+    auto value = std::make_shared<AnimatedParameter>(given);
     op->SetParameterValue(parameter.name, value->At(frames.first));
     if (!parameter.spreadByChain) {
       for (RigWarning& warning : CheckParameterRange(what, *op, parameter.name, *value, frames)) {
