@@ -76,11 +76,16 @@ struct HeldFinding {
 // A warning of the spine checks or of the scene building, naming what and where.
 struct RigWarning {
   RigWarning() = default;
-  RigWarning(std::string text, std::optional<HeldFinding> finding = std::nullopt)  // NOLINT
+  RigWarning(std::string text)  // NOLINT: implicit, as the message alone
+      : message(std::move(text)) {}
+  RigWarning(std::string text, HeldFinding finding)
       : message(std::move(text)), held(std::move(finding)) {}
 
+  // Whether it is a finding that may hold over the frames after it.
+  bool IsHeld() const { return !held.lead.empty(); }
+
   std::string message;  // as found in one frame
-  std::optional<HeldFinding> held;
+  HeldFinding held;     // its lead is empty for other warnings
 };
 
 // One evaluated frame.

@@ -32,10 +32,10 @@ std::string RunMessage(const HeldFinding& finding, int first, int last, double a
 }
 
 std::optional<std::size_t> WarningRuns::Continue(const RigWarning& warning, std::string& message) {
-  if (!warning.held) {
+  if (!warning.IsHeld()) {
     return std::nullopt;
   }
-  const HeldFinding& finding = *warning.held;
+  const HeldFinding& finding = warning.held;
   const auto found = runs_.find(KeyOf(finding));
   if (found == runs_.end() || static_cast<long long>(found->second.last) + 1 != finding.frame) {
     return std::nullopt;
@@ -48,8 +48,8 @@ std::optional<std::size_t> WarningRuns::Continue(const RigWarning& warning, std:
 }
 
 void WarningRuns::Opened(const RigWarning& warning, std::size_t index) {
-  if (warning.held) {
-    const HeldFinding& finding = *warning.held;
+  if (warning.IsHeld()) {
+    const HeldFinding& finding = warning.held;
     runs_[KeyOf(finding)] = Run{index, finding.frame, finding.frame, finding.amount};
   }
 }

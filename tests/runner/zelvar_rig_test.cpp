@@ -478,7 +478,7 @@ TEST(ZelvarRig, AWarningThatHoldsOverFramesIsGivenOnce) {
                   "interpolation": "linear"}})");
   tilting = Replace(tilting, R"("objects")", R"("frames": {"first": 1, "last": 120}, "objects")");
   const fs::path folder = TemporaryFolder();
-  const std::string json = (folder / "tilting.json").string();
+  const std::string json = (folder / "tilting_report.json").string();
   const std::string html = (folder / "tilting.html").string();
   const RigRun run = RunRig("'" + SceneFile("tilting.json", tilting) + "' --quiet --json '" + json +
                             "' --html '" + html + "'");
