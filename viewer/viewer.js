@@ -181,11 +181,9 @@ function start(gltf) {
   frames = Array.from({ length: count }, (_, i) => extras.firstFrame + i);
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
-  // Each node's extras say its role. Names come from the asset itself: the loader's object names
-  // are cleaned for animation binding.
+  // Each node's extras say its role; its name is the asset's (see bindByNode).
   for (const child of root.children) {
-    const node = gltf.parser.json.nodes[gltf.parser.associations.get(child)?.nodes];
-    child.userData.sceneName = node?.name ?? child.name;
+    child.userData.sceneName = assetNodeNames[gltf.parser.associations.get(child)?.nodes] ?? '';
     if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
     } else if (child.userData.role === 'base or target') {
@@ -241,9 +239,32 @@ window.zelvarViewer = {
     })),
 };
 
+// The loader names each object after its node, cleaned of the characters that animation paths
+// reserve and made unique with a suffix, and binds the animation by those names: "v:0" cleans
+// into "v0" and is renamed "v0_1", the name of another vertebra, whose node its animation would
+// then drive. So before the loader reads them, the nodes, meshes and scenes are renamed by their
+// index ("node3", "mesh0"): names that no cleaning changes and no suffix can make, so each
+// animation drives its own node. The page shows the asset's names, kept here.
+let assetNodeNames = [];
+function bindByNode(parser) {
+  return {
+    name: 'zelvar_bind_by_node',
+    beforeRoot() {
+      const { json } = parser;
+      assetNodeNames = (json.nodes ?? []).map((node) => node.name);
+      for (const [kind, items] of [['node', json.nodes], ['mesh', json.meshes], ['scene', json.scenes]]) {
+        (items ?? []).forEach((item, index) => { item.name = `${kind}${index}`; });
+      }
+      return null;
+    },
+  };
+}
+
 try {
   const asset = decodeBase64(document.getElementById('rig-asset').textContent);
-  new GLTFLoader().parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
+  new GLTFLoader()
+    .register(bindByNode)
+    .parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
 } catch (error) {
   fail(`The rig cannot be shown: ${error}`);
 }
