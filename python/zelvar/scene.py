@@ -171,12 +171,14 @@ class Scene:
 
 
 def _read_text(text, name):
-    read, error = _native.read_scene_text(text, name)
+    # The text is made from the scene's dict: a line and column in it would point at nothing the
+    # user wrote, so the errors name the place alone.
+    read, error = _native.read_scene_text(text, name, positions=False)
     if error is not None:
-        place, message, line = error
+        place, message, line, position = error
         if place == _TOP_LEVEL:
             # The reader names the top of a file "scene"; a scene made in Python is named by its
             # own name, which the line already starts with.
             place, line = "", f"{name}: {message}"
-        raise SceneError(place, message, line)
+        raise SceneError(place, message, line, position)
     return read

@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "runner/checks/curve_place.h"
+#include "runner/checks/operator_percentage.h"
 #include "runner/checks/parameter_checks.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/checks/spine_checks.h"
@@ -321,6 +322,8 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
                                    std::to_string(*registration.versionMinor)
                              : "unknown";
   header.pluginFile = FileNameOf(options.pluginPath);
+  // The 32-bit plug-in registers 1.5 and places vertebrae by its arithmetic.
+  rig->release_ = header.pluginVersion == "1.5" ? spine::Release::V1_5 : spine::Release::V1_7;
   for (const std::string& missing : loaded.missingCallbacks) {
     rig->setupWarnings_.push_back({"the plug-in does not export " + missing});
   }
@@ -514,14 +517,16 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     }
     // The place along the curve is measured, not recomputed from the settings: the percentage of
     // the curve point nearest to where the operator put the vertebra. Where the curve passes
-    // there twice, its direction and the vertebra before it decide. A vertebra not written in
-    // this frame has no place.
+    // there twice (the seam of a closed curve, a crossing), the percentage the operator's own
+    // settings give decides, then the curve's direction and the vertebra before it. A vertebra
+    // not written in this frame has no place.
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
     const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
     if (world != nullptr) {
       const CurvePlace place = world->NearestPlace(
-          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage);
+          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage,
+          [op, release = release_] { return OperatorPercentage(*op, release); });
       pose.percentage = place.percentage;
       if (std::isfinite(place.percentage)) {
         pose.curveDirection = place.direction;
