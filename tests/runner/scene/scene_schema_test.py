@@ -131,6 +131,14 @@ def run_reader(rig, scene, folder):
                                 check=False)
 
 
+def report(rig, scene, out):
+    """zelvar-rig's JSON report of the scene file, but for the scene's path."""
+    subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=True, capture_output=True)
+    document = json.loads(out.read_text(encoding="utf-8"))
+    del document["scene"]
+    return document
+
+
 def main():
     schema_path, rig, source = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
     schema = json.loads(pathlib.Path(schema_path).read_text(encoding="utf-8"))
@@ -145,6 +153,20 @@ def main():
     for path in scenes:
         for error in validator.iter_errors(json.loads(path.read_text(encoding="utf-8"))):
             failures.append(f"{path.relative_to(source)}: the schema refuses it: {error.message}")
+
+    # "$schema" changes nothing: each scene's report is the same without it (but for the path).
+    with tempfile.TemporaryDirectory() as folder:
+        for path in scenes:
+            scene = json.loads(path.read_text(encoding="utf-8"))
+            if "$schema" not in scene:
+                failures.append(f"{path.relative_to(source)} does not name the schema")
+                continue
+            del scene["$schema"]
+            bare = pathlib.Path(folder) / path.name
+            bare.write_text(json.dumps(scene), encoding="utf-8")
+            reports = [report(rig, one, pathlib.Path(folder) / "report.json") for one in (path, bare)]
+            if reports[0] != reports[1]:
+                failures.append(f"{path.relative_to(source)}: its report changes without $schema")
 
     base = json.loads((source / "examples" / "straight_spine.json").read_text(encoding="utf-8"))
     base["vertebrae"]["from"] = 10  # a chain placed by percentage, for the row that changes that
