@@ -93,7 +93,8 @@ WRONG_SCENES = {
     "a setting's number as a bool": put(PARAMETERS, "ManualTwist", {"type": "bool", "value": True}),
     "bytes not hexadecimal": put(["blobs", 0], "bytes", "0g"),
     "argument a number": put(COMMAND, "arguments", ["rig.SplineBlob", 3]),
-    "function curve on an operator": put(COMMAND, "parameters", {"InitLength": {"fcurve": [[0, 1]]}}),
+    "function curve on an operator": put(COMMAND, "parameters",
+                                         {"InitLength": {"fcurve": [[0, 1]]}}),
     "count 0": put(CHAIN, "count", 0),
     "placement unknown": put(CHAIN, "placement", "arc"),
     "from without percentage": put(CHAIN, "placement", "id"),
@@ -113,7 +114,8 @@ WRONG_SCENES = {
 RIGHT_SCENES = {
     "an integer setting as a whole number": put(PARAMETERS, "VertebraCount", 8.0),
     "a keyed boolean setting": put(PARAMETERS, "Scale", {"keys": [[1, False], [2, True]]}),
-    "a number setting typed as an int": put(PARAMETERS, "ManualTwist", {"type": "int", "value": 90}),
+    "a number setting typed as an int": put(PARAMETERS, "ManualTwist",
+                                            {"type": "int", "value": 90}),
     "a keyed number setting": put(PARAMETERS, "Y_Weight", {"keys": [[1, 1], [2, 0.5]]}),
     "a text parameter of the rig's own": put(PARAMETERS, "Note", {"type": "text", "value": "x"}),
     "a frame range": put([], "frames", {"first": -5, "last": 5}),
@@ -133,7 +135,8 @@ def run_reader(rig, scene, folder):
 
 def report(rig, scene, out):
     """zelvar-rig's JSON report of the scene file, but for the scene's path."""
-    subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=True, capture_output=True)
+    subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=True,
+                   capture_output=True)
     document = json.loads(out.read_text(encoding="utf-8"))
     del document["scene"]
     return document
@@ -164,7 +167,8 @@ def main():
             del scene["$schema"]
             bare = pathlib.Path(folder) / path.name
             bare.write_text(json.dumps(scene), encoding="utf-8")
-            reports = [report(rig, one, pathlib.Path(folder) / "report.json") for one in (path, bare)]
+            out = pathlib.Path(folder) / "report.json"
+            reports = [report(rig, one, out) for one in (path, bare)]
             if reports[0] != reports[1]:
                 failures.append(f"{path.relative_to(source)}: its report changes without $schema")
 
