@@ -10,6 +10,7 @@
 #include "runner/compare/comparison_text.h"
 #include "runner/compare/report_comparison.h"
 #include "runner/compare/report_reading.h"
+#include "runner/compare/report_stream.h"
 
 namespace {
 
@@ -47,16 +48,36 @@ int main(int argc, char** argv) {
               << options.tolerance << "\n";
     return kExitTrouble;
   }
-  runner::ReportReadResult reports[2] = {runner::ReadReportFile(pathA),
-                                         runner::ReadReportFile(pathB)};
-  for (const runner::ReportReadResult& read : reports) {
-    if (!read.report) {
-      std::cerr << "zelvar-compare: error: " << read.error << "\n";
-      return kExitTrouble;
+  // Both reports are read side by side, each on a thread of its own, a few frames ahead.
+  runner::ReportStream first(pathA);
+  runner::ReportStream second(pathB);
+  runner::ReportComparer comparer(options, pathA, pathB);
+  runner::FrameReport frameA;
+  runner::FrameReport frameB;
+  bool moreA = first.Next(frameA);
+  bool moreB = second.Next(frameB);
+  bool comparable = true;
+  for (; moreA && moreB && comparable; moreA = first.Next(frameA), moreB = second.Next(frameB)) {
+    comparable = comparer.Frames(frameA, frameB);
+  }
+  for (; comparable && moreA; moreA = first.Next(frameA)) {
+    comparer.Unmatched(true, frameA);
+  }
+  for (; comparable && moreB; moreB = second.Next(frameB)) {
+    comparer.Unmatched(false, frameB);
+  }
+  // A report that cannot be read is the trouble to name, even where the other is shorter.
+  if (comparable) {
+    for (runner::ReportStream* stream : {&first, &second}) {
+      if (!stream->Result().report) {
+        std::cerr << "zelvar-compare: error: " << stream->Result().error << "\n";
+        return kExitTrouble;
+      }
     }
   }
   const runner::ReportComparison comparison =
-      runner::CompareReports(*reports[0].report, *reports[1].report, options, pathA, pathB);
+      comparable ? comparer.Finish(*first.Result().report, *second.Result().report)
+                 : comparer.Finish({}, {});
   if (!comparison.trouble.empty()) {
     std::cerr << "zelvar-compare: error: " << pathA << " and " << pathB
               << " cannot be compared: " << comparison.trouble << "\n";
