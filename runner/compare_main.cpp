@@ -8,9 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/compare/comparison_text.h"
-#include "runner/compare/report_comparison.h"
-#include "runner/compare/report_reading.h"
-#include "runner/compare/report_stream.h"
+#include "runner/compare/file_comparison.h"
 
 namespace {
 
@@ -49,35 +47,12 @@ int main(int argc, char** argv) {
     return kExitTrouble;
   }
   // Both reports are read side by side, each on a thread of its own, a few frames ahead.
-  runner::ReportStream first(pathA);
-  runner::ReportStream second(pathB);
-  runner::ReportComparer comparer(options, pathA, pathB);
-  runner::FrameReport frameA;
-  runner::FrameReport frameB;
-  bool moreA = first.Next(frameA);
-  bool moreB = second.Next(frameB);
-  bool comparable = true;
-  for (; moreA && moreB && comparable; moreA = first.Next(frameA), moreB = second.Next(frameB)) {
-    comparable = comparer.Frames(frameA, frameB);
+  const runner::FileComparison compared = runner::CompareReportFiles(pathA, pathB, options);
+  if (!compared.error.empty()) {
+    std::cerr << "zelvar-compare: error: " << compared.error << "\n";
+    return kExitTrouble;
   }
-  for (; comparable && moreA; moreA = first.Next(frameA)) {
-    comparer.Unmatched(true, frameA);
-  }
-  for (; comparable && moreB; moreB = second.Next(frameB)) {
-    comparer.Unmatched(false, frameB);
-  }
-  // A report that cannot be read is the trouble to name, even where the other is shorter.
-  if (comparable) {
-    for (runner::ReportStream* stream : {&first, &second}) {
-      if (!stream->Result().report) {
-        std::cerr << "zelvar-compare: error: " << stream->Result().error << "\n";
-        return kExitTrouble;
-      }
-    }
-  }
-  const runner::ReportComparison comparison =
-      comparable ? comparer.Finish(*first.Result().report, *second.Result().report)
-                 : comparer.Finish({}, {});
+  const runner::ReportComparison& comparison = compared.comparison;
   if (!comparison.trouble.empty()) {
     std::cerr << "zelvar-compare: error: " << pathA << " and " << pathB
               << " cannot be compared: " << comparison.trouble << "\n";
