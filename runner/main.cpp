@@ -1,5 +1,6 @@
 // zelvar-rig: runs a rig scene file through a spine plug-in library in the stand-in host and
 // reports what the spine does, as a table, as JSON and as a picture.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
 
@@ -118,6 +120,37 @@ int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer)
   return runner::kExitSuccess;
 }
 
+// The end of --help: every exit code (as runner::ExitCode numbers them) and two examples.
+constexpr const char* kHelpFooter = R"(Exit codes:
+  0  the rig ran and every output was written
+  1  the command line is wrong
+  2  the scene file is malformed or does not describe a buildable rig
+  3  the plug-in library does not load
+  4  a command the plug-in did not register, or one that cannot run
+  5  an output file cannot be written
+  6  the checks or the scene building warned, and --warnings-as-errors was given
+
+Examples:
+  Print the table of the S-curve example and draw its front, side and top views:
+    zelvar-rig examples/s_curve_stretch.json --svg s_curve_stretch.svg
+
+  Run frames 1 to 24 of the tail through the 1.5 plug-in, writing its report and a viewer page:
+    zelvar-rig examples/tail_by_index.json --plugin Zelvar --frames 1:24 --quiet --json tail.json --html tail.html
+)";
+
+// CLI11's own errors as every other message of zelvar-rig: one line, "zelvar-rig: error: ...".
+std::string FailureMessage(const CLI::App*, const CLI::Error& error) {
+  return std::string("zelvar-rig: error: ") + error.what() +
+         "\nRun zelvar-rig --help for more information.\n";
+}
+
+// The folders a plug-in given by name is looked for in, relative to the program: the installed
+// tree's, then the build tree's.
+std::filesystem::path PluginFolder() {
+  return runner::FindPluginFolder(runner::ProgramFolder(),
+                                  {ZELVAR_INSTALLED_PLUGIN_FOLDER, ZELVAR_BUILT_PLUGIN_FOLDER});
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
@@ -142,9 +175,12 @@ int main(int argc, char** argv) {
       "Runs a rig scene file through a spine plug-in library and reports, per frame, "
       "each vertebra's place along the curve, position, rotation and scaling."};
   std::string scenePath;
-  std::string pluginPath;
+  app.footer(kHelpFooter);
+  app.failure_message(FailureMessage);
+  app.set_version_flag("--version", "zelvar-rig " ZELVAR_VERSION, "Print the version and exit");
+  std::string plugin;
 #ifdef ZELVAR_DEFAULT_PLUGIN
-  pluginPath = ZELVAR_DEFAULT_PLUGIN;
+  plugin = ZELVAR_DEFAULT_PLUGIN;
 #endif
   std::optional<int> frame;
   std::string frames;
@@ -158,7 +194,10 @@ int main(int argc, char** argv) {
 
   app.add_option("scene", scenePath, "The rig scene file (JSON)")->required();
   CLI::Option* pluginOption =
-      app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+      app.add_option("--plugin", plugin,
+                     "The plug-in library to load: ZelvarSpline (1.7) or Zelvar (1.5) by name, "
+                     "from the plug-in folder beside zelvar-rig, or a library by its path")
+          ->capture_default_str();
 #ifndef ZELVAR_DEFAULT_PLUGIN
   pluginOption->required();
 #else
@@ -193,8 +232,14 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : runner::kExitUsage;
   }
 
+  const runner::PluginChoice chosen =
+      runner::ChoosePlugin(plugin, runner::IsPluginName(plugin) ? PluginFolder() : "");
+  if (chosen.path.empty()) {
+    std::cerr << "zelvar-rig: error: " << chosen.error << "\n";
+    return runner::kExitPluginFailed;
+  }
   runner::RunOptions options;
-  options.pluginPath = pluginPath;
+  options.pluginPath = chosen.path;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
   if (svgPath.empty() && !exports.Wanted()) {
     options.curveSamples = 0;

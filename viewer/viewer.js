@@ -27,7 +27,7 @@ function decodeBase64(text) {
 const info = JSON.parse(document.getElementById('rig-info').textContent);
 document.getElementById('title').textContent = `Rig ${info.scene}`;
 document.getElementById('subtitle').textContent =
-  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file}), ${info.generator}`;
 
 const renderer = new THREE.WebGLRenderer({ antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);

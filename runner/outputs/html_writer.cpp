@@ -40,7 +40,8 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
                                 {{"name", header.pluginName},
                                  {"version", header.pluginVersion},
                                  {"file", header.pluginFile}}},
-                               {"warnings", warnings}};
+                               {"warnings", warnings},
+                               {"generator", "zelvar-rig " ZELVAR_VERSION}};
   out << kViewerPageHead << "<script id=\"rig-info\" type=\"application/json\">"
       << ScriptSafeJson(info)
       << "</script>\n<script id=\"rig-asset\" type=\"application/octet-stream\">";

@@ -48,7 +48,8 @@ json Document(const RigReport& report) {
           {"setupLog", LogDocument(report.setupLog)},
           {"frames", frames},
           {"teardownLog", LogDocument(report.teardownLog)},
-          {"warnings", warnings}};
+          {"warnings", warnings},
+          {"version", ZELVAR_VERSION}};
 }
 
 // The streamed report is byte for byte the library's dump of the whole document: numbers of every
