@@ -43,7 +43,7 @@ std::string LibraryNames(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (entry->path().extension() == ".so") {
+    if (entry->path().extension() == ".so" && entry->is_regular_file(error)) {
       names.push_back(entry->path().stem().string());
     }
   }
