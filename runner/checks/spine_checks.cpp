@@ -84,6 +84,9 @@ void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& w
                           {"rotation angles", pose.rotationDegrees.data(), 3},
                           {"scaling", pose.scaling.data(), 3}};
   for (const Field& field : fields) {
+    if (field.values == &pose.percentage && !pose.onCurve) {
+      continue;
+    }
     if (const char* problem = ValueProblem(field.values, field.count)) {
       warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame) + ": its " +
                           field.name + " " + problem});

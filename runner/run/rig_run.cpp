@@ -487,6 +487,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
     const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
+    pose.onCurve = world != nullptr;
     if (world != nullptr) {
       const CurvePlace place = world->NearestPlace(
           pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage);
