@@ -1,5 +1,7 @@
 """The errors the zelvar package raises, each carrying what the rig runner would print."""
 
+from __future__ import annotations
+
 
 class SceneError(ValueError):
     """A scene that is malformed or does not describe a buildable rig.
@@ -9,7 +11,7 @@ class SceneError(ValueError):
     runner's whole line, starting with the scene's name.
     """
 
-    def __init__(self, place, message, line):
+    def __init__(self, place: str, message: str, line: str) -> None:
         super().__init__(line)
         self.place = place
         self.message = message
