@@ -16,13 +16,16 @@ class SceneDescription:
     @property
     def description(self) -> str: ...
 
-# A scene, or why it cannot be read: (place, message, the reader's whole error line).
+# Why a scene cannot be read: (place, message, the reader's whole error line, (line, column) in
+# the text or None).
+_ReadError = Tuple[str, str, str, Optional[Tuple[int, int]]]
+
+# A scene, or why it cannot be read. `positions` False: the text is made from data held
+# elsewhere, and the errors give no line and column.
 def read_scene_text(
-    text: str, origin: str
-) -> Tuple[Optional[SceneDescription], Optional[Tuple[str, str, str]]]: ...
-def read_scene_file(
-    path: str,
-) -> Tuple[Optional[SceneDescription], Optional[Tuple[str, str, str]]]: ...
+    text: str, origin: str, positions: bool = True
+) -> Tuple[Optional[SceneDescription], Optional[_ReadError]]: ...
+def read_scene_file(path: str) -> Tuple[Optional[SceneDescription], Optional[_ReadError]]: ...
 
 class Frame:
     """One evaluated frame: numpy arrays with one row per vertebra, in chain order."""
