@@ -85,8 +85,12 @@ XSI_PLUGIN_CALLBACK CStatus FollowLeader_Define(CRef& in_ctxt) {
   return CStatus(0);
 }
 
-XSI_PLUGIN_CALLBACK CStatus FollowLeader_Init(CRef&) { return CStatus(0); }
-XSI_PLUGIN_CALLBACK CStatus FollowLeader_Term(CRef&) { return CStatus(0); }
+XSI_PLUGIN_CALLBACK CStatus FollowLeader_Init(CRef&) {
+  return CStatus(0);
+}
+XSI_PLUGIN_CALLBACK CStatus FollowLeader_Term(CRef&) {
+  return CStatus(0);
+}
 
 // Each evaluation: the leader's transform, raised by Height, written to the follower.
 XSI_PLUGIN_CALLBACK CStatus FollowLeader_Update(CRef& in_ctxt) {
