@@ -76,10 +76,15 @@ try {
   const shown = await page.evaluate(() => ({
     frame: window.zelvarViewer.frame(),
     label: document.getElementById('frame-number').textContent,
+    subtitle: document.getElementById('subtitle').textContent,
     vertebrae: window.zelvarViewer.vertebrae(),
   }));
   if (shown.frame !== frame) failures.push(`the page shows frame ${shown.frame}, not ${frame}`);
   if (!shown.label.includes(`frame ${frame}`)) failures.push(`frame label "${shown.label}"`);
+  // The page names the program and version that made it, as the report does.
+  if (!shown.subtitle.endsWith(`, zelvar-rig ${report.version}`)) {
+    failures.push(`subtitle "${shown.subtitle}" does not name zelvar-rig ${report.version}`);
+  }
 
   const expected = report.frames.find((f) => f.frame === frame);
   if (!expected) throw new Error(`the report has no frame ${frame}`);
