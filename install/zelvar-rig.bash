@@ -2,7 +2,7 @@
 _zelvar_rig() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
-  local options="--help --version --plugin --frame --frames --json --svg --svg-rows --svg-overlay
+  local options="--help --version --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
     --plot --plot-vertebra --gltf --html --fps --gltf-up --metres-per-unit --warnings-as-errors
     --quiet"
   case "${previous}" in
@@ -17,7 +17,7 @@ _zelvar_rig() {
     --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit)
       COMPREPLY=()
       return ;;
-    --json | --svg | --plot | --gltf | --html)
+    --json | --csv | --svg | --plot | --gltf | --html)
       COMPREPLY=($(compgen -f -- "${current}"))
       return ;;
   esac

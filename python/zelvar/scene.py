@@ -8,11 +8,14 @@ import os
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Union
 
 from . import _native
+from ._paths import file_path
 from .errors import SceneError
 
 # A path as the package takes it: a str or an os.PathLike.
 PathLike = Union[str, "os.PathLike[str]"]
 Components = Optional[Sequence[float]]
+# The place the runner's reader gives to the scene's top-level keys.
+_TOP_LEVEL = "scene"
 
 
 def _plain(value: Any) -> Any:
@@ -47,7 +50,7 @@ class Scene:
     @classmethod
     def load(cls, path: PathLike) -> Scene:
         """Reads the scene file at ``path``; the scene is named by the path as given."""
-        name = os.fspath(path)
+        name = file_path(path)
         # The runner's reader opens the file, so that what it refuses (a folder, a file beyond
         # its size limit) is refused here with its message.
         read, error = _native.read_scene_file(name)
@@ -107,7 +110,9 @@ class Scene:
                   knots: Optional[Sequence[float]] = None, translation: Components = None,
                   rotation: Components = None, quaternion: Components = None,
                   scaling: Components = None) -> Scene:
-        """Adds a curve object holding one NURBS curve through control ``points``."""
+        """Adds a curve object holding one NURBS curve of the control ``points``: the curve
+        follows them without passing through them, except the end points of the default
+        (clamped) knots."""
         record: Dict[str, Any] = {"name": name, "degree": degree, "points": points}
         if weights is not None:
             record["weights"] = weights
@@ -186,5 +191,10 @@ def _read_text(text: str, name: str) -> _native.SceneDescription:
     read, error = _native.read_scene_text(text, name, positions=False)
     if read is None:
         assert error is not None
-        raise SceneError(*error)
+        place, message, line, position = error
+        if place == _TOP_LEVEL:
+            # The reader names the top of a file "scene"; a scene made in Python is named by its
+            # own name, which the line already starts with.
+            place, line = "", f"{name}: {message}"
+        raise SceneError(place, message, line, position)
     return read
