@@ -8,7 +8,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "runner/gltf_writer.h"
+#include "runner/outputs/gltf_writer.h"
 
 namespace {
 

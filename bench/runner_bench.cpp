@@ -8,11 +8,11 @@
 #include <streambuf>
 #include <string>
 
-#include "runner/json_writer.h"
-#include "runner/rig_run.h"
+#include "runner/outputs/json_writer.h"
+#include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
-#include "runner/scene_reader.h"
-#include "runner/table_writer.h"
+#include "runner/run/rig_run.h"
+#include "runner/scene/scene_reader.h"
 
 namespace {
 

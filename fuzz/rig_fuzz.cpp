@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string_view>
 
-#include "runner/json_writer.h"
-#include "runner/rig_run.h"
-#include "runner/scene_reader.h"
-#include "runner/svg_writer.h"
-#include "runner/table_writer.h"
+#include "runner/outputs/json_writer.h"
+#include "runner/outputs/svg_writer.h"
+#include "runner/outputs/table_writer.h"
+#include "runner/run/rig_run.h"
+#include "runner/scene/scene_reader.h"
 
 // The plug-in stays mapped for the whole process: the fuzzer keeps the coverage counters of every
 // library it has seen, and would write into those of a library the host has unloaded.

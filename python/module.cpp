@@ -8,10 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "python/native_rig.h"
 #include "python/rig_pose.h"
-#include "runner/scene_reader.h"
+#include "runner/scene/scene_reader.h"
 
 namespace py = pybind11;
 
@@ -169,7 +170,12 @@ GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
 
 py::tuple ReadResult(runner::SceneReadResult read) {
   if (!read.scene) {
-    return py::make_tuple(py::none(), py::make_tuple(read.place, read.message, read.error));
+    py::object position = py::none();
+    if (read.line > 0) {
+      position = py::make_tuple(read.line, read.column);
+    }
+    return py::make_tuple(py::none(),
+                          py::make_tuple(read.place, read.message, read.error, position));
   }
   return py::make_tuple(std::move(*read.scene), py::none());
 }
@@ -196,13 +202,16 @@ PYBIND11_MODULE(_native, module) {
           "last_frame", [](const runner::SceneDescription& scene) { return scene.frames.last; })
       .def_readonly("description", &runner::SceneDescription::description);
 
-  // Each gives (scene, None) or (None, (place, message, whole error line)).
+  // Each gives (scene, None) or (None, (place, message, whole error line, (line, column) or
+  // None)). A text without positions is one made from data held elsewhere (a dict).
   module.def(
       "read_scene_text",
-      [](const std::string& text, const std::string& origin) {
-        return ReadResult(runner::ReadSceneText(text, origin));
+      [](const std::string& text, const std::string& origin, bool positions) {
+        return ReadResult(runner::ReadSceneText(
+            text, origin,
+            positions ? runner::ErrorPositions::kGiven : runner::ErrorPositions::kNone));
       },
-      py::arg("text"), py::arg("origin"));
+      py::arg("text"), py::arg("origin"), py::arg("positions") = true);
   module.def(
       "read_scene_file",
       [](const std::string& path) { return ReadResult(runner::ReadSceneFile(path)); },
@@ -308,6 +317,13 @@ PYBIND11_MODULE(_native, module) {
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
              const std::string& plotVertebra, const std::string& gltfPath,
              const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
+            for (const auto& [name, problem] :
+                 {std::pair<const char*, std::string>{"fps", runner::CheckFps(fps)},
+                  {"metres_per_unit", runner::CheckMetresPerUnit(metresPerUnit)}}) {
+              if (!problem.empty() && (!gltfPath.empty() || !htmlPath.empty())) {
+                throw py::value_error(std::string(name) + " " + problem);
+              }
+            }
             WriteTargets targets;
             targets.jsonPath = jsonPath;
             targets.svgPath = svgPath;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <optional>
 
-#include "runner/html_writer.h"
-#include "runner/json_writer.h"
+#include "runner/outputs/html_writer.h"
+#include "runner/outputs/json_writer.h"
 #include "runner/rig_sink.h"
 
 namespace zelvar_python {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "python/rig_pose.h"
-#include "runner/gltf_writer.h"
-#include "runner/plot_writer.h"
-#include "runner/rig_run.h"
-#include "runner/scene_description.h"
-#include "runner/svg_writer.h"
+#include "runner/outputs/gltf_writer.h"
+#include "runner/outputs/plot_writer.h"
+#include "runner/outputs/svg_writer.h"
+#include "runner/run/rig_run.h"
+#include "runner/scene/scene_description.h"
 
 namespace zelvar_python {
 

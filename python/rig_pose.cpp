@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/curves/fcurve.h"
-#include "runner/animated_value.h"
+#include "runner/scene/animated_value.h"
 
 namespace zelvar_python {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "runner/scene_description.h"
+#include "runner/scene/scene_description.h"
 #include "sdk/scene/value.h"
 
 namespace zelvar_python {

@@ -5,18 +5,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
-#include "runner/gltf_writer.h"
-#include "runner/html_writer.h"
-#include "runner/json_writer.h"
-#include "runner/plot_writer.h"
-#include "runner/rig_run.h"
+#include "runner/outputs/gltf_writer.h"
+#include "runner/outputs/html_writer.h"
+#include "runner/outputs/json_writer.h"
+#include "runner/outputs/plot_writer.h"
+#include "runner/outputs/svg_writer.h"
+#include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
-#include "runner/scene_reader.h"
-#include "runner/svg_writer.h"
-#include "runner/table_writer.h"
+#include "runner/run/rig_run.h"
+#include "runner/scene/scene_reader.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
                  ".glb, JSON for .gltf");
   app.add_option("--html", options.htmlPath,
                  "Write a self-contained HTML page that plays the rig in a browser");
+  // The rates are checked by PrepareExports, whose message prints the bounds readably.
   app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
   app.add_option("--gltf-up", options.up,
                  "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
@@ -73,7 +74,6 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
 }
 
@@ -90,6 +90,14 @@ bool CheckOutputPath(const std::string& path, const char* what) {
 // Completes the export options and checks their paths before the run: a wrong name is a usage
 // error, a path that cannot be written an output failure.
 int PrepareExports(ExportOptions& options) {
+  for (const auto& [name, error] :
+       {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
+        {"--metres-per-unit", runner::CheckMetresPerUnit(options.gltf.metresPerUnit)}}) {
+    if (!error.empty()) {
+      std::cerr << "zelvar-rig: error: " << name << " " << error << "\n";
+      return runner::kExitUsage;
+    }
+  }
   options.gltf.up =
       options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
   if (!options.gltfPath.empty()) {

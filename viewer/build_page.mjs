@@ -48,7 +48,7 @@ function literal(text) {
 writeFileSync(
   outPath,
   `// Generated from viewer/page.html and viewer/viewer.js by viewer/build_page.mjs.\n` +
-    `#include "runner/viewer_page.h"\n\nnamespace runner {\n\n` +
+    `#include "runner/outputs/viewer_page.h"\n\nnamespace runner {\n\n` +
     `const char kViewerPageHead[] =\n${literal(head)};\n\n` +
     `const char kViewerPageTail[] =\n${literal(tail)};\n\n}  // namespace runner\n`,
 );

@@ -58,9 +58,10 @@ def _check_rows(rows, name):
 
 
 def _export_options(fps, up, metres_per_unit):
+    # The native writer checks their ranges, as the runner does.
     for name, value in (("fps", fps), ("metres_per_unit", metres_per_unit)):
-        if isinstance(value, bool) or not isinstance(value, (int, float)) or not value > 0:
-            raise ValueError(f"{name} takes a positive number, got {value!r}")
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise ValueError(f"{name} takes a number, got {value!r}")
     if not isinstance(up, str) or up.upper() not in ("Y", "Z"):
         raise ValueError(f'up takes "Y" or "Z", got {up!r}')
     return {"fps": float(fps), "z_up": up.upper() == "Z", "metres_per_unit": float(metres_per_unit)}

@@ -166,8 +166,9 @@ class Scene:
 
 
 def _read_text(text, name):
-    read, error = _native.read_scene_text(text, name)
+    # The text is made from the scene's dict: a line and column in it would point at nothing the
+    # user wrote, so the errors name the place alone.
+    read, error = _native.read_scene_text(text, name, positions=False)
     if error is not None:
-        place, message, line = error
-        raise SceneError(place, message, line)
+        raise SceneError(*error)
     return read

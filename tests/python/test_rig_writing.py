@@ -91,3 +91,15 @@ def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_ri
         zelvar.Rig("examples/tail_by_index.json").write_plot(tmp_path / "written.svg",
                                                              vertebra="tial4")
     assert done.stderr.endswith(f"zelvar-rig: error: {raised.value}\n")
+
+
+@pytest.mark.parametrize("method", ["write_gltf", "write_html"])
+@pytest.mark.parametrize("fps", [float("nan"), float("inf"), 1e308, 1.1e30, 9e-31, 0.0])
+def test_a_frame_rate_that_cannot_give_increasing_times_raises(method, fps, tmp_path,
+                                                               in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    path = tmp_path / ("rig.glb" if method == "write_gltf" else "rig.html")
+    with pytest.raises(ValueError, match=r"fps .*from 1e-30 to 1e\+30") as raised:
+        getattr(rig, method)(path, fps=fps)
+    assert len(str(raised.value)) < 120
+    assert not path.exists()

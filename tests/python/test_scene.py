@@ -58,7 +58,11 @@ def test_a_bad_dict_raises_as_its_file_does(name, tmp_path):
     with pytest.raises(zelvar.SceneError) as raised:
         zelvar.Rig(zelvar.Scene.from_dict(json.loads(BAD_SCENES[name]), name="mine"))
     assert (raised.value.place, raised.value.message) == (from_file.place, from_file.message)
-    assert str(raised.value).startswith("mine: ")
+    # A dict has no lines: its error names the place alone, where the file's names the line too.
+    assert str(raised.value).startswith(f"mine: {from_file.place}: ")
+    assert raised.value.position is None
+    # The reader names the file's line; the knots are refused later, by the host's curve.
+    assert (from_file.position is None) == (name == "knots")
 
 
 def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
@@ -66,7 +70,9 @@ def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
     path.write_text(BAD_SCENES["unknown_key"])
     error = scene_error(str(path))
     assert error.place == "objects[1]"
-    assert error.message.startswith('unknown key "rotaton"')
+    assert error.message.startswith('unknown key "rotaton"; did you mean "rotation"?')
+    assert error.position == (1, 48)
+    assert str(error).startswith(f"{path}:1:48: objects[1]: ")
 
 
 @pytest.mark.parametrize("name", ["nothing.json", "folder.json"])

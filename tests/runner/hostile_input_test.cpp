@@ -172,6 +172,9 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
       Replace(Replace(kRig, R"({"name": "base"})", R"({"name": "ba\u0001se\u001b"})"),
               R"("base.kine.global")", R"("ba\u0001se\u001b.kine.global")");
   std::string deep = "{\"objects\": " + std::string(100, '[') + std::string(100, ']') + "}";
+  const std::string narrowSpan =
+      Replace(kRig, R"([0, 10, 0]]})",
+              R"([0, 10, 0]], "degree": 1, "knots": [0, 0, 0.3, 0.3000000000001, 1, 1]})");
 
   const fs::path farSvg = folder / "far.svg";
   const fs::path farPlot = folder / "far_plot.svg";
@@ -191,6 +194,9 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
        "the scene file is too large (more than 64 MiB)"},
       {"a folder as the scene", Quoted(folder.string()), 2,
        "cannot read the scene file: it is a folder"},
+      {"a knot span too narrow for its knot values", Quoted(SceneFile("narrow.json", narrowSpan)),
+       2,
+       "the curve cannot be built: knot span 2, from 0.29999999999999999 to 0.30000000000010002"},
       {"a scene nested without end", Quoted(SceneFile("deep.json", deep)), 2,
        "malformed JSON: nested more than 64 levels deep"},
       {"a pipe as the plug-in", rig + " --plugin '" + pluginFifo + "'", 3,

@@ -1,0 +1,106 @@
+#pragma once
+// The rig as a glTF 2.0 asset that other 3D tools open and play: a node per vertebra, base and
+// target, named as in the scene, their global transforms animated frame by frame, an axes mesh on
+// each of them, and the curve as a line strip that moves with morph targets.
+//
+// Axes and units. glTF is right-handed, Y up, in metres. The scene is right-handed too; its
+// numbers are written unchanged into the nodes, which hang under one root node ("scene") that
+// carries the mapping onto glTF: a scene whose up axis is Z is turned by -90 degrees about X
+// (scene +Z becomes glTF +Y, scene +Y becomes glTF -Z), and the root scales scene units to
+// metres. With the defaults (Y up, one metre per unit) the root is the identity. Each node's
+// extras name its role: "vertebra", "base or target" or "curve".
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runner/outputs/curve_shapes.h"
+#include "runner/rig_report.h"
+#include "runner/rig_sink.h"
+
+namespace runner {
+
+enum class SceneUp { kY, kZ };
+
+// The frame rates an animation may have (a round choice): within them every run of up to millions
+// of frames has finite, increasing single-precision times, beyond them some runs do not.
+inline constexpr double kMinFps = 1e-30;
+inline constexpr double kMaxFps = 1e30;
+// Empty when `fps` lies within kMinFps and kMaxFps, else what the rate must be and what it was.
+std::string CheckFps(double fps);
+// Empty when `metresPerUnit` is positive and finite, else what it must be and what it was.
+std::string CheckMetresPerUnit(double metresPerUnit);
+
+struct GltfOptions {
+  double fps = 24.0;  // an evaluated frame F is at the time F / fps seconds
+  SceneUp up = SceneUp::kY;
+  double metresPerUnit = 1.0;
+};
+
+// A warning of the run with the frame it was found in (none for warnings of the setup).
+struct FrameWarning {
+  std::optional<int> frame;
+  std::string message;
+};
+
+// Keeps a run's samples as the asset stores them: each frame's translation, rotation and scaling
+// of every node as single-precision floats, and the curve's shape at up to kMaxCurveShapes
+// frames (all of them in a shorter run; else those where it moves most, see CurveShapes). Nothing
+// else of a frame is kept, so a run of V vertebrae over F frames holds about 40 * (V + 2) * F
+// bytes. Feed it a run as a sink (or Replay a kept report into it), then write it.
+class GltfWriter : public RigSink {
+ public:
+  // The curve's shape is kept at every frame up to this many frames, else at this many frames;
+  // in between, viewers blend the shapes linearly.
+  static constexpr std::size_t kMaxCurveShapes = 128;
+
+  explicit GltfWriter(const GltfOptions& options);
+  void Begin(const RigHeader& header) override;
+  void Frame(const FrameReport& frame) override;
+  void End(const RigEnding& ending) override;
+
+  // The asset as binary glTF (.glb). False when the stream fails or the asset is too large for
+  // the format (4 GiB).
+  bool WriteGlb(std::ostream& out) const;
+  // The asset as a .gltf JSON document, its buffer embedded as a base64 data URI.
+  bool WriteGltfJson(std::ostream& out) const;
+
+  const RigHeader& Header() const { return header_; }
+  // The run's warnings, each with its frame; setup warnings first.
+  const std::vector<FrameWarning>& Warnings() const { return warnings_; }
+  std::size_t FrameCount() const { return framesSeen_; }
+
+ private:
+  struct Node {
+    std::string name;
+    bool isVertebra = true;
+  };
+  struct Document;
+  Document Build() const;
+  void Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
+              const Vector3& scaling);
+
+  GltfOptions options_;
+  RigHeader header_;
+  std::size_t framesSeen_ = 0;
+  std::vector<Node> nodes_;  // vertebrae of the first frame, then its base and target
+  // Frame after frame, node after node: translation (x, y, z), rotation (x, y, z, w), scaling.
+  std::vector<float> samples_;
+  std::vector<int> frameNumbers_;
+  std::string curveName_;
+  std::size_t curvePointCount_ = 0;
+  CurveShapes curveShapes_{kMaxCurveShapes};  // placed by frame index
+  double axisLength_ = 1.0;                   // of the vertebra axes mesh, in scene units
+  std::vector<FrameWarning> warnings_;
+};
+
+// Whether `path` ends in .glb or .gltf (in any case); `binary` tells which.
+bool IsGltfFileName(const std::string& path, bool* binary = nullptr);
+
+// Writes `writer`'s asset to `path`: binary glTF for a name ending in .glb, JSON glTF with the
+// buffer embedded for .gltf. False, with `error` set, when the name has another extension or the
+// file cannot be written.
+bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error);
+
+}  // namespace runner

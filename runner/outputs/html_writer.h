@@ -1,0 +1,17 @@
+#pragma once
+// The rig as one self-contained HTML page that plays it in a browser, offline: the viewer (three.js
+// and its script) with the rig's glTF asset and warnings embedded.
+#include <ostream>
+#include <string>
+
+#include "runner/outputs/gltf_writer.h"
+
+namespace runner {
+
+// Writes the page of the run `rig` has kept. False when the stream fails or the asset is too large.
+bool WriteViewerPage(const GltfWriter& rig, std::ostream& out);
+
+// Writes the page to `path`; false, with `error` set, when it cannot be written.
+bool WriteViewerFile(const GltfWriter& rig, const std::string& path, std::string& error);
+
+}  // namespace runner

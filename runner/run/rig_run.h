@@ -1,0 +1,151 @@
+#pragma once
+// Runs a rig: builds its scene in a stand-in host, loads the plug-in library, runs the scene's
+// commands through it, evaluates every chosen frame and reports what the spine did.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "runner/checks/curve_place.h"
+#include "runner/checks/spine_checks.h"
+#include "runner/scene/scene_builder.h"
+#include "spine/release.h"
+
+#include "runner/rig_report.h"
+#include "runner/rig_sink.h"
+#include "runner/scene/scene_description.h"
+
+namespace runner {
+
+// The runner's exit codes; each class of failure has its own.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,         // the command line is wrong
+  kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
+  kExitPluginFailed = 3,  // the plug-in library does not load
+  kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
+  kExitOutputFailed = 5,  // an output file cannot be written
+  kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
+};
+
+struct RunOptions {
+  std::string pluginPath;
+  std::optional<FrameRange> frames;  // replaces the scene file's frames when given
+  int curveSamples = 161;            // points of the curve kept per frame for the picture; 0: none
+};
+
+struct RunOutcome {
+  int exitCode = kExitSuccess;
+  std::string error;             // one line, when exitCode is not kExitSuccess
+  std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
+};
+
+// A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and
+// the scene's commands run. Frames are then evaluated one at a time, in any order.
+class Rig {
+ public:
+  // Builds `scene` (read from the file `sceneName`) and runs its commands at the first frame, in
+  // the order of the file. Null on a failure, with `outcome` saying why. Never throws.
+  static std::unique_ptr<Rig> Start(const SceneDescription& scene, const std::string& sceneName,
+                                    const RunOptions& options, RunOutcome& outcome);
+  ~Rig();
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  const RigHeader& Header() const { return header_; }
+  // Sets the keyed values to `frame`, evaluates the scene graph and reports every vertebra, with
+  // the warnings of this frame (the checks compare with the frame evaluated before).
+  FrameReport Evaluate(int frame);
+  // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
+  // into one report allocates nothing per frame once the first is done.
+  void Evaluate(int frame, FrameReport& report);
+  // Sets the keyed values to `frame` and evaluates the scene graph, and measures and reports
+  // nothing: the host's and the plug-in's share of Evaluate. Afterwards the host's log holds the
+  // lines of this evaluation alone (earlier frames' lines are in their reports).
+  host::EvaluationReport Pose(int frame);
+  // Unloads the plug-in and gives the teardown log and the warnings of the run: all of the setup,
+  // the first kMaxListedWarnings that the evaluations found and the first kMaxListedWarnings of
+  // the checks, followed by one warning that counts the rest (each frame's report holds all of its
+  // own). Evaluate must not be called after it.
+  RigEnding Finish();
+  // How many warnings the run has had so far, also those the ending does not list.
+  std::size_t WarningCount() const;
+  // The host the rig lives in, for callers that pose the scene between evaluations.
+  host::Host& GetHost() { return *host_; }
+  // Runs `setter` on every Evaluate after the keyed values are set to the frame and before the
+  // scene is evaluated, so that what a caller poses holds over the scene's keys.
+  void AddFrameSetter(std::function<void(double frame)> setter) {
+    built_.animation.push_back(std::move(setter));
+  }
+
+  // So that a run's memory stays bounded however many frames warn, the ending lists this many
+  // warnings of the evaluations, and as many of the checks, at most.
+  static constexpr std::size_t kMaxListedWarnings = 1000;
+
+ private:
+  struct CurveEntry;
+  // The full name of the blob an operator reads or writes, made when the blob is first seen.
+  struct ChainName {
+    host::ItemHandle blob;
+    std::string name;
+  };
+  Rig();
+  // Resolves once, after the commands ran, what each frame needs of the operators.
+  void ResolveOperators();
+  // The kinematic state operator `op` (its index in created_) writes, or null.
+  host::KinematicState* WrittenState(std::size_t op) const;
+  // Where in curves_ the sampled world curve of `curve` through `matrix` in this frame is: the
+  // previous frame's when the curve kept its revision and matrix, else built on first use.
+  std::size_t WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
+  // The sampled world curve that operator `op` reads (a curve on input 0, the curve object's
+  // global transform on input 1) in this frame, or null when it reads no curve.
+  const WorldCurve* FrameCurveOf(const host::Operator& op);
+  // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
+  const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
+  // Keeps `warning` in `list` for the ending while the list is short, else counts it.
+  void List(std::vector<RigWarning>& list, const RigWarning& warning);
+
+  std::unique_ptr<host::Host> host_;
+  RunOptions options_;
+  RigHeader header_;
+  BuiltScene built_;
+  std::vector<host::ItemHandle> created_;  // the operators the commands made
+  // Per operator of created_: the kinematic state it writes (none for other operators), that
+  // state's write count before this frame's evaluation, and whether it was written in the frame.
+  std::vector<host::ItemHandle> writtenStates_;
+  std::vector<std::uint64_t> writesBefore_;
+  std::vector<char> written_;
+  std::vector<CurveEntry> curves_;          // the world curves of this frame
+  std::vector<CurveEntry> previousCurves_;  // those of the frame before
+  // The inputs that this frame's operators read a curve on (the serials of their items, 0 for
+  // none), and which of curves_ they give.
+  struct CurveRead {
+    std::uint64_t primitive;
+    std::uint64_t object;
+    bool hasCurve;
+    std::size_t world;  // index into curves_, when hasCurve
+  };
+  std::vector<CurveRead> curveReads_;
+  std::vector<ChainName> chainNames_;  // per operator of created_
+  int pluginId_ = 0;
+  spine::Release release_ = spine::Release::V1_7;  // the plug-in's arithmetic of placement
+  std::vector<RigWarning> setupWarnings_;
+  std::vector<RigWarning> evaluationWarnings_;
+  std::vector<RigWarning> checkWarnings_;
+  std::size_t unlistedWarnings_ = 0;  // warnings of the frames past the listed ones
+  std::set<std::string> reportedCycles_;
+  std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
+  SpineChecker checker_;
+};
+
+// Runs `scene` (read from the file `sceneName`). Commands run once, at the first frame, in the
+// order of the file; then each frame is evaluated in turn and handed to `sink` at once. The sink
+// hears nothing when the run fails before its first frame (exitCode says why). Never throws.
+RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
+                  const RunOptions& options, RigSink& sink);
+
+}  // namespace runner
