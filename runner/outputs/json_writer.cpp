@@ -43,18 +43,8 @@ std::string Indented(const json& value, int level) {
 // replaced invalid UTF-8 come out as a dumped document has them.
 class FrameText {
  public:
-  using KeptNumber = JsonWriter::KeptNumber;
-  // A vertebra's numbers: its percentage, position, quaternion, angles and scaling.
-  static constexpr std::size_t kNumbersPerVertebra =
-      1 + std::tuple_size_v<decltype(VertebraPose::position)> +
-      std::tuple_size_v<decltype(VertebraPose::rotation)> +
-      std::tuple_size_v<decltype(VertebraPose::rotationDegrees)> +
-      std::tuple_size_v<decltype(VertebraPose::scaling)>;
-
-  // `kept` holds kNumbersPerVertebra numbers for every vertebra of the frame.
-  FrameText(std::string& text, KeptNumber* kept)
+  explicit FrameText(std::string& text)
       : text_(text),
-        kept_(kept),
         serializer_(nlohmann::detail::output_adapter<char>(text), ' ',
                     json::error_handler_t::replace) {}
 
@@ -76,7 +66,6 @@ class FrameText {
     });
     text_ += ',';
     Key("vertebrae", kMargin + 2);
-    KeptNumber* kept = kept_;
     List(frame.vertebrae, kMargin + 2, [&](const VertebraPose& pose, int indent) {
       const int inner = indent + 2;
       text_ += '{';
@@ -86,7 +75,7 @@ class FrameText {
       Buffer rest;
       rest.Text(",");
       rest.Key("percentage", inner);
-      rest.Number(pose.percentage, *kept++);
+      rest.Number(pose.percentage);
       auto numbers = [&](const char* key, const auto& values) {
         rest.Text(",");
         rest.Key(key, inner);
@@ -96,7 +85,7 @@ class FrameText {
           rest.Text(separator);
           separator = ",";
           rest.Line(inner + 2);
-          rest.Number(value, *kept++);
+          rest.Number(value);
         }
         rest.Line(inner);
         rest.Text("]");
@@ -149,23 +138,17 @@ class FrameText {
       Text(key);
       Text("\": ");
     }
-    // `kept` is the number's text in the frame before, and becomes its text now.
-    void Number(double value, KeptNumber& kept) {
+    void Number(double value) {
       if (!std::isfinite(value)) {
         Text("null");
         return;
       }
-      std::uint64_t bits;
-      std::memcpy(&bits, &value, sizeof bits);
-      if (kept.size == 0 || kept.bits != bits) {
-        char* end = nlohmann::detail::to_chars(kept.text, kept.text + sizeof kept.text, value);
-        kept.bits = bits;
-        kept.size = static_cast<unsigned char>(end - kept.text);
-      }
-      Text(std::string_view(kept.text, kept.size));
+      end_ = nlohmann::detail::to_chars(end_, end_ + kNumberRoom, value);
     }
 
    private:
+    // The longest number the serializer writes ("-2.2250738585072014e-308") is 24 characters.
+    static constexpr std::ptrdiff_t kNumberRoom = 32;
     // 14 numbers, each on a line of its own, with six keys and their brackets: under 1000.
     std::array<char, 2048> data_;
     char* end_ = data_.data();
@@ -190,7 +173,6 @@ class FrameText {
   }
 
   std::string& text_;
-  KeptNumber* kept_;
   nlohmann::detail::serializer<json> serializer_;
 };
 
@@ -213,8 +195,7 @@ void JsonWriter::Begin(const RigHeader& header) {
 
 void JsonWriter::Frame(const FrameReport& frame) {
   text_ = frames_++ == 0 ? "\n    " : ",\n    ";
-  kept_.resize(frame.vertebrae.size() * FrameText::kNumbersPerVertebra);
-  FrameText(text_, kept_.data()).Write(frame);
+  FrameText(text_).Write(frame);
   out_ << text_;
 }
 
