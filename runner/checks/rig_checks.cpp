@@ -315,6 +315,11 @@ void CheckGraph(const std::vector<CommandRun>& runs, std::vector<Finding>& findi
   }
 }
 
+std::string RangeText(const host::ParameterDefinition& definition) {
+  return "outside its range " + definition.minValue.GetAsText().Str() + " to " +
+         definition.maxValue.GetAsText().Str();
+}
+
 }  // namespace
 
 std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<CommandRun>& runs) {
@@ -346,6 +351,16 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
   return warnings;
 }
 
+std::string RangeWarning(const std::string& what, const host::ParameterDefinition& definition,
+                         const std::string& name, const XSI::CValue& given) {
+  const XSI::CValue used = host::ClampToRange(definition, given);
+  if (used == given) {
+    return {};
+  }
+  return what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " +
+         RangeText(definition) + "; the host uses " + used.GetAsText().Str();
+}
+
 std::vector<RigWarning> CheckParameterRange(const std::string& what, const host::Operator& op,
                                             const std::string& name, const AnimatedParameter& value,
                                             const FrameRange& frames) {
@@ -353,18 +368,16 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
   if (definition == nullptr) {
     return {};
   }
-  const std::string range = "outside its range " + definition->minValue.GetAsText().Str() + " to " +
-                            definition->maxValue.GetAsText().Str();
   if (!value.IsAnimated()) {
-    const XSI::CValue given = value.At(frames.first);
-    const XSI::CValue used = host::ClampToRange(*definition, given);
-    if (used == given) {
+    std::string warning = RangeWarning(what, *definition, name, value.At(frames.first));
+    if (warning.empty()) {
       return {};
     }
-    return {{what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " + range +
-             "; the host uses " + used.GetAsText().Str()}};
+    return {{std::move(warning)}};
   }
-  std::optional<RigWarning> first;
+  const std::string range = RangeText(*definition);
+  // The first frame outside the range, as text (empty for none).
+  std::string first;
   std::size_t outside = 0;
   const long long count = static_cast<long long>(frames.last) - frames.first + 1;
   for (long long i = 0; i < count; ++i) {
@@ -373,20 +386,18 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
     const XSI::CValue used = host::ClampToRange(*definition, given);
     if (used != given) {
       ++outside;
-      if (!first) {
-        first =
-            RigWarning{what + ": the keyed parameter " + name + " is " + given.GetAsText().Str() +
-                       " at frame " + std::to_string(frames.first + i) + ", " + range +
-                       "; the host uses " + used.GetAsText().Str()};
+      if (first.empty()) {
+        first = what + ": the keyed parameter " + name + " is " + given.GetAsText().Str() +
+                " at frame " + std::to_string(frames.first + i) + ", " + range +
+                "; the host uses " + used.GetAsText().Str();
       }
     }
   }
-  if (!first) {
+  if (first.empty()) {
     return {};
   }
-  first->message += " (" + std::to_string(outside) + " of the " + std::to_string(count) +
-                    " frames are outside the range)";
-  return {*first};
+  return {RigWarning{first + " (" + std::to_string(outside) + " of the " + std::to_string(count) +
+                     " frames are outside the range)"}};
 }
 
 }  // namespace runner

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <unordered_map>
 
 #include "runner/outputs/base64_stream.h"
+#include "runner/outputs/output_file.h"
 
 namespace runner {
 namespace {
@@ -275,6 +275,7 @@ void GltfWriter::Begin(const RigHeader& header) {
   curveShapes_ = CurveShapes(kMaxCurveShapes);
   curvePointCount_ = 0;
   warnings_.clear();
+  warningRuns_ = WarningRuns();
 }
 
 void GltfWriter::Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
@@ -398,8 +399,15 @@ void GltfWriter::Frame(const FrameReport& frame) {
     curveShapes_.Add(static_cast<double>(framesSeen_), std::move(shape));
   }
   frameNumbers_.push_back(frame.frame);
+  // A finding that holds over frames is listed once, at the first of them, as the ending is.
   for (const RigWarning& warning : frame.warnings) {
-    warnings_.push_back({frame.frame, warning.message});
+    std::string message;
+    if (const std::optional<std::size_t> into = warningRuns_.Continue(warning, message)) {
+      warnings_[*into].message = std::move(message);
+    } else {
+      warningRuns_.Opened(warning, warnings_.size());
+      warnings_.push_back({frame.frame, warning.message});
+    }
   }
   ++framesSeen_;
 }
@@ -672,25 +680,27 @@ bool IsGltfFileName(const std::string& path, bool* binary) {
   return glb || endsWith(".gltf");
 }
 
-bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
+bool WriteGltfAs(const GltfWriter& writer, const std::string& path, std::ostream& out) {
   bool binary = false;
-  if (!IsGltfFileName(path, &binary)) {
+  IsGltfFileName(path, &binary);
+  return binary ? writer.WriteGlb(out) : writer.WriteGltfJson(out);
+}
+
+bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
+  if (!IsGltfFileName(path)) {
     error = "the glTF file's name must end in .glb (binary) or .gltf (JSON): " + path;
     return false;
   }
-  std::ofstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot write the glTF asset to " + path;
+  const std::unique_ptr<OutputFile> file = OutputFile::Open(path, "glTF asset", error);
+  if (file == nullptr) {
     return false;
   }
-  const bool written = binary ? writer.WriteGlb(file) : writer.WriteGltfJson(file);
-  file.close();
-  if (!written || !file) {
+  if (!WriteGltfAs(writer, path, file->Stream())) {
     error = "cannot write the glTF asset to " + path +
-            (written ? "" : " (the stream failed, or the asset passes 4 GiB)");
+            " (the stream failed, or the asset passes 4 GiB)";
     return false;
   }
-  return true;
+  return FinishAndCommit({file.get()}, error);
 }
 
 }  // namespace runner

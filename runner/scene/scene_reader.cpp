@@ -15,6 +15,7 @@
 
 #include "runner/scene/json_positions.h"
 #include "runner/scene/nearest_name.h"
+#include "runner/scene/setting_kinds.h"
 #include "runner/scene/vertebra_chain.h"
 
 namespace runner {
@@ -783,11 +784,15 @@ SceneDescription ReadDocument(const json& document) {
     }
   }
   CheckNames(scene);
+  if (std::optional<SettingKindError> wrong = FitSettingKinds(scene)) {
+    Fail(wrong->place, wrong->message);
+  }
   return scene;
 }
 
 // The steps that a place of the messages above ("curves[0].points[2]", made by Member and
-// Element) names in the document, as far as they lead; `whole` tells whether they name it all.
+// Element; "vertebrae (vertebra 3)" for a record of a short form) names in the document, as far
+// as they lead; `whole` tells whether they name it all.
 JsonPath PathOfPlace(const json& document, const std::string& place, bool& whole) {
   JsonPath path;
   whole = true;
@@ -824,7 +829,8 @@ JsonPath PathOfPlace(const json& document, const std::string& place, bool& whole
       const std::size_t after = from + key.size();
       if ((best == nullptr || key.size() > best->size()) &&
           place.compare(from, key.size(), key) == 0 &&
-          (after == place.size() || place[after] == '.' || place[after] == '[')) {
+          (after == place.size() || place[after] == '.' || place[after] == '[' ||
+           place[after] == ' ')) {
         best = &key;
       }
     }

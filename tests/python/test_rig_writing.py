@@ -83,6 +83,15 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_gltf(tmp_path / "rig.glb", up="X")
 
 
+def test_a_failed_write_leaves_the_earlier_file_and_no_other(tmp_path, in_source_dir):
+    chart = tmp_path / "chart.svg"
+    chart.write_text("earlier")
+    with pytest.raises(ValueError):
+        zelvar.Rig("examples/tail_by_index.json").write_plot(chart, vertebra="tial4")
+    assert chart.read_text() == "earlier"
+    assert [path.name for path in tmp_path.iterdir()] == ["chart.svg"]
+
+
 def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_rig, tmp_path,
                                                                        in_source_dir):
     done = zelvar_rig("examples/tail_by_index.json", "--quiet", "--plot-vertebra", "tial4",
@@ -90,7 +99,34 @@ def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_ri
     with pytest.raises(ValueError) as raised:
         zelvar.Rig("examples/tail_by_index.json").write_plot(tmp_path / "written.svg",
                                                              vertebra="tial4")
-    assert done.stderr.endswith(f"zelvar-rig: error: {raised.value}\n")
+    # The same message, each naming the argument its caller gave.
+    message = str(raised.value)
+    assert message.startswith("write_plot(vertebra='tial4'): ")
+    assert done.stderr.endswith(
+        "zelvar-rig: error: --plot-vertebra: " + message.partition("): ")[2] + "\n")
+
+
+@pytest.mark.parametrize("write", [
+    lambda rig, path: rig.write_json(path),
+    lambda rig, path: rig.write_svg(path),
+    lambda rig, path: rig.write_plot(path),
+    lambda rig, path: rig.write_gltf(path),
+    lambda rig, path: rig.write_html(path),
+    lambda rig, path: zelvar.Rig("examples/straight_spine.json", plugin=path),
+    lambda rig, path: zelvar.Scene.load(path),
+], ids=["json", "svg", "plot", "gltf", "html", "plugin", "scene"])
+def test_a_path_holding_nul_raises_value_error_and_touches_no_file(write, tmp_path,
+                                                                   in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    # The part before the NUL names a file that exists: it must be neither read nor written.
+    before = tmp_path / "a.glb"
+    before.write_bytes(b"kept")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        write(rig, str(before) + "\0.json")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        write(rig, (str(before) + "\0.json").encode())
+    assert before.read_bytes() == b"kept"
+    assert sorted(tmp_path.iterdir()) == [before]
 
 
 @pytest.mark.parametrize("method", ["write_gltf", "write_html"])
