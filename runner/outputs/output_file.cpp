@@ -145,6 +145,7 @@ struct OutputFile::State {
   fs::path temporary;  // empty when written directly
   int slot = -1;       // where the temporary file is kept for a signal handler
   int descriptor = -1;
+  bool finished = false;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
 };
@@ -242,6 +243,7 @@ std::ostream& OutputFile::Stream() {
 
 bool OutputFile::Finish(std::string& error) {
   State& state = *state_;
+  state.finished = true;
   state.stream.flush();
   int reason = state.buffer.Error();
   // The data is left to the system to store: a run's outputs can be made again, so no fsync.
@@ -258,6 +260,9 @@ bool OutputFile::Finish(std::string& error) {
 
 bool OutputFile::Commit(std::string& error) {
   State& state = *state_;
+  if (!state.finished && !Finish(error)) {
+    return false;
+  }
   if (state.temporary.empty()) {
     return true;
   }
