@@ -175,6 +175,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
     state->buffer.Attach(STDOUT_FILENO);
     return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
   }
+  if (path.find('\0') != std::string::npos) {
+    // The system would take the path to end there and write another file.
+    error = "cannot write the " + what + ": its path holds a NUL character";
+    return nullptr;
+  }
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) {

@@ -160,6 +160,11 @@ TEST(OutputFile, RefusesAPathThatCannotBeWritten) {
     EXPECT_EQ(OutputFile::Open(c.path, "chart", error), nullptr) << c.path;
     EXPECT_EQ(error, "cannot write the chart to " + c.path + ": " + c.reason);
   }
+  std::string error;
+  EXPECT_EQ(
+      OutputFile::Open((folder / "a").string() + std::string(1, '\0') + ".json", "chart", error),
+      nullptr);
+  EXPECT_EQ(error, "cannot write the chart: its path holds a NUL character");
   EXPECT_EQ(Listing(folder), std::set<std::string>{});
 }
 
