@@ -42,16 +42,22 @@ def frame_range(frames, default):
     """(first, last) of ``frames``: None (``default``), a frame number, or a range of step 1."""
     if frames is None:
         frames = default
+    given = frames
+    wrong = f"frames are a frame number or consecutive increasing frames, got {given!r}"
     if isinstance(frames, bool) or not isinstance(frames, (int, range)):
-        frames = list(frames)
-        if frames and frames == list(range(frames[0], frames[0] + len(frames))):
+        try:
+            frames = list(frames)
+        except TypeError:
+            raise TypeError(wrong) from None
+        if frames and all(isinstance(f, int) and not isinstance(f, bool) for f in frames) and \
+                frames == list(range(frames[0], frames[0] + len(frames))):
             frames = range(frames[0], frames[0] + len(frames))
         else:
-            raise ValueError("frames are a frame number or consecutive increasing frames")
+            raise ValueError(wrong)
     if isinstance(frames, int):
         frames = range(frames, frames + 1)
     if frames.step != 1 or len(frames) == 0:
-        raise ValueError("frames are a frame number or consecutive increasing frames")
+        raise ValueError(wrong)
     if len(frames) > MAX_FRAMES:
         raise ValueError(f"at most {MAX_FRAMES} frames at once, got {len(frames)}")
     return frames.start, frames.stop - 1
