@@ -1,5 +1,6 @@
 // zelvar-rig: runs a rig scene file through a spine plug-in library in the stand-in host and
 // reports what the spine does, as a table, as JSON and as a picture.
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,6 +18,9 @@
 #include "runner/rig_sink.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
+#ifdef ZELVAR_SERVE
+#include "runner/serve/viewer_server.h"
+#endif
 
 namespace {
 
@@ -87,11 +91,14 @@ bool CheckOutputPath(const std::string& path, const char* what) {
   return true;
 }
 
+runner::SceneUp SceneUpOf(const std::string& up) {
+  return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+}
+
 // Completes the export options and checks their paths before the run: a wrong name is a usage
 // error, a path that cannot be written an output failure.
 int PrepareExports(ExportOptions& options) {
-  options.gltf.up =
-      options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+  options.gltf.up = SceneUpOf(options.up);
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
       std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
@@ -134,6 +141,24 @@ bool OpenOutput(const std::string& path, std::ofstream& file, const char* what) 
   }
   return true;
 }
+
+// What one run reads and writes, as the command line asks.
+struct RunRequest {
+  std::string scenePath;
+  runner::RunOptions options;
+  std::string jsonPath;
+  std::string svgPath;
+  runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
+  ExportOptions exports;
+  bool warningsAsErrors = false;
+  bool quiet = false;
+};
+
+// Reads the scene, runs it and writes every output asked for, handing the run to `page` too when
+// given; prints what went wrong and returns the exit code.
+int RunOnce(const RunRequest& request, runner::RigSink* page);
 
 }  // namespace
 
@@ -186,6 +211,15 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table on the standard output");
+  bool serve = false;
+  int port = 0;
+  CLI::Option* serveOption = app.add_flag(
+      "--serve", serve,
+      "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
+      "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(CLI::Range(1, 65535))
+      ->needs(serveOption);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -196,7 +230,7 @@ int main(int argc, char** argv) {
   runner::RunOptions options;
   options.pluginPath = pluginPath;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
-  if (svgPath.empty() && !exports.Wanted()) {
+  if (svgPath.empty() && !exports.Wanted() && !serve) {
     options.curveSamples = 0;
   }
   if (frame) {
@@ -209,6 +243,42 @@ int main(int argc, char** argv) {
       return runner::kExitUsage;
     }
   }
+
+  // While serving, standard output carries the page's address alone: no table (a choice).
+  const RunRequest request{scenePath, options, jsonPath, svgPath,          picture,
+                           plotPath,  plot,    exports,  warningsAsErrors, quiet || serve};
+  if (serve) {
+#ifdef ZELVAR_SERVE
+    runner::ServeOptions serveOptions{scenePath, port, exports.gltf};
+    serveOptions.gltf.up = SceneUpOf(exports.up);
+    return runner::ServeScene(serveOptions,
+                              [&](runner::RigSink& page, const std::atomic<bool>& stop) {
+                                RunRequest again = request;
+                                again.options.stop = &stop;
+                                return RunOnce(again, &page);
+                              });
+#else
+    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
+                 "for its architecture)\n";
+    return runner::kExitUsage;
+#endif
+  }
+  return RunOnce(request, nullptr);
+}
+
+namespace {
+
+int RunOnce(const RunRequest& request, runner::RigSink* page) {
+  const std::string& scenePath = request.scenePath;
+  const runner::RunOptions& options = request.options;
+  const std::string& jsonPath = request.jsonPath;
+  const std::string& svgPath = request.svgPath;
+  const runner::PictureOptions& picture = request.picture;
+  const std::string& plotPath = request.plotPath;
+  runner::PlotOptions plot = request.plot;
+  ExportOptions exports = request.exports;
+  const bool warningsAsErrors = request.warningsAsErrors;
+  const bool quiet = request.quiet;
 
   const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
   if (!read.scene) {
@@ -250,8 +320,14 @@ int main(int argc, char** argv) {
   }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
+  if (page != nullptr) {
+    sinks.Add(*page);
+  }
 
   const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
+  if (outcome.stopped) {
+    return runner::kExitSuccess;
+  }
   if (outcome.exitCode != runner::kExitSuccess) {
     std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
     return outcome.exitCode;
@@ -288,3 +364,5 @@ int main(int argc, char** argv) {
   return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
                                                       : runner::kExitSuccess;
 }
+
+}  // namespace

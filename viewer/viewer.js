@@ -1,5 +1,7 @@
-// The rig viewer: plays the rig's glTF asset, embedded in the page, with three.js's own loader and
-// animation mixer. Everything it needs is in the page, so it works from file:// offline.
+// The rig viewer: plays the rig's glTF asset with three.js's own loader and animation mixer. The
+// page written by --html embeds the asset, so it works from file:// offline. The page that
+// `zelvar-rig --serve` serves carries instead where to ask for the latest run, and shows each new
+// rig as it comes, keeping the frame shown and the camera.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
@@ -17,6 +19,10 @@ function fail(message) {
   console.error(message);
 }
 
+// Where the served page asks for the latest run; null in the offline page.
+const liveMark = document.getElementById('rig-live');
+const live = liveMark ? JSON.parse(liveMark.textContent) : null;
+
 function decodeBase64(text) {
   const binary = atob(text.replace(/\s+/g, ''));
   const bytes = new Uint8Array(binary.length);
@@ -24,10 +30,11 @@ function decodeBase64(text) {
   return bytes.buffer;
 }
 
-const info = JSON.parse(document.getElementById('rig-info').textContent);
-document.getElementById('title').textContent = `Rig ${info.scene}`;
-document.getElementById('subtitle').textContent =
-  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+function showInfo(info) {
+  document.getElementById('title').textContent = `Rig ${info.scene}`;
+  document.getElementById('subtitle').textContent =
+    `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+}
 
 const renderer = new THREE.WebGLRenderer({ antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
@@ -96,8 +103,9 @@ slider.addEventListener('input', () => {
 });
 playButton.addEventListener('click', () => setPlaying(!playing));
 
-function listWarnings() {
+function listWarnings(info) {
   const list = document.getElementById('warnings');
+  list.replaceChildren();
   document.getElementById('no-warnings').style.display = info.warnings.length ? 'none' : 'block';
   for (const warning of info.warnings) {
     const item = document.createElement('li');
@@ -164,7 +172,31 @@ function frameCamera(gltf, root) {
   scene.add(grid);
 }
 
-function start(gltf) {
+// The rig shown, and whether the camera has been framed on a rig (once: later rigs keep it).
+let shownScene = null;
+let framed = false;
+
+// Takes the rig shown out of the scene, with its labels, and frees what it held on the GPU.
+function removeRig() {
+  if (!shownScene) return;
+  scene.remove(shownScene);
+  shownScene.traverse((object) => {
+    if (object.isCSS2DObject) object.element.remove();
+    object.geometry?.dispose();
+    for (const material of [object.material ?? []].flat()) material.dispose();
+  });
+  mixer?.stopAllAction();
+  shownScene = null;
+  mixer = null;
+  action = null;
+  keyTimes = null;
+  vertebrae = [];
+}
+
+function start(gltf, info) {
+  const keptFrame = frames.length ? frames[current] : null;
+  removeRig();
+  shownScene = gltf.scene;
   const root = gltf.scene.children[0];
   scene.add(gltf.scene);
   const extras = root.userData;
@@ -197,9 +229,13 @@ function start(gltf) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
-  frameCamera(gltf, root);
-  listWarnings();
-  showFrame(0);
+  if (!framed) frameCamera(gltf, root);
+  framed = true;
+  showInfo(info);
+  listWarnings(info);
+  // The frame shown before, or the nearest of the new frames (they follow each other).
+  showFrame(keptFrame === null ? 0 : keptFrame - frames[0]);
+  setPlaying(playing);
   window.zelvarViewer.ready = true;
 }
 
@@ -241,10 +277,54 @@ window.zelvarViewer = {
     })),
 };
 
-try {
-  const asset = decodeBase64(document.getElementById('rig-asset').textContent);
-  new GLTFLoader().parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
-} catch (error) {
-  fail(`The rig cannot be shown: ${error}`);
+// The served page's error box: the runner's messages of a run that failed, over the last rig.
+function showLiveError(message) {
+  const box = document.getElementById('error');
+  box.classList.add('live');
+  box.style.display = message ? 'block' : 'none';
+  if (box.textContent !== (message ?? '')) box.textContent = message ?? '';
+}
+
+// Asks the server for the latest run five times a second (a choice: polling, which any server
+// answers plainly), and fetches its asset when it holds a new rig.
+async function followServer() {
+  let seen = 0;
+  let assetShown = 0;
+  for (;;) {
+    try {
+      const state = await (await fetch(live.state, { cache: 'no-store' })).json();
+      if (state.version !== seen) {
+        if (state.asset !== assetShown && state.asset > 0) {
+          const answer = await fetch(live.asset, { cache: 'no-store' });
+          const version = Number(answer.headers.get('X-Zelvar-Asset-Version'));
+          const bytes = await answer.arrayBuffer();
+          // An asset of a later run than the state said waits for the next poll's state.
+          if (version === state.asset) {
+            start(await new GLTFLoader().parseAsync(bytes, ''), state.info);
+            assetShown = version;
+          }
+        }
+        if (assetShown === state.asset) seen = state.version;
+      }
+      showLiveError(state.error);
+    } catch (error) {
+      showLiveError(`zelvar-rig does not answer, or sent a rig that cannot be shown: ${error}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+if (live) {
+  followServer();
+} else {
+  try {
+    const info = JSON.parse(document.getElementById('rig-info').textContent);
+    showInfo(info);
+    const asset = decodeBase64(document.getElementById('rig-asset').textContent);
+    new GLTFLoader().parse(asset, '', (gltf) => start(gltf, info),
+                           (error) => fail(`The rig cannot be shown: ${error}`));
+  } catch (error) {
+    fail(`The rig cannot be shown: ${error}`);
+  }
 }
 requestAnimationFrame(animate);

@@ -27,7 +27,7 @@ std::string ScriptSafeJson(const nlohmann::json& value) {
 
 }  // namespace
 
-bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
+nlohmann::json ViewerInfo(const GltfWriter& rig) {
   const RigHeader& header = rig.Header();
   nlohmann::json warnings = nlohmann::json::array();
   for (const FrameWarning& warning : rig.Warnings()) {
@@ -41,6 +41,11 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
                                  {"version", header.pluginVersion},
                                  {"file", header.pluginFile}}},
                                {"warnings", warnings}};
+  return info;
+}
+
+bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
+  const nlohmann::json info = ViewerInfo(rig);
   out << kViewerPageHead << "<script id=\"rig-info\" type=\"application/json\">"
       << ScriptSafeJson(info)
       << "</script>\n<script id=\"rig-asset\" type=\"application/octet-stream\">";
