@@ -136,6 +136,49 @@ try {
   const first = worstDifference(await page.evaluate(() => window.zelvarViewer.vertebrae()), before);
   if (!(first <= tolerance)) failures.push(`the first rig differs from the report by ${first}`);
 
+  // The camera orbited by a drag, as a rigger looks around; the view it gives is compared once
+  // the scene, edited and mended, is back as it was.
+  const box = await (await page.$('#view canvas')).boundingBox();
+  const framedView = await view();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 + 250, box.y + box.height / 2 + 60, { steps: 10 });
+  await page.mouse.up();
+  const orbitedView = await view();
+  const orbited = await differingShare(framedView, orbitedView);
+  if (!(orbited > 0.005)) throw new Error(`the drag does not turn the view (${orbited})`);
+
+  // A picture of the 3D view, after two frames drawn.
+  async function view() {
+    await page.evaluate(() => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return page.screenshot({ type: 'png', clip: box });
+  }
+  // The share of the pixels of two pictures that differ, by the browser's own PNG decoder.
+  async function differingShare(a, b) {
+    return page.evaluate(async (first, second) => {
+      const pixels = async (data) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
+      const [p, q] = [await pixels(first), await pixels(second)];
+      if (p.length !== q.length) return 1;
+      let differing = 0;
+      for (let i = 0; i < p.length; i += 4) {
+        const d = Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]);
+        if (d > 30) differing += 1;
+      }
+      return differing / (p.length / 4);
+    }, Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64'));
+  }
+
   // Waits until the page shows `report` at `frame`; the time it took, or null.
   async function waitForRig(report) {
     const start = Date.now();
@@ -194,8 +237,11 @@ try {
   // Mended again, the message goes and the rig shows.
   replaceScene(original);
   if ((await waitForRig(before)) === null) failures.push('the mended scene does not show');
-  const cleared = await page.$eval('#error', (box) => box.style.display);
+  const cleared = await page.$eval('#error', (element) => element.style.display);
   if (cleared !== 'none') failures.push('the error stays on the page after the scene is mended');
+  const mendedView = await differingShare(orbitedView, await view());
+  console.log(`the mended scene's view differs from the orbited one in ${mendedView * 100}% of it`);
+  if (!(mendedView < 0.001)) failures.push('the camera is not kept over the changes');
 
   // SIGTERM ends the server at once, with exit code 0, while the page still polls it.
   const stopping = Date.now();
