@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "python/native_rig.h"
 #include "python/rig_pose.h"
@@ -116,9 +117,17 @@ std::optional<std::array<double, N>> Components(const py::object& value, const c
   return components;
 }
 
-// A Python value as a parameter value, control point or function-curve keys.
-GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
+std::string Repr(py::handle value) {
+  return py::repr(value).cast<std::string>();
+}
+
+// A Python value given to set `name`, as a parameter value, control point or function-curve
+// keys. Each message names the name and the value as the caller wrote them.
+GivenValue ToGiven(const std::string& name, const py::object& value,
+                   std::optional<Vector3>& point) {
+  const std::string quoted = "\"" + name + "\"";
   GivenValue given;
+  given.written = Repr(value);
   if (py::isinstance<py::bool_>(value)) {
     given.type = GivenValue::Type::kBool;
     given.boolean = value.cast<bool>();
@@ -127,7 +136,7 @@ GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
     try {
       given.integer = value.cast<long long>();
     } catch (const py::cast_error&) {
-      throw py::value_error("the integer is beyond the integer range");
+      throw py::value_error(quoted + ": " + given.written + " is beyond the integer range");
     }
   } else if (py::isinstance<py::float_>(value)) {
     given.type = GivenValue::Type::kDouble;
@@ -142,26 +151,35 @@ GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
     for (py::handle item : items) {
       allNumbers = allNumbers && IsNumber(item);
     }
+    if (IsControlPointName(name) && !allNumbers) {
+      throw py::type_error(quoted + " takes a point (x, y, z), got " + given.written);
+    }
     if (allNumbers) {
       point = Components<3>(value, "a point");
       return given;
     }
+    const std::string keys = quoted + ": keys are [percentage, value] pairs";
     for (py::handle item : items) {
-      if (!py::isinstance<py::sequence>(item) || py::len(item) != 2) {
-        throw py::type_error("keys are [percentage, value] pairs");
+      if (!py::isinstance<py::sequence>(item) || py::isinstance<py::str>(item) ||
+          py::len(item) != 2) {
+        throw py::type_error(keys + ", got " + Repr(item) + " in " + given.written);
       }
       py::sequence pair = item.cast<py::sequence>();
-      const runner::AnimationKey key{FiniteNumber(pair[0], "keys"), FiniteNumber(pair[1], "keys")};
+      const std::string numbers = quoted + ": the keys of " + given.written;
+      const runner::AnimationKey key{FiniteNumber(pair[0], numbers),
+                                     FiniteNumber(pair[1], numbers)};
       if (!given.keys.empty() && !(key.frame > given.keys.back().frame)) {
-        throw py::value_error("keys must be in strictly increasing percentage order");
+        throw py::value_error(quoted +
+                              ": keys must be in strictly increasing percentage order, got " +
+                              given.written);
       }
       given.keys.push_back(key);
     }
     if (given.keys.empty()) {
-      throw py::value_error("expected at least one key");
+      throw py::value_error(quoted + ": expected at least one key, got " + given.written);
     }
   } else {
-    throw py::type_error("cannot set a value of type " +
+    throw py::type_error("cannot set " + quoted + " to " + given.written + ", a value of type " +
                          py::str(py::type::of(value).attr("__name__")).cast<std::string>());
   }
   return given;
@@ -169,7 +187,12 @@ GivenValue ToGiven(const py::object& value, std::optional<Vector3>& point) {
 
 py::tuple ReadResult(runner::SceneReadResult read) {
   if (!read.scene) {
-    return py::make_tuple(py::none(), py::make_tuple(read.place, read.message, read.error));
+    py::object position = py::none();
+    if (read.line > 0) {
+      position = py::make_tuple(read.line, read.column);
+    }
+    return py::make_tuple(py::none(),
+                          py::make_tuple(read.place, read.message, read.error, position));
   }
   return py::make_tuple(std::move(*read.scene), py::none());
 }
@@ -196,13 +219,16 @@ PYBIND11_MODULE(_native, module) {
           "last_frame", [](const runner::SceneDescription& scene) { return scene.frames.last; })
       .def_readonly("description", &runner::SceneDescription::description);
 
-  // Each gives (scene, None) or (None, (place, message, whole error line)).
+  // Each gives (scene, None) or (None, (place, message, whole error line, (line, column) or
+  // None)). A text without positions is one made from data held elsewhere (a dict).
   module.def(
       "read_scene_text",
-      [](const std::string& text, const std::string& origin) {
-        return ReadResult(runner::ReadSceneText(text, origin));
+      [](const std::string& text, const std::string& origin, bool positions) {
+        return ReadResult(runner::ReadSceneText(
+            text, origin,
+            positions ? runner::ErrorPositions::kGiven : runner::ErrorPositions::kNone));
       },
-      py::arg("text"), py::arg("origin"));
+      py::arg("text"), py::arg("origin"), py::arg("positions") = true);
   module.def(
       "read_scene_file",
       [](const std::string& path) { return ReadResult(runner::ReadSceneFile(path)); },
@@ -289,16 +315,23 @@ PYBIND11_MODULE(_native, module) {
           py::arg("scaling"))
       .def(
           "set_value",
-          [](NativeRig& rig, const std::string& name, const py::object& value) {
+          // Returns the warning of a value outside its range (see Pose::warning), or None.
+          [](NativeRig& rig, const std::string& name, const py::object& value) -> py::object {
             std::optional<Vector3> point;
-            const GivenValue given = ToGiven(value, point);
-            py::gil_scoped_release released;
-            try {
-              rig.SetPose(rig.MakeValue(name, given, point));
-            } catch (const PoseError& error) {
-              py::gil_scoped_acquire acquired;
-              Raise(error);
+            const GivenValue given = ToGiven(name, value, point);
+            std::string warning;
+            {
+              py::gil_scoped_release released;
+              try {
+                const Pose pose = rig.MakeValue(name, given, point);
+                rig.SetPose(pose);
+                warning = pose.warning;
+              } catch (const PoseError& error) {
+                py::gil_scoped_acquire acquired;
+                Raise(error);
+              }
             }
+            return warning.empty() ? py::object(py::none()) : py::object(py::str(warning));
           },
           py::arg("name"), py::arg("value"))
       .def("names", &NativeRig::Names, py::call_guard<py::gil_scoped_release>())
@@ -308,6 +341,13 @@ PYBIND11_MODULE(_native, module) {
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
              const std::string& plotVertebra, const std::string& gltfPath,
              const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
+            for (const auto& [name, problem] :
+                 {std::pair<const char*, std::string>{"fps", runner::CheckFps(fps)},
+                  {"metres_per_unit", runner::CheckMetresPerUnit(metresPerUnit)}}) {
+              if (!problem.empty() && (!gltfPath.empty() || !htmlPath.empty())) {
+                throw py::value_error(std::string(name) + " " + problem);
+              }
+            }
             WriteTargets targets;
             targets.jsonPath = jsonPath;
             targets.svgPath = svgPath;
@@ -326,8 +366,11 @@ PYBIND11_MODULE(_native, module) {
               py::gil_scoped_release released;
               error = rig.Write(runner::FrameRange{first, last}, targets);
             }
-            if (error.kind == WriteError::Kind::kUnknownVertebra ||
-                error.kind == WriteError::Kind::kBadFileName) {
+            if (error.kind == WriteError::Kind::kUnknownVertebra) {
+              throw py::value_error("write_plot(vertebra=" + Repr(py::str(plotVertebra)) +
+                                    "): " + error.message);
+            }
+            if (error.kind == WriteError::Kind::kBadFileName) {
               throw py::value_error(error.message);
             }
             if (error.kind != WriteError::Kind::kNone) {

@@ -41,6 +41,12 @@ void NativeRig::HoldPoses(runner::Rig& rig) {
 void NativeRig::Evaluate(int frame, const std::function<void(const runner::FrameReport&)>& read) {
   std::lock_guard<std::mutex> lock(mutex_);
   rig_->Evaluate(frame, report_);
+  // A pose's warning is the runner's setup warning of a value in the scene: given once, with the
+  // frame evaluated next.
+  for (std::string& warning : poseWarnings_) {
+    report_.warnings.push_back({std::move(warning)});
+  }
+  poseWarnings_.clear();
   read(report_);
 }
 
@@ -65,6 +71,9 @@ Pose NativeRig::MakeValue(const std::string& name, const GivenValue& value,
 void NativeRig::SetPose(const Pose& pose) {
   std::lock_guard<std::mutex> lock(mutex_);
   ApplyPose(rig_->GetHost(), pose);
+  if (!pose.warning.empty()) {
+    poseWarnings_.push_back(pose.warning);
+  }
   KeepPose(poses_, pose);
   framePoses_.clear();
   for (const Pose& kept : poses_) {

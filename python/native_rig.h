@@ -50,7 +50,8 @@ class NativeRig {
   // Evaluates `frame` `count` times into the reused report and reads nothing: what Evaluate
   // costs in C++ alone.
   void EvaluateRepeatedly(int frame, int count);
-  // Applies `pose` now and keeps it for the frames to come (and for writing).
+  // Applies `pose` now and keeps it for the frames to come (and for writing); its warning goes
+  // into the next evaluated frame's warnings.
   void SetPose(const Pose& pose);
   // Makes a pose against this rig's scene (see MakeTransformPose, MakeValuePose).
   Pose MakeTransform(const std::string& name, const TransformPose& transform);
@@ -73,7 +74,8 @@ class NativeRig {
   std::unique_ptr<runner::Rig> rig_;
   runner::FrameReport report_;
   std::vector<Pose> poses_;
-  std::vector<Pose> framePoses_;  // of `poses_`, those applied again on every frame
+  std::vector<Pose> framePoses_;           // of `poses_`, those applied again on every frame
+  std::vector<std::string> poseWarnings_;  // of poses set since the last evaluation
 };
 
 }  // namespace zelvar_python

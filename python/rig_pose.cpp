@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "host/curves/fcurve.h"
+#include "runner/checks/rig_checks.h"
 #include "runner/scene/animated_value.h"
+#include "runner/scene/setting_kinds.h"
 
 namespace zelvar_python {
 namespace {
@@ -113,6 +115,11 @@ XSI::CValue TypedValue(const std::string& name, XSI::CValue::DataType type,
         }
         return XSI::CValue(static_cast<int>(given.integer));
       }
+      // A whole number stands for the integer it equals (24.0 for 24).
+      if (given.type == Type::kDouble && std::trunc(given.number) == given.number &&
+          given.number >= INT32_MIN && given.number <= INT32_MAX) {
+        return XSI::CValue(static_cast<int>(given.number));
+      }
       break;
     case XSI::CValue::siFloat:
     case XSI::CValue::siDouble:
@@ -135,7 +142,40 @@ XSI::CValue TypedValue(const std::string& name, XSI::CValue::DataType type,
       break;
   }
   static const char* const kGiven[] = {"a bool", "an integer", "a number", "text", "keys"};
-  Fail(PoseError::Kind::kWrongValue, expected + kGiven[static_cast<int>(given.type)]);
+  Fail(PoseError::Kind::kWrongValue, expected + kGiven[static_cast<int>(given.type)] +
+                                         (given.written.empty() ? "" : " " + given.written));
+}
+
+// `number` as a value of `type`, a numeric type.
+XSI::CValue NumberOfType(double number, XSI::CValue::DataType type) {
+  switch (type) {
+    case XSI::CValue::siInt2:
+    case XSI::CValue::siInt4:
+      return XSI::CValue(static_cast<int>(number));
+    case XSI::CValue::siFloat:
+      return XSI::CValue(static_cast<float>(number));
+    default:
+      return XSI::CValue(number);
+  }
+}
+
+// The type a property-set parameter takes: the kind the plug-in reads it as, for a setting it
+// reads (an integer given for ManualTwist still takes any number), else the type it holds.
+XSI::CValue::DataType SettingType(const host::Parameter& parameter) {
+  const bool inSet =
+      parameter.Parent() != nullptr && parameter.Parent()->Kind() == host::ItemKind::kPropertySet;
+  const std::optional<runner::SettingKind> kind =
+      inSet ? runner::PluginSettingKind(parameter.Name()) : std::nullopt;
+  if (kind == runner::SettingKind::kBool) {
+    return XSI::CValue::siBool;
+  }
+  if (kind == runner::SettingKind::kInt) {
+    return XSI::CValue::siInt4;
+  }
+  if (kind == runner::SettingKind::kNumber) {
+    return XSI::CValue::siDouble;
+  }
+  return parameter.Value().GetType();
 }
 
 std::vector<host::ControlPoint> WithPoint(const host::NurbsCurve& curve, int index,
@@ -234,8 +274,31 @@ Pose MakeValuePose(host::Host& host, const runner::SceneDescription& scene, cons
     return pose;
   }
   pose.kind = PoseKind::kValue;
-  pose.value = TypedValue(name, parameter->Value().GetType(), value);
+  std::string parameterName;
+  host::Operator* op = OperatorOf(host, name, parameterName);
+  const host::ParameterDefinition* definition =
+      op != nullptr && op->FindParameter(parameterName) == parameter
+          ? op->DefinitionOf(parameterName)
+          : nullptr;
+  if (definition == nullptr) {
+    pose.value = TypedValue(name, SettingType(*parameter), value);
+    return pose;
+  }
+  // An operator parameter keeps the type it was defined with, whatever the value it holds now
+  // (the host may hold a bound of another type).
+  const auto type = static_cast<XSI::CValue::DataType>(definition->dataType);
+  const XSI::CValue typed = TypedValue(name, type, value);
+  pose.warning = runner::RangeWarning("set(\"" + name + "\", " + value.written + ")", *definition,
+                                      parameterName, typed);
+  const XSI::CValue used = host::ClampToRange(*definition, typed);
+  pose.value = used == typed ? typed : NumberOfType(static_cast<double>(used), type);
   return pose;
+}
+
+bool IsControlPointName(const std::string& name) {
+  std::string curve;
+  int index = 0;
+  return SplitPointName(name, curve, index);
 }
 
 void ApplyPose(host::Host& host, const Pose& pose) {

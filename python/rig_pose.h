@@ -45,6 +45,9 @@ struct Pose {
   bool pointsKeyed = false;
   XSI::CValue value;  // typed as the parameter it sets
   std::vector<runner::AnimationKey> keys;
+  // For a value outside its operator parameter's range: the warning naming the value given and
+  // the value the host uses instead (`value`); else empty.
+  std::string warning;
 };
 
 // The value given for a parameter: a bool, an integer, a number, text or function-curve keys.
@@ -55,6 +58,7 @@ struct GivenValue {
   double number = 0.0;
   std::string text;
   std::vector<runner::AnimationKey> keys;
+  std::string written;  // the value as the caller wrote it, for messages
 };
 
 // Why a pose cannot be made: the name names nothing settable, or the value does not fit it.
@@ -62,6 +66,9 @@ struct PoseError {
   enum class Kind { kUnknownName, kWrongValue, kIndexOutOfRange } kind;
   std::string message;
 };
+
+// Whether `name` names a control point ("<curve>.points[<index>]").
+bool IsControlPointName(const std::string& name);
 
 // A transform pose for the object `name` names; a PoseError when it names no object.
 Pose MakeTransformPose(host::Host& host, const std::string& name, const TransformPose& transform);

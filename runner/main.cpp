@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -68,8 +69,8 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
                  ".glb, JSON for .gltf");
   app.add_option("--html", options.htmlPath,
                  "Write a self-contained HTML page that plays the rig in a browser");
+  // The rates are checked by PrepareExports, whose message prints the bounds readably.
   app.add_option("--fps", options.gltf.fps, "Frames per second of the glTF animation")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
   app.add_option("--gltf-up", options.up,
                  "The scene's up axis, Y or Z; glTF's is Y (a Z-up scene is turned to Y up)")
@@ -77,7 +78,6 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
-      ->check(CLI::PositiveNumber)
       ->capture_default_str();
 }
 
@@ -98,6 +98,14 @@ runner::SceneUp SceneUpOf(const std::string& up) {
 // Completes the export options and checks their paths before the run: a wrong name is a usage
 // error, a path that cannot be written an output failure.
 int PrepareExports(ExportOptions& options) {
+  for (const auto& [name, error] :
+       {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
+        {"--metres-per-unit", runner::CheckMetresPerUnit(options.gltf.metresPerUnit)}}) {
+    if (!error.empty()) {
+      std::cerr << "zelvar-rig: error: " << name << " " << error << "\n";
+      return runner::kExitUsage;
+    }
+  }
   options.gltf.up = SceneUpOf(options.up);
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
@@ -348,7 +356,7 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   }
   if (!plotPath.empty()) {
     if (!plotWriter.Error().empty()) {
-      std::cerr << "zelvar-rig: error: " << plotWriter.Error() << "\n";
+      std::cerr << "zelvar-rig: error: --plot-vertebra: " << plotWriter.Error() << "\n";
       return runner::kExitUsage;
     }
     if (!WriteFile(plotPath, plotWriter.Svg())) {

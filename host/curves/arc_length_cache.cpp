@@ -5,9 +5,14 @@ namespace host {
 ArcLengthInverse::ArcLengthInverse(const NurbsCurve& curve, ArcLengthBuild build) {
   if (build == ArcLengthBuild::kRefined) {
     table_.emplace(curve);
-  } else {
-    polynomials_.emplace(curve);
+    if (table_->Complete()) {
+      return;
+    }
+    // A curve too long or too uneven for the table's bound: the polynomials, built to their own
+    // accuracy, serve instead.
+    table_.reset();
   }
+  polynomials_.emplace(curve);
 }
 
 ArcLengthCache::ArcLengthCache(const ArcLengthCache& other)

@@ -18,7 +18,10 @@ constexpr double kAgreement = 1e-10;
 // A lookup stops when its arc length is this share of the length from the one asked for.
 constexpr double kLookupTolerance = 1e-14;
 constexpr int kMaxDepth = 40;
-constexpr std::size_t kMaxPieces = 1 << 14;
+// The pieces are bounded per knot span, so that a long curve is refined to its end: this many per
+// span on average, and never fewer than kFewestMaxPieces in all.
+constexpr std::size_t kMaxPiecesPerSpan = 64;
+constexpr std::size_t kFewestMaxPieces = 1 << 14;
 constexpr int kMaxLookupSteps = 60;
 
 // The nodes of the rule on [-1, 1] in ascending order, with their weights.
@@ -162,8 +165,9 @@ class ArcLengthPolynomialsBuilder {
  public:
   using Piece = ArcLengthPolynomials::Piece;
 
-  ArcLengthPolynomialsBuilder(const NurbsCurve& curve, std::vector<Piece>& pieces)
-      : curve_(curve), pieces_(pieces) {}
+  ArcLengthPolynomialsBuilder(const NurbsCurve& curve, std::size_t maxPieces,
+                              std::vector<Piece>& pieces)
+      : curve_(curve), maxPieces_(maxPieces), pieces_(pieces) {}
 
   // A piece from a to b of knot span `span`: its speeds at the nodes times its half width (the
   // integrand of s(x)), its length and its middle by the node weights, and the length of the
@@ -227,7 +231,7 @@ class ArcLengthPolynomialsBuilder {
     }
     const double polygonSlack = tolerance + 2.0 * (kNodes + 1) * curve_.PositionRounding();
     agree = agree && l.length >= l.polygon - polygonSlack && r.length >= r.polygon - polygonSlack;
-    if (agree || depth >= kMaxDepth || pieces_.size() + 2 > kMaxPieces) {
+    if (agree || depth >= kMaxDepth || pieces_.size() + 2 > maxPieces_) {
       Store(l);
       Store(r);
       return;
@@ -288,6 +292,7 @@ class ArcLengthPolynomialsBuilder {
   }
 
   const NurbsCurve& curve_;
+  const std::size_t maxPieces_;
   std::vector<Piece>& pieces_;
   double total_ = 0.0;
 };
@@ -297,7 +302,8 @@ ArcLengthPolynomials::ArcLengthPolynomials(const NurbsCurve& curve)
   const std::vector<KnotSpan> spans = KnotSpans(curve);
   firstSpan_ = spans.front().index;
   lastSpan_ = spans.back().index;
-  ArcLengthPolynomialsBuilder builder(curve, pieces_);
+  ArcLengthPolynomialsBuilder builder(
+      curve, std::max(kFewestMaxPieces, kMaxPiecesPerSpan * spans.size()), pieces_);
   std::vector<ArcLengthPolynomialsBuilder::Sampled> wholes;
   std::vector<Point3> ends;
   wholes.reserve(spans.size());

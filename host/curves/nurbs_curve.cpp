@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "host/curves/arc_length.h"
@@ -106,6 +108,9 @@ NurbsCurveError ValidateMagnitudes(const std::vector<ControlPoint>& controlPoint
   if (!(speedBound <= kMaxCurveSize)) {
     return NurbsCurveError::kCurveTooLarge;
   }
+  if (FirstTooNarrowKnotSpan(knots, degree)) {
+    return NurbsCurveError::kKnotSpanTooNarrow;
+  }
   return NurbsCurveError::kNone;
 }
 
@@ -188,8 +193,38 @@ const char* Describe(NurbsCurveError error) {
     case NurbsCurveError::kCurveTooLarge:
       return "the curve is too large to measure: its control points lie more than 1e100 apart, "
              "or its speed along a knot span could exceed 1e100";
+    case NurbsCurveError::kKnotSpanTooNarrow:
+      return "a knot span is too narrow for its knot values: it must hold at least 2^30 "
+             "parameters (be about 1e9 times the rounding of its knots wide) for places on it "
+             "to be measured to 1e-9 of the length";
   }
   return "unknown error";
+}
+
+std::optional<KnotSpan> FirstTooNarrowKnotSpan(const std::vector<double>& knots, int degree) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(degree, 0)); i + 1 < knots.size(); ++i) {
+    const double start = knots[i];
+    const double end = knots[i + 1];
+    const double larger = std::max(std::fabs(start), std::fabs(end));
+    const double step = std::nextafter(larger, std::numeric_limits<double>::infinity()) - larger;
+    if (start < end && end - start < kMinKnotSpanSteps * step) {
+      return KnotSpan{static_cast<int>(i), start, end};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Describe(NurbsCurveError error, const std::vector<double>& knots, int degree) {
+  const std::optional<KnotSpan> span = error == NurbsCurveError::kKnotSpanTooNarrow
+                                           ? FirstTooNarrowKnotSpan(knots, degree)
+                                           : std::nullopt;
+  if (!span) {
+    return Describe(error);
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "knot span %d, from %.17g to %.17g (%.3g wide): ", span->index,
+                span->start, span->end, span->end - span->start);
+  return text + std::string(Describe(error));
 }
 
 NurbsCurve::NurbsCurve(std::vector<ControlPoint> controlPoints, int degree,

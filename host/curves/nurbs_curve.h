@@ -3,6 +3,7 @@
 // with derivatives, arc length and evaluation by percentage of arc length.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/curves/arc_length.h"
@@ -33,6 +34,7 @@ enum class NurbsCurveError {
   kWeightRatioAboveLimit,  // the largest weight over the smallest above kMaxWeightRatio
   kKnotRangeNotFinite,     // the last knot minus the first overflows
   kCurveTooLarge,          // control points or speed beyond kMaxCurveSize
+  kKnotSpanTooNarrow,      // a knot span holds fewer than kMinKnotSpanSteps parameters
 };
 
 // The largest weight may be at most this many times the smallest. A factor f crowds the motion
@@ -45,8 +47,19 @@ inline constexpr double kMaxWeightRatio = 1e4;
 // below it, so that lengths, speeds and their squares are finite.
 inline constexpr double kMaxCurveSize = 1e100;
 
+// A knot span must hold at least this many doubles (steps of the rounding of its larger knot in
+// magnitude): a place on it is then rounded to a parameter within 2^-31 of the span's own arc,
+// far below the 1e-9 of the curve's length that places need. A narrower span (1e-13 wide at 0.3
+// holds about 1800) rounds places by a share of its arc that no table can mend.
+inline constexpr double kMinKnotSpanSteps = 1073741824.0;  // 2^30
+
 // A short English description of the error, for log messages.
 const char* Describe(NurbsCurveError error);
+// As Describe, naming the first knot span too narrow for kKnotSpanTooNarrow (the curve's knots
+// and degree as given to Create).
+std::string Describe(NurbsCurveError error, const std::vector<double>& knots, int degree);
+// The first knot span of positive width that holds fewer than kMinKnotSpanSteps parameters.
+std::optional<KnotSpan> FirstTooNarrowKnotSpan(const std::vector<double>& knots, int degree);
 
 // Position and its first and second derivatives with respect to the curve parameter.
 struct CurveDerivatives {

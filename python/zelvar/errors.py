@@ -4,15 +4,17 @@
 class SceneError(ValueError):
     """A scene that is malformed or does not describe a buildable rig.
 
-    ``place`` is where in the scene ("objects[1].rotation", "3:14" for a line and column of the
-    file, empty for the scene as a whole), ``message`` what was wrong there; ``str(error)`` is the
-    runner's whole line, starting with the scene's name.
+    ``place`` is where in the scene ("objects[1].rotation"; empty for malformed JSON and for the
+    scene as a whole), ``message`` what was wrong there, ``position`` the (line, column) in the
+    scene file, both from 1, or None (a scene read from a dict, or a file that cannot be read);
+    ``str(error)`` is the runner's whole line, starting with the scene's name.
     """
 
-    def __init__(self, place, message, line):
+    def __init__(self, place, message, line, position=None):
         super().__init__(line)
         self.place = place
         self.message = message
+        self.position = position
 
 
 class PluginError(OSError):

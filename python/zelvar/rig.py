@@ -2,9 +2,12 @@
 written as the rig runner writes it."""
 
 import difflib
+import operator
 import os
+import warnings
 
 from . import _native
+from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
 from .scene import Scene
@@ -14,6 +17,8 @@ MAX_FRAMES = 10000
 # The runner's exit codes for a rig that does not start.
 _BAD_SCENE, _PLUGIN_FAILED, _BAD_COMMAND = 2, 3, 4
 _UNSET = object()
+# The frames a rig can be evaluated at: the host's frame is a 32-bit integer.
+_INT_MIN, _INT_MAX = -2**31, 2**31 - 1
 
 
 def plugin_path(plugin=None):
@@ -23,7 +28,7 @@ def plugin_path(plugin=None):
         plugin = "ZelvarSpline" if "ZelvarSpline" in PLUGINS else next(iter(PLUGINS), None)
         if plugin is None:
             raise PluginError("this build has no plug-in library; give one by its path")
-    plugin = os.fspath(plugin)
+    plugin = file_path(plugin)
     if plugin in PLUGINS:
         return PLUGINS[plugin]
     if os.sep in plugin or plugin.endswith(".so"):
@@ -52,15 +57,26 @@ def frame_range(frames, default):
     return frames.start, frames.stop - 1
 
 
+def _frame_number(frame):
+    """``frame`` as the int a rig evaluates; numpy integers are ints too."""
+    if isinstance(frame, bool) or not hasattr(type(frame), "__index__"):
+        raise TypeError(f"evaluate takes a frame number (an int), got {frame!r}")
+    number = operator.index(frame)
+    if not _INT_MIN <= number <= _INT_MAX:
+        raise ValueError(f"evaluate takes a frame from {_INT_MIN} to {_INT_MAX}, got {number}")
+    return number
+
+
 def _check_rows(rows, name):
     if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
 
 
 def _export_options(fps, up, metres_per_unit):
+    # The native writer checks their ranges, as the runner does.
     for name, value in (("fps", fps), ("metres_per_unit", metres_per_unit)):
-        if isinstance(value, bool) or not isinstance(value, (int, float)) or not value > 0:
-            raise ValueError(f"{name} takes a positive number, got {value!r}")
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise ValueError(f"{name} takes a number, got {value!r}")
     if not isinstance(up, str) or up.upper() not in ("Y", "Z"):
         raise ValueError(f'up takes "Y" or "Z", got {up!r}')
     return {"fps": float(fps), "z_up": up.upper() == "Z", "metres_per_unit": float(metres_per_unit)}
@@ -119,7 +135,7 @@ class Rig:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
         checks compare with the frame evaluated before."""
-        return self._native.evaluate(frame)
+        return self._native.evaluate(_frame_number(frame))
 
     def set(self, name, value=_UNSET, *, translation=None, rotation=None, quaternion=None,
             scaling=None):
@@ -135,6 +151,8 @@ class Rig:
         - an operator parameter: ``set("ZelvarSpline1.InitLength", 12.0)``.
 
         A value set here holds over the scene's keys for that value until it is set again.
+        An operator parameter set outside its range is kept within it, as the host does, with a
+        warning (through ``warnings`` and in the next frame's warnings) naming both values.
         An unknown name raises KeyError naming the nearest names.
         """
         transform = (translation, rotation, quaternion, scaling)
@@ -146,7 +164,9 @@ class Rig:
             elif value is _UNSET:
                 raise TypeError(f'set "{name}" to what? give a value or transform components')
             else:
-                self._native.set_value(name, value)
+                warning = self._native.set_value(name, value)
+                if warning is not None:
+                    warnings.warn(warning, stacklevel=2)
         except KeyError as error:
             raise KeyError(self._with_nearest(name, error.args[0])) from None
 
@@ -190,9 +210,9 @@ class Rig:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
-        self._native.write(first, last, os.fspath(json_path), os.fspath(svg_path), svg_rows,
-                           svg_overlay, os.fspath(plot_path), plot_vertebra,
-                           os.fspath(gltf_path), os.fspath(html_path), fps, z_up,
+        self._native.write(first, last, file_path(json_path), file_path(svg_path), svg_rows,
+                           svg_overlay, file_path(plot_path), plot_vertebra,
+                           file_path(gltf_path), file_path(html_path), fps, z_up,
                            metres_per_unit)
 
     def _with_nearest(self, name, message):

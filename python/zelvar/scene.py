@@ -2,10 +2,13 @@
 
 import copy
 import json
-import os
 
 from . import _native
+from ._paths import file_path
 from .errors import SceneError
+
+# The place the runner's reader gives to the scene's top-level keys.
+_TOP_LEVEL = "scene"
 
 
 def _plain(value):
@@ -38,7 +41,7 @@ class Scene:
     @classmethod
     def load(cls, path):
         """Reads the scene file at ``path``; the scene is named by the path as given."""
-        name = os.fspath(path)
+        name = file_path(path)
         # The runner's reader opens the file, so that what it refuses (a folder, a file beyond
         # its size limit) is refused here with its message.
         read, error = _native.read_scene_file(name)
@@ -94,7 +97,9 @@ class Scene:
 
     def add_curve(self, name, points, degree=3, weights=None, knots=None, translation=None,
                   rotation=None, quaternion=None, scaling=None):
-        """Adds a curve object holding one NURBS curve through control ``points``."""
+        """Adds a curve object holding one NURBS curve of the control ``points``: the curve
+        follows them without passing through them, except the end points of the default
+        (clamped) knots."""
         record = {"name": name, "degree": degree, "points": points}
         if weights is not None:
             record["weights"] = weights
@@ -166,8 +171,14 @@ class Scene:
 
 
 def _read_text(text, name):
-    read, error = _native.read_scene_text(text, name)
+    # The text is made from the scene's dict: a line and column in it would point at nothing the
+    # user wrote, so the errors name the place alone.
+    read, error = _native.read_scene_text(text, name, positions=False)
     if error is not None:
-        place, message, line = error
-        raise SceneError(place, message, line)
+        place, message, line, position = error
+        if place == _TOP_LEVEL:
+            # The reader names the top of a file "scene"; a scene made in Python is named by its
+            # own name, which the line already starts with.
+            place, line = "", f"{name}: {message}"
+        raise SceneError(place, message, line, position)
     return read

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace runner {
 namespace {
@@ -295,8 +296,8 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
   return place;
 }
 
-CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& direction,
-                                    double hint) const {
+CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& direction, double hint,
+                                    const std::function<double()>& intended) const {
   if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
     return {std::numeric_limits<double>::quiet_NaN(), {}};
   }
@@ -312,10 +313,27 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
                ? Dot(place.velocity, direction) / (speed * directionLength)
                : 0.0;
   };
+  // The intended percentage, asked for once and only where passes are as near.
+  std::optional<double> meant;
+  auto intendedPercentage = [&] {
+    if (!meant) {
+      // std::clamp keeps a NaN.
+      meant =
+          intended ? std::clamp(intended(), 0.0, 100.0) : std::numeric_limits<double>::quiet_NaN();
+    }
+    return *meant;
+  };
   // Whether place `a` at distance `da` is to be reported rather than `b` at `db`.
   auto better = [&](const Place& a, double da, const Place& b, double db) {
     if (std::fabs(da - db) > tolerance || std::fabs(a.percentage - b.percentage) <= kSamePlace) {
       return da < db;
+    }
+    if (const double target = intendedPercentage(); std::isfinite(target)) {
+      const double fromTargetA = std::fabs(a.percentage - target);
+      const double fromTargetB = std::fabs(b.percentage - target);
+      if (std::fabs(fromTargetA - fromTargetB) > kSamePlace) {
+        return fromTargetA < fromTargetB;
+      }
     }
     const double alignA = alignment(a);
     const double alignB = alignment(b);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runner/checks/nearest_name.h"
+#include "runner/scene/nearest_name.h"
 
 namespace runner {
 namespace {

@@ -315,6 +315,11 @@ void CheckGraph(const std::vector<CommandRun>& runs, std::vector<Finding>& findi
   }
 }
 
+std::string RangeText(const host::ParameterDefinition& definition) {
+  return "outside its range " + definition.minValue.GetAsText().Str() + " to " +
+         definition.maxValue.GetAsText().Str();
+}
+
 }  // namespace
 
 std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<CommandRun>& runs) {
@@ -346,6 +351,16 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
   return warnings;
 }
 
+std::string RangeWarning(const std::string& what, const host::ParameterDefinition& definition,
+                         const std::string& name, const XSI::CValue& given) {
+  const XSI::CValue used = host::ClampToRange(definition, given);
+  if (used == given) {
+    return {};
+  }
+  return what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " +
+         RangeText(definition) + "; the host uses " + used.GetAsText().Str();
+}
+
 std::vector<RigWarning> CheckParameterRange(const std::string& what, const host::Operator& op,
                                             const std::string& name, const AnimatedParameter& value,
                                             const FrameRange& frames) {
@@ -353,17 +368,14 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
   if (definition == nullptr) {
     return {};
   }
-  const std::string range = "outside its range " + definition->minValue.GetAsText().Str() + " to " +
-                            definition->maxValue.GetAsText().Str();
   if (!value.IsAnimated()) {
-    const XSI::CValue given = value.At(frames.first);
-    const XSI::CValue used = host::ClampToRange(*definition, given);
-    if (used == given) {
+    std::string warning = RangeWarning(what, *definition, name, value.At(frames.first));
+    if (warning.empty()) {
       return {};
     }
-    return {{what + ": the parameter " + name + " is " + given.GetAsText().Str() + ", " + range +
-             "; the host uses " + used.GetAsText().Str()}};
+    return {{std::move(warning)}};
   }
+  const std::string range = RangeText(*definition);
   std::optional<RigWarning> first;
   std::size_t outside = 0;
   const long long count = static_cast<long long>(frames.last) - frames.first + 1;

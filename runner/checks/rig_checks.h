@@ -33,4 +33,9 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
                                             const std::string& name, const AnimatedParameter& value,
                                             const FrameRange& frames);
 
+// The warning for `given` set on the parameter `name` of `definition`, naming the value the host
+// uses instead; empty when the value is within the range. `what` names who set it.
+std::string RangeWarning(const std::string& what, const host::ParameterDefinition& definition,
+                         const std::string& name, const XSI::CValue& given);
+
 }  // namespace runner

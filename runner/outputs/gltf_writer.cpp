@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -234,6 +235,27 @@ double AxisLength(const FrameReport& frame) {
 }
 
 }  // namespace
+
+std::string CheckFps(double fps) {
+  if (fps >= kMinFps && fps <= kMaxFps) {
+    return {};
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "takes frames per second from %g to %g, so that the animation's times increase, "
+                "got %g",
+                kMinFps, kMaxFps, fps);
+  return text;
+}
+
+std::string CheckMetresPerUnit(double metresPerUnit) {
+  if (metresPerUnit > 0.0 && std::isfinite(metresPerUnit)) {
+    return {};
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "takes a positive finite number, got %g", metresPerUnit);
+  return text;
+}
 
 // What Build gives: the JSON document and the parts of its binary buffer, in order. The layout
 // lives on the heap: its segments' writers refer to the data it keeps.

@@ -23,6 +23,15 @@ namespace runner {
 
 enum class SceneUp { kY, kZ };
 
+// The frame rates an animation may have (a round choice): within them every run of up to millions
+// of frames has finite, increasing single-precision times, beyond them some runs do not.
+inline constexpr double kMinFps = 1e-30;
+inline constexpr double kMaxFps = 1e30;
+// Empty when `fps` lies within kMinFps and kMaxFps, else what the rate must be and what it was.
+std::string CheckFps(double fps);
+// Empty when `metresPerUnit` is positive and finite, else what it must be and what it was.
+std::string CheckMetresPerUnit(double metresPerUnit);
+
 struct GltfOptions {
   double fps = 24.0;  // an evaluated frame F is at the time F / fps seconds
   SceneUp up = SceneUp::kY;

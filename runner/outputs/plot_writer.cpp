@@ -302,7 +302,7 @@ void PlotWriter::End(const RigEnding&) {
     for (const std::string& name : names_) {
       known += (known.empty() ? "" : ", ") + name;
     }
-    error_ = "--plot-vertebra: the rig has no written vertebra \"" + options_.vertebra +
+    error_ = "the rig has no written vertebra \"" + options_.vertebra +
              "\" (its vertebrae: " + (known.empty() ? "none" : known) + ")";
     return;
   }

@@ -6,16 +6,19 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "host/host.h"
 #include "runner/checks/curve_place.h"
+#include "runner/checks/operator_percentage.h"
 #include "runner/checks/parameter_checks.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/checks/spine_checks.h"
 #include "runner/scene/animated_value.h"
 #include "runner/scene/scene_builder.h"
+#include "runner/scene/setting_kinds.h"
 
 namespace runner {
 namespace {
@@ -170,6 +173,25 @@ std::string RegisteredCommands(const host::PluginRegistration& registration) {
 }
 
 // Runs one command of the scene; on a failure sets `outcome` and returns false.
+// The kind of value an operator parameter is defined with, or none for a type not checked.
+std::optional<SettingKind> KindOfDefinition(const host::ParameterDefinition* definition) {
+  if (definition == nullptr) {
+    return std::nullopt;
+  }
+  switch (definition->dataType) {
+    case XSI::CValue::siBool:
+      return SettingKind::kBool;
+    case XSI::CValue::siInt2:
+    case XSI::CValue::siInt4:
+      return SettingKind::kInt;
+    case XSI::CValue::siFloat:
+    case XSI::CValue::siDouble:
+      return SettingKind::kNumber;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool RunCommand(const CommandDescription& command, host::Host& host,
                 const host::PluginRegistration& registration, const FrameRange& frames,
                 std::vector<host::ItemHandle>& created,
@@ -232,7 +254,18 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
                       " (its parameters: " + (known.empty() ? "none" : known) + ")";
       return false;
     }
-    auto value = std::make_shared<AnimatedParameter>(parameter.value);
+    ParameterValue given = parameter.value;
+    if (const std::optional<SettingKind> kind =
+            KindOfDefinition(op->DefinitionOf(parameter.name))) {
+      const std::string wrong = FitToKind(given, *kind);
+      if (!wrong.empty()) {
+        outcome.exitCode = kExitBadScene;
+        outcome.error = parameter.place + ": the parameter " + Quoted(parameter.name) +
+                        " of the operator " + op->Type() + ": " + wrong;
+        return false;
+      }
+    }
+    auto value = std::make_shared<AnimatedParameter>(given);
     op->SetParameterValue(parameter.name, value->At(frames.first));
     if (!parameter.spreadByChain) {
       for (RigWarning& warning : CheckParameterRange(what, *op, parameter.name, *value, frames)) {
@@ -289,6 +322,8 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
                                    std::to_string(*registration.versionMinor)
                              : "unknown";
   header.pluginFile = FileNameOf(options.pluginPath);
+  // The 32-bit plug-in registers 1.5 and places vertebrae by its arithmetic.
+  rig->release_ = header.pluginVersion == "1.5" ? spine::Release::V1_5 : spine::Release::V1_7;
   for (const std::string& missing : loaded.missingCallbacks) {
     rig->setupWarnings_.push_back({"the plug-in does not export " + missing});
   }
@@ -482,14 +517,16 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     }
     // The place along the curve is measured, not recomputed from the settings: the percentage of
     // the curve point nearest to where the operator put the vertebra. Where the curve passes
-    // there twice, its direction and the vertebra before it decide. A vertebra not written in
-    // this frame has no place.
+    // there twice (the seam of a closed curve, a crossing), the percentage the operator's own
+    // settings give decides, then the curve's direction and the vertebra before it. A vertebra
+    // not written in this frame has no place.
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
     const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
     if (world != nullptr) {
       const CurvePlace place = world->NearestPlace(
-          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage);
+          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage,
+          [op, release = release_] { return OperatorPercentage(*op, release); });
       pose.percentage = place.percentage;
       if (std::isfinite(place.percentage)) {
         pose.curveDirection = place.direction;

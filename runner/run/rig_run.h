@@ -14,6 +14,7 @@
 #include "runner/checks/curve_place.h"
 #include "runner/checks/spine_checks.h"
 #include "runner/scene/scene_builder.h"
+#include "spine/release.h"
 
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
@@ -135,6 +136,7 @@ class Rig {
   std::vector<CurveRead> curveReads_;
   std::vector<ChainName> chainNames_;  // per operator of created_
   int pluginId_ = 0;
+  spine::Release release_ = spine::Release::V1_7;  // the plug-in's arithmetic of placement
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;
   std::vector<RigWarning> checkWarnings_;

@@ -84,7 +84,8 @@ std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double
   host::NurbsCurveResult made =
       MakeCurve(curve, ControlPointsAt(curve.weights, *points, firstFrame));
   if (!made.curve) {
-    return curve.place + ": the curve cannot be built: " + host::Describe(made.error);
+    return curve.place +
+           ": the curve cannot be built: " + host::Describe(made.error, curve.knots, curve.degree);
   }
   std::vector<host::NurbsCurve> curves;
   curves.push_back(std::move(*made.curve));

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -14,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runner/scene/json_positions.h"
+#include "runner/scene/nearest_name.h"
+#include "runner/scene/setting_kinds.h"
 #include "runner/scene/vertebra_chain.h"
 
 namespace runner {
@@ -23,12 +25,21 @@ using nlohmann::json;
 
 // Raised inside the reader only; ReadSceneText turns it into an error line.
 struct SceneFileError {
-  std::string place;
+  std::string place;  // named in the message
   std::string message;
+  // What the line and column point at: the value at this place, or the key that leads to it.
+  std::string located;
+  bool atKey = false;
 };
 
 [[noreturn]] void Fail(const std::string& place, std::string message) {
-  throw SceneFileError{place, std::move(message)};
+  throw SceneFileError{place, std::move(message), place, false};
+}
+
+// A fault of the key `keyPlace` names (its last member), told as a fault at `place`.
+[[noreturn]] void FailAtKey(const std::string& place, const std::string& keyPlace,
+                            std::string message) {
+  throw SceneFileError{place, std::move(message), keyPlace, true};
 }
 
 std::string Member(const std::string& place, const std::string& key) {
@@ -86,7 +97,11 @@ void CheckKeys(const json& value, const std::string& place,
       for (const char* key : known) {
         list += (list.empty() ? "" : ", ") + std::string(key);
       }
-      Fail(place, "unknown key " + Quoted(entry.key()) + " (known keys: " + list + ")");
+      const std::string nearest = NearestName(entry.key(), {known.begin(), known.end()});
+      FailAtKey(place, Member(place == "scene" ? "" : place, entry.key()),
+                "unknown key " + Quoted(entry.key()) +
+                    (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?") +
+                    " (known keys: " + list + ")");
     }
   }
 }
@@ -457,6 +472,9 @@ ParameterValue ReadParameterValue(const json& value, const std::string& place,
     }
     return parameter;
   }
+  // Every key of the three forms first, so that a misspelt one is suggested from all of them.
+  CheckKeys(value, place, {"type", "value", "keys", "interpolation", "fcurve"},
+            "{\"type\": ..., \"value\": ...}, {\"keys\": ...} or {\"fcurve\": ...}");
   if (const json* fcurve = Find(value, "fcurve")) {
     CheckKeys(value, place, {"fcurve"}, "{\"fcurve\": ...}");
     if (!allowFunctionCurve) {
@@ -528,7 +546,8 @@ std::vector<NamedParameter> ReadParameters(const json& value, const std::string&
   for (const auto& entry : value.items()) {
     const std::string parameterPlace = Member(place, entry.key());
     if (entry.key().empty() || entry.key().find('.') != std::string::npos) {
-      Fail(parameterPlace, "a parameter name must not be empty nor hold a dot");
+      FailAtKey(parameterPlace, parameterPlace,
+                "a parameter name must not be empty nor hold a dot");
     }
     parameters.push_back({entry.key(),
                           ReadParameterValue(entry.value(), parameterPlace, allowFunctionCurve),
@@ -709,10 +728,14 @@ void CheckNames(const SceneDescription& scene) {
 
 SceneDescription ReadDocument(const json& document) {
   CheckKeys(document, "scene",
-            {"description", "frames", "objects", "curves", "properties", "blobs", "commands",
-             "vertebrae"},
+            {"$schema", "description", "frames", "objects", "curves", "properties", "blobs",
+             "commands", "vertebrae"},
             "a JSON object at the top of the file");
   SceneDescription scene;
+  // The schema an editor checks the file with; the reader has its own rules.
+  if (const json* schema = Find(document, "$schema")) {
+    ReadString(*schema, "$schema");
+  }
   if (const json* description = Find(document, "description")) {
     scene.description = ReadString(*description, "description");
   }
@@ -761,101 +784,153 @@ SceneDescription ReadDocument(const json& document) {
     }
   }
   CheckNames(scene);
+  if (std::optional<SettingKindError> wrong = FitSettingKinds(scene)) {
+    Fail(wrong->place, wrong->message);
+  }
   return scene;
 }
 
-// "line 3, column 14: <reason>" out of the parser's message, or the line and column counted from
-// the byte offset where the parser stopped.
-std::string DescribeParseError(const json::parse_error& error, std::string_view text) {
-  const std::string what = error.what();
-  static const std::regex kPosition("line ([0-9]+), column ([0-9]+): (.*)");
-  std::smatch match;
-  if (std::regex_search(what, match, kPosition)) {
-    return match[1].str() + ":" + match[2].str() + ": malformed JSON: " + match[3].str();
+// The steps that a place of the messages above ("curves[0].points[2]", made by Member and
+// Element) names in the document, as far as they lead; `whole` tells whether they name it all.
+JsonPath PathOfPlace(const json& document, const std::string& place, bool& whole) {
+  JsonPath path;
+  whole = true;
+  if (place == "scene") {
+    return path;
   }
-  const std::size_t end = std::min<std::size_t>(error.byte, text.size());
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
+  const json* node = &document;
+  std::size_t at = 0;
+  while (at < place.size()) {
+    if (place[at] == '[' && node->is_array()) {
+      const std::size_t close = place.find(']', at);
+      std::size_t index = 0;
+      bool digits = close != std::string::npos && close > at + 1;
+      for (std::size_t i = at + 1; digits && i < close; ++i) {
+        digits = place[i] >= '0' && place[i] <= '9' && index < node->size();
+        index = index * 10 + static_cast<std::size_t>(place[i] - '0');
+      }
+      if (!digits || index >= node->size()) {
+        break;
+      }
+      path.push_back({false, {}, index});
+      node = &(*node)[index];
+      at = close + 1;
+      continue;
     }
+    if (!node->is_object() || (at > 0 && place[at] != '.')) {
+      break;
+    }
+    const std::size_t from = at > 0 ? at + 1 : 0;
+    // The longest key the place goes on with: a (refused) parameter name may hold a dot.
+    const std::string* best = nullptr;
+    for (const auto& item : node->items()) {
+      const std::string& key = item.key();
+      const std::size_t after = from + key.size();
+      if ((best == nullptr || key.size() > best->size()) &&
+          place.compare(from, key.size(), key) == 0 &&
+          (after == place.size() || place[after] == '.' || place[after] == '[')) {
+        best = &key;
+      }
+    }
+    if (best == nullptr) {
+      break;
+    }
+    path.push_back({true, *best, 0});
+    node = &(*node)[*best];
+    at = from + best->size();
   }
-  return std::to_string(line) + ":" + std::to_string(column) + ": malformed JSON: " + what;
+  whole = at >= place.size();
+  return path;
+}
+
+// The reason in a parse error's message, without its tag and position.
+std::string ParseErrorReason(const json::exception& error) {
+  const std::string what = error.what();
+  const std::size_t column = what.find(", column ");
+  const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+  const std::size_t tag = what.find("] ");
+  if (column != std::string::npos && colon != std::string::npos) {
+    return what.substr(colon + 2);
+  }
+  return what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
+                                                                            : what;
+}
+
+// The error line: the origin, the line and column of `offset` when there is one, the place in
+// the scene when there is one, and the message.
+SceneReadResult ErrorAt(std::string_view text, const std::string& origin,
+                        std::optional<std::size_t> offset, std::string place, std::string message) {
+  SceneReadResult result;
+  result.error = origin;
+  if (offset) {
+    const TextPosition position = PositionOfOffset(text, *offset);
+    result.line = position.line;
+    result.column = position.column;
+    result.error += ":" + std::to_string(position.line) + ":" + std::to_string(position.column);
+  }
+  result.error += ": " + (place.empty() ? "" : place + ": ") + message;
+  result.place = std::move(place);
+  result.message = std::move(message);
+  return result;
 }
 
 }  // namespace
 
-SceneReadResult ReadSceneText(std::string_view text, const std::string& origin) {
-  SceneReadResult result;
+SceneReadResult ReadSceneText(std::string_view text, const std::string& origin,
+                              ErrorPositions positions) {
+  const bool located = positions == ErrorPositions::kGiven;
+  auto fail = [&](auto findOffset, std::string place, std::string message) {
+    return ErrorAt(text, origin, located ? findOffset() : std::nullopt, std::move(place),
+                   std::move(message));
+  };
   json document;
-  std::vector<std::set<std::string>> keysOfOpenObjects;
-  std::string duplicateKey;
-  // nlohmann keeps the last of two equal keys silently; a rig must not lose a value that way.
   // The parser keeps every open level in memory: a file of brackets alone would take gigabytes.
   struct TooDeep {};
-  auto watchKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+  auto watchDepth = [&](int depth, json::parse_event_t event, json&) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxJsonNesting) {
       throw TooDeep{};
     }
-    if (event == json::parse_event_t::object_start) {
-      keysOfOpenObjects.emplace_back();
-    } else if (event == json::parse_event_t::object_end && !keysOfOpenObjects.empty()) {
-      keysOfOpenObjects.pop_back();
-    } else if (event == json::parse_event_t::key && !keysOfOpenObjects.empty() &&
-               parsed.is_string() && duplicateKey.empty() &&
-               !keysOfOpenObjects.back().insert(parsed.get<std::string>()).second) {
-      duplicateKey = parsed.get<std::string>();
-    }
     return true;
   };
   try {
-    document = json::parse(text.begin(), text.end(), watchKeys);
+    document = json::parse(text.begin(), text.end(), watchDepth);
   } catch (const TooDeep&) {
-    result.error = origin + ": malformed JSON: nested more than " +
-                   std::to_string(kMaxJsonNesting) + " levels deep";
-    return result;
+    return fail(
+        [&] { return FindTooDeep(text, kMaxJsonNesting); }, "",
+        "malformed JSON: nested more than " + std::to_string(kMaxJsonNesting) + " levels deep");
   } catch (const json::parse_error& error) {
-    const std::string described = DescribeParseError(error, text);
-    const std::size_t split = described.find(": ");
-    result.place = described.substr(0, split);
-    result.message = described.substr(split + 2);
-    result.error = origin + ":" + described;
-    return result;
+    // The parser's byte count is one past the last byte it read, the one it stopped at.
+    const std::size_t stopped = error.byte > 0 ? error.byte - 1 : 0;
+    return fail([&] { return std::optional<std::size_t>(stopped); }, "",
+                "malformed JSON: " + ParseErrorReason(error));
   } catch (const json::exception& error) {
-    // Other parser failures (a number beyond the double range) carry no position.
-    std::string what = error.what();
-    const std::size_t tag = what.find("] ");
-    result.message =
-        "malformed JSON: " + (what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos
-                                  ? what.substr(tag + 2)
-                                  : what);
-    result.error = origin + ": " + result.message;
-    return result;
+    // Other parser failures (a number beyond the double range) carry no position of their own.
+    return fail([&] { return FindMalformed(text); }, "",
+                "malformed JSON: " + ParseErrorReason(error));
   } catch (const std::exception& error) {
-    result.message = std::string("malformed JSON: ") + error.what();
-    result.error = origin + ": " + result.message;
-    return result;
+    return fail([] { return std::optional<std::size_t>(); }, "",
+                std::string("malformed JSON: ") + error.what());
   }
-  if (!duplicateKey.empty()) {
-    result.message = "the key " + Quoted(duplicateKey) +
-                     " appears twice in one object; each key may be given once";
-    result.error = origin + ": " + result.message;
-    return result;
+  // nlohmann keeps the last of two equal keys silently; a rig must not lose a value that way.
+  if (const std::optional<KeyAt> repeated = FindRepeatedKey(text)) {
+    return fail([&] { return std::optional<std::size_t>(repeated->offset); }, "",
+                "the key " + Quoted(repeated->key) +
+                    " appears twice in one object; each key may be given once");
   }
+  SceneReadResult result;
   try {
     result.scene = ReadDocument(document);
   } catch (const SceneFileError& error) {
-    result.place = error.place;
-    result.message = error.message;
-    result.error = origin + ": " + error.place + ": " + error.message;
+    return fail(
+        [&] {
+          bool whole = false;
+          const JsonPath path = PathOfPlace(document, error.located, whole);
+          return FindValueOffset(text, path, error.atKey && whole);
+        },
+        error.place, error.message);
   } catch (const std::exception& error) {
-    result.message = error.what();
-    result.error = origin + ": " + result.message;
+    return fail([] { return std::optional<std::size_t>(); }, "", error.what());
   }
   return result;
 }

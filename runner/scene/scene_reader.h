@@ -1,6 +1,6 @@
 #pragma once
 // Reads a rig scene file (JSON) into plain records, strictly: every key must be known, every
-// value of the expected type, and a malformed file is reported with its line and column.
+// value of the expected type, and every error names the line and column it is at.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,20 +10,30 @@
 
 namespace runner {
 
-// The scene, or why there is none. `error` is one line that names the file (`origin`), the place
-// in it ("objects[2].rotation") or the line and column, and what was wrong.
+// The scene, or why there is none. `error` is one line that names the file (`origin`), the line
+// and column of the offending key or value ("rig.json:3:14: "), the place in the scene
+// ("objects[2].rotation") and what was wrong.
 struct SceneReadResult {
   std::optional<SceneDescription> scene;
   std::string error;
-  // The parts of `error` after the origin: the place ("objects[2].rotation", "3:14" for a line
-  // and column, empty for the file as a whole) and what was wrong there.
+  // The parts of `error`: the place ("objects[2].rotation"; empty for malformed JSON and for the
+  // file as a whole) and what was wrong there.
   std::string place;
   std::string message;
+  // Where in the text, both counted from 1; 0 when the error has no position (a file that cannot
+  // be read, a text read with ErrorPositions::kNone).
+  std::size_t line = 0;
+  std::size_t column = 0;
 };
+
+// Whether errors name a line and column: a text made from data held elsewhere (a Python dict)
+// has none that the rigger wrote.
+enum class ErrorPositions { kGiven, kNone };
 
 // Reads the text of a scene file. `origin` names the file in messages. Never throws; any input,
 // however broken, gives either a scene or an error.
-SceneReadResult ReadSceneText(std::string_view text, const std::string& origin);
+SceneReadResult ReadSceneText(std::string_view text, const std::string& origin,
+                              ErrorPositions positions = ErrorPositions::kGiven);
 
 // Reads the scene file at `path`; a file that cannot be opened or read, a folder, and a file (or
 // pipe, or device) longer than kMaxSceneFileBytes are errors naming the path.

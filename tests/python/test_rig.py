@@ -110,3 +110,16 @@ def test_frames_replace_the_scenes(in_source_dir):
     rig = zelvar.Rig("examples/tail_by_index.json", frames=[5, 6, 7])
     assert rig.frames == range(5, 8)
     assert zelvar.Rig("examples/tail_by_index.json", frames=9).frames == range(9, 10)
+
+
+@pytest.mark.parametrize("frame, error, message", [
+    ("3", TypeError, "evaluate takes a frame number \\(an int\\), got '3'"),
+    (2.0, TypeError, "got 2.0"),
+    (True, TypeError, "got True"),
+    (2**40, ValueError, f"got {2**40}"),
+])
+def test_evaluate_names_the_frame_it_cannot_take(frame, error, message, in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    with pytest.raises(error, match=message):
+        rig.evaluate(frame)
+    assert rig.evaluate(np.int64(1)).frame == 1

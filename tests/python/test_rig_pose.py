@@ -162,6 +162,56 @@ def test_a_value_that_does_not_fit_raises_and_changes_nothing(name, value, keywo
     assert frame_bytes(rig.evaluate(1)) == before
 
 
+@pytest.mark.parametrize("name, value, message", [
+    ("spine.points[2]", (0, 3), r'"spine\.points\[2\]" takes a point \(x, y, z\), got \(0, 3\)'),
+    ("rig.SpineProperties.ScaleY", [(0, 1, 2)],
+     r'"rig\.SpineProperties\.ScaleY": keys are \[percentage, value\] pairs, got \(0, 1, 2\)'),
+    ("rig.SpineProperties.ScaleY", [(0, "a")], r"the keys of \[\(0, 'a'\)\] must be numbers"),
+    ("rig.SpineProperties.ManualTwist", "45", r"cannot set it to text '45'"),
+    ("rig.SpineProperties.ManualTwist", {1: 2}, r'cannot set "rig\.SpineProperties\.ManualTwist" to \{1: 2\}'),
+])
+def test_a_refused_value_names_what_the_caller_wrote(name, value, message):
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    with pytest.raises((TypeError, ValueError), match=message):
+        rig.set(name, value)
+
+
+@pytest.mark.parametrize("value, used", [(1000.0, 400.0), (0.0, 0.001), (-3, 0.001)])
+def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(value, used):
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    expected.set("ZelvarSpline1.InitLength", used)
+    with pytest.warns(UserWarning) as warned:
+        rig.set("ZelvarSpline1.InitLength", value)
+    message = (f'set("ZelvarSpline1.InitLength", {value!r}): the parameter InitLength is '
+               f"{value:g}, outside its range 0.001 to 400; the host uses {used:g}")
+    assert [str(w.message) for w in warned] == [message]
+    frame = rig.evaluate(1)
+    assert frame.warnings == [message]
+    assert frame_bytes(frame) == frame_bytes(expected.evaluate(1))
+    assert rig.evaluate(2).warnings == []
+    # The parameter still takes any number.
+    rig.set("ZelvarSpline1.InitLength", 12.5)
+    expected.set("ZelvarSpline1.InitLength", 12.5)
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
+
+
+@pytest.mark.parametrize("name, value, same", [
+    ("rig.SpineProperties.VertebraCount", 12.0, 12),
+    ("ZelvarVertebra3.ID", 2.0, 2),
+    # A number setting given as an integer in the scene still takes any number.
+    ("rig.SpineProperties.ManualTwist", 22.5, 22.5),
+])
+def test_a_setting_takes_the_values_of_its_kind(name, value, same):
+    scene = example_dict("straight_spine")
+    scene["properties"][0]["parameters"]["ManualTwist"] = 90
+    rig = zelvar.Rig(zelvar.Scene.from_dict(scene))
+    expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    rig.set(name, value)
+    expected.set(name, same)
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
+
+
 def test_names_lists_what_set_takes():
     names = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine"))).names()
     for name in ("base", "vertebra7", "spine.points[3]", "rig.SpineProperties.ManualTwist",

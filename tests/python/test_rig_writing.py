@@ -90,4 +90,43 @@ def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_ri
     with pytest.raises(ValueError) as raised:
         zelvar.Rig("examples/tail_by_index.json").write_plot(tmp_path / "written.svg",
                                                              vertebra="tial4")
-    assert done.stderr.endswith(f"zelvar-rig: error: {raised.value}\n")
+    # The same message, each naming the argument its caller gave.
+    message = str(raised.value)
+    assert message.startswith("write_plot(vertebra='tial4'): ")
+    assert done.stderr.endswith(
+        "zelvar-rig: error: --plot-vertebra: " + message.partition("): ")[2] + "\n")
+
+
+@pytest.mark.parametrize("write", [
+    lambda rig, path: rig.write_json(path),
+    lambda rig, path: rig.write_svg(path),
+    lambda rig, path: rig.write_plot(path),
+    lambda rig, path: rig.write_gltf(path),
+    lambda rig, path: rig.write_html(path),
+    lambda rig, path: zelvar.Rig("examples/straight_spine.json", plugin=path),
+    lambda rig, path: zelvar.Scene.load(path),
+], ids=["json", "svg", "plot", "gltf", "html", "plugin", "scene"])
+def test_a_path_holding_nul_raises_value_error_and_touches_no_file(write, tmp_path,
+                                                                   in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    # The part before the NUL names a file that exists: it must be neither read nor written.
+    before = tmp_path / "a.glb"
+    before.write_bytes(b"kept")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        write(rig, str(before) + "\0.json")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        write(rig, (str(before) + "\0.json").encode())
+    assert before.read_bytes() == b"kept"
+    assert sorted(tmp_path.iterdir()) == [before]
+
+
+@pytest.mark.parametrize("method", ["write_gltf", "write_html"])
+@pytest.mark.parametrize("fps", [float("nan"), float("inf"), 1e308, 1.1e30, 9e-31, 0.0])
+def test_a_frame_rate_that_cannot_give_increasing_times_raises(method, fps, tmp_path,
+                                                               in_source_dir):
+    rig = zelvar.Rig("examples/straight_spine.json")
+    path = tmp_path / ("rig.glb" if method == "write_gltf" else "rig.html")
+    with pytest.raises(ValueError, match=r"fps .*from 1e-30 to 1e\+30") as raised:
+        getattr(rig, method)(path, fps=fps)
+    assert len(str(raised.value)) < 120
+    assert not path.exists()

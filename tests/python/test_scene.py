@@ -22,6 +22,15 @@ BAD_SCENES = {
     "knots": json.dumps({"curves": [{"name": "spine", "points": [[0, 0, 0], [0, 3, 0],
                                                                  [0, 7, 0], [0, 10, 0]],
                                      "knots": [0, 0, 0, 0, 1, 1, 1, 2]}]}),
+    "text_setting": json.dumps(
+        {**straight_spine_dict(),
+         "properties": [{**straight_spine_dict()["properties"][0],
+                         "parameters": {**straight_spine_dict()["properties"][0]["parameters"],
+                                        "Scale": "true"}}]}),
+    "text_operator_parameter": json.dumps(
+        {**straight_spine_dict(),
+         "commands": [{**straight_spine_dict()["commands"][0],
+                       "parameters": {"InitLength": "10"}}]}),
     "operator_parameter": json.dumps(
         {**straight_spine_dict(),
          "commands": [{**straight_spine_dict()["commands"][0],
@@ -50,7 +59,8 @@ def test_a_bad_scene_raises_the_runners_message(name, zelvar_rig, tmp_path):
                                else f": {error.message}")
 
 
-@pytest.mark.parametrize("name", ["unknown_key", "wrong_type", "dotted_name", "knots"])
+@pytest.mark.parametrize("name", ["unknown_key", "wrong_type", "dotted_name", "knots",
+                                  "text_setting"])
 def test_a_bad_dict_raises_as_its_file_does(name, tmp_path):
     path = tmp_path / "scene.json"
     path.write_text(BAD_SCENES[name])
@@ -58,7 +68,11 @@ def test_a_bad_dict_raises_as_its_file_does(name, tmp_path):
     with pytest.raises(zelvar.SceneError) as raised:
         zelvar.Rig(zelvar.Scene.from_dict(json.loads(BAD_SCENES[name]), name="mine"))
     assert (raised.value.place, raised.value.message) == (from_file.place, from_file.message)
-    assert str(raised.value).startswith("mine: ")
+    # A dict has no lines: its error names the place alone, where the file's names the line too.
+    assert str(raised.value).startswith(f"mine: {from_file.place}: ")
+    assert raised.value.position is None
+    # The reader names the file's line; the knots are refused later, by the host's curve.
+    assert (from_file.position is None) == (name == "knots")
 
 
 def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
@@ -66,7 +80,16 @@ def test_the_unknown_key_error_names_the_key_and_its_place(tmp_path):
     path.write_text(BAD_SCENES["unknown_key"])
     error = scene_error(str(path))
     assert error.place == "objects[1]"
-    assert error.message.startswith('unknown key "rotaton"')
+    assert error.message.startswith('unknown key "rotaton"; did you mean "rotation"?')
+    assert error.position == (1, 48)
+    assert str(error).startswith(f"{path}:1:48: objects[1]: ")
+
+
+def test_a_bad_top_level_key_of_a_dict_names_the_scene_once():
+    with pytest.raises(zelvar.SceneError) as raised:
+        zelvar.Scene.from_dict({"bogus": 1})
+    assert str(raised.value).startswith('scene: unknown key "bogus" (known keys: ')
+    assert raised.value.place == ""
 
 
 @pytest.mark.parametrize("name", ["nothing.json", "folder.json"])

@@ -149,6 +149,66 @@ bool IsWellFormedXml(const fs::path& file) {
 }
 
 // Files that are not plain scene files or libraries, and scenes that strain the picture.
+// kRig with the setting `from` (as kRig writes it) given as `to`.
+std::string WithSetting(const std::string& from, const std::string& to) {
+  return Replace(kRig, from, to);
+}
+
+// A setting or operator parameter of another kind than the plug-in reads would be read as 0 or
+// false: it is refused, naming the setting, the value and the kind. A whole number stands for an
+// integer, and an integer for a number.
+TEST(HostileInput, ValuesOfAnotherKindAreRefused) {
+  const std::string rig = Quoted(SceneFile("rig.json", kRig));
+  auto scene = [](const char* name, const std::string& text) {
+    return Quoted(SceneFile(name, text));
+  };
+  const Case cases[] = {
+      {"a boolean as text",
+       scene("scale.json", WithSetting(R"("Scale": false)", R"("Scale": "true")")), 2,
+       R"(properties[0].parameters.Scale: the plug-in reads "Scale" as a boolean (true or false), got the text "true")"},
+      {"a boolean as an integer",
+       scene("idcontroled.json", WithSetting(R"("IDControled": false)", R"("IDControled": 1)")), 2,
+       R"(reads "IDControled" as a boolean (true or false), got the integer 1)"},
+      {"a boolean as yes",
+       scene("yes.json", WithSetting(R"("IDControled": false)", R"("IDControled": "yes")")), 2,
+       R"(reads "IDControled" as a boolean (true or false), got the text "yes")"},
+      {"a number as text",
+       scene("twist.json", WithSetting(R"("ManualTwist": 0.0)", R"("ManualTwist": "90")")), 2,
+       R"(properties[0].parameters.ManualTwist: the plug-in reads "ManualTwist" as a number, got the text "90")"},
+      {"a number as a boolean",
+       scene("weight.json", WithSetting(R"("Y_Weight": 1.0)", R"("Y_Weight": true)")), 2,
+       R"(reads "Y_Weight" as a number, got true)"},
+      {"an integer as a fraction",
+       scene("count.json", WithSetting(R"("VertebraCount": 2)", R"("VertebraCount": 2.5)")), 2,
+       R"(reads "VertebraCount" as an integer, got the number 2.5)"},
+      {"an integer keyed through fractions",
+       scene("keyedcount.json", WithSetting(R"("VertebraCount": 2)",
+                                            R"("VertebraCount": {"keys": [[1, 2.0], [5, 3.5]]})")),
+       2, R"(reads "VertebraCount" as an integer, got keyed numbers)"},
+      {"a function curve as a number",
+       scene("scaley.json", WithSetting(R"("ScaleY": {"fcurve": [[0, 1]]})", R"("ScaleY": 1)")), 2,
+       R"(reads "ScaleY" as a function curve ({"fcurve": [[percentage, value], ...]}), got the integer 1)"},
+      {"an operator number as text",
+       scene("initlength.json", WithSplineParameters(R"({"InitLength": "10"})")), 2,
+       R"(commands[0].parameters.InitLength: the parameter "InitLength" of the operator ZelvarSpline: expected a number, got the text "10")"},
+      {"an operator integer as a fraction",
+       scene("id.json", WithVertebraParameters(R"({"ID": 1.5})")), 2,
+       R"(the parameter "ID" of the operator ZelvarVertebra: expected an integer, got the number 1.5)"},
+      {"a whole number for an integer",
+       scene("whole.json", WithSetting(R"("VertebraCount": 2)", R"("VertebraCount": 2.0)")), 0, "",
+       rig},
+      {"an integer for a number",
+       scene("integer.json", WithSetting(R"("ManualTwist": 0.0)", R"("ManualTwist": 0)")), 0, "",
+       rig},
+      {"a whole number for an operator integer",
+       scene("idwhole.json", WithVertebraParameters(R"({"ID": 1.0})")), 0, "",
+       scene("idone.json", WithVertebraParameters(R"({"ID": 1})"))},
+  };
+  for (const Case& c : cases) {
+    ExpectCase(c);
+  }
+}
+
 TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
   const fs::path folder = TemporaryFolder();
   const std::string rig = Quoted(SceneFile("rig.json", kRig));
@@ -172,6 +232,9 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
       Replace(Replace(kRig, R"({"name": "base"})", R"({"name": "ba\u0001se\u001b"})"),
               R"("base.kine.global")", R"("ba\u0001se\u001b.kine.global")");
   std::string deep = "{\"objects\": " + std::string(100, '[') + std::string(100, ']') + "}";
+  const std::string narrowSpan =
+      Replace(kRig, R"([0, 10, 0]]})",
+              R"([0, 10, 0]], "degree": 1, "knots": [0, 0, 0.3, 0.3000000000001, 1, 1]})");
 
   const fs::path farSvg = folder / "far.svg";
   const fs::path farPlot = folder / "far_plot.svg";
@@ -191,6 +254,9 @@ TEST(HostileInput, PictureAndReaderAnswerAnyInput) {
        "the scene file is too large (more than 64 MiB)"},
       {"a folder as the scene", Quoted(folder.string()), 2,
        "cannot read the scene file: it is a folder"},
+      {"a knot span too narrow for its knot values", Quoted(SceneFile("narrow.json", narrowSpan)),
+       2,
+       "the curve cannot be built: knot span 2, from 0.29999999999999999 to 0.30000000000010002"},
       {"a scene nested without end", Quoted(SceneFile("deep.json", deep)), 2,
        "malformed JSON: nested more than 64 levels deep"},
       {"a pipe as the plug-in", rig + " --plugin '" + pluginFifo + "'", 3,

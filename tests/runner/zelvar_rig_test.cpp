@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -370,6 +371,37 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_EQ(run.err.find("vertebra vertebra0,"), std::string::npos) << run.err;
 }
 
+// Chains sharing a closed circle: the table filters each chain's angles along it from its own
+// places, so the unrotated first vertebra at the seam reads (0, 0, 0), and the chain run down from
+// the seam reads a full turn there, continuous with the vertebrae after it.
+TEST(ZelvarRig, TableFiltersChainsAtASeamFromTheirOwnPlaces) {
+  const RigRun run = RunRig("'" RUNNER_FIXTURES_DIR "/closed_circle_chains.json'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const struct {
+    const char* name;
+    double place;
+    double rotationZ;
+  } rows[] = {{"a0", 0, 0}, {"b0", 0, 0}, {"b4", 100, 360}, {"c0", 100, 360}, {"c4", 0, 0}};
+  for (const auto& row : rows) {
+    std::istringstream table(run.out);
+    std::string line;
+    bool found = false;
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string name;
+      double place, x, y, z, rx, ry, rz;
+      if (fields >> name >> place >> x >> y >> z >> rx >> ry >> rz && name == row.name) {
+        found = true;
+        EXPECT_EQ(place, row.place) << line;
+        EXPECT_EQ(rx, 0.0) << line;
+        EXPECT_EQ(ry, 0.0) << line;
+        EXPECT_EQ(rz, row.rotationZ) << line;
+      }
+    }
+    EXPECT_TRUE(found) << row.name << "\n" << run.out;
+  }
+}
+
 // Rigs where nothing flips although neighbouring vertebrae are far apart: two spines in one scene
 // (the last vertebra of one and the first of the next are 120 degrees apart), and a tight but
 // smooth S of 33 vertebrae whose neighbours turn by up to 106 degrees with the curve.
@@ -495,6 +527,44 @@ TEST(ZelvarRig, ExportOptionsReachTheAsset) {
   const int times = asset["animations"][0]["samplers"][0]["input"].get<int>();
   EXPECT_EQ(asset["accessors"][times]["min"][0].get<double>(),
             static_cast<double>(static_cast<float>(1 / 30.0)));
+}
+
+// Frame rates are refused where they cannot give finite, increasing single-precision times, with
+// the bounds printed readably; the bounds themselves give such times.
+TEST(ZelvarRig, FrameRatesGiveIncreasingTimesOrAreRefused) {
+  for (const char* fps : {"nan", "inf", "1e308", "1.1e30", "0", "-1", "9e-31"}) {
+    const RigRun run = RunRig(std::string("examples/tail_by_index.json --quiet --gltf '") +
+                              (TemporaryFolder() / "refused.glb").string() + "' --fps " + fps);
+    EXPECT_EQ(run.exitCode, 1) << fps << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("zelvar-rig: error: --fps takes frames per second from 1e-30 to "
+                            "1e+30, so that the animation's times increase, got ",
+                            0),
+              0u)
+        << fps << ": " << run.err;
+    EXPECT_LT(run.err.size(), 160u) << fps << ": " << run.err;
+  }
+  const RigRun metres =
+      RunRig(std::string("examples/tail_by_index.json --quiet --gltf '") +
+             (TemporaryFolder() / "refused.glb").string() + "' --metres-per-unit nan");
+  EXPECT_EQ(metres.exitCode, 1) << metres.err;
+  EXPECT_NE(metres.err.find("--metres-per-unit takes a positive finite number, got nan"),
+            std::string::npos)
+      << metres.err;
+  for (const char* fps : {"1e30", "1e-30"}) {
+    const fs::path gltf = TemporaryFolder() / "bounds.gltf";
+    const RigRun run = RunRig(std::string("examples/tail_by_index.json --quiet --gltf '") +
+                              gltf.string() + "' --fps " + fps);
+    ASSERT_EQ(run.exitCode, 0) << fps << ": " << run.err;
+    const nlohmann::json asset = nlohmann::json::parse(ReadText(gltf));
+    const nlohmann::json& times =
+        asset["accessors"][asset["animations"][0]["samplers"][0]["input"].get<int>()];
+    // Times k / fps of frames k = 1 to 48: above the smallest normal float, and finite.
+    const double first = times["min"][0].get<double>();
+    const double last = times["max"][0].get<double>();
+    EXPECT_GE(first, static_cast<double>(std::numeric_limits<float>::min())) << fps;
+    EXPECT_LT(last, static_cast<double>(std::numeric_limits<float>::max())) << fps;
+    EXPECT_NEAR(last / first, 48.0, 1e-5) << fps;
+  }
 }
 
 // The straight spine with a manual twist of 90 degrees: the chart's twist about the curve rises

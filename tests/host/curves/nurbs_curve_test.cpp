@@ -259,6 +259,16 @@ TEST(NurbsCurve, RefusesInvalidInput) {
        1,
        {0, 0, 1e-100, 0.5, 1, 1},
        NurbsCurveError::kCurveTooLarge},
+      {"a knot span 1e-13 wide at 0.3",
+       four,
+       1,
+       {0, 0, 0.3, 0.3 + 1e-13, 1, 1},
+       NurbsCurveError::kKnotSpanTooNarrow},
+      {"a knot span 1e-4 wide at 1e9",
+       four,
+       2,
+       {0, 0, 0, 1e9, 1e9 + 1e-4, 1e9 + 1e-4, 1e9 + 1e-4},
+       NurbsCurveError::kKnotSpanTooNarrow},
   };
   for (const Row& row : rows) {
     const NurbsCurveResult result = NurbsCurve::Create(row.points, row.degree, row.knots);
@@ -442,8 +452,9 @@ TEST(NurbsCurve, PolylineLengthAndKinks) {
 
 // Checks a curve's evaluation by percentage against the brute-force inverse: the arc length up to
 // the point found is the percentage of the length, to `bound` of the length, and grows with it.
-void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name, double bound = 1e-9) {
-  const ReferenceArcLength reference(curve);
+void ExpectAccurateAndMonotonic(const NurbsCurve& curve, const char* name, double bound = 1e-9,
+                                int referencePieces = 2048) {
+  const ReferenceArcLength reference(curve, referencePieces);
   const double length = reference.Total();
   EXPECT_NEAR(curve.GetLength(), length, 1e-12 * length) << name;
   double previous = -1.0;
@@ -528,6 +539,57 @@ TEST(NurbsCurve, MovedPointsKeepPercentagesAccurate) {
     ASSERT_EQ(curve.SetControlPoints(points), NurbsCurveError::kNone) << row.what;
     ExpectAccurateAndMonotonic(curve, row.what, 1e-10);
   }
+}
+
+// A cubic through `count` control points that turn by `turn` radians each about a rising axis: a
+// tight coil, whose every span bends.
+NurbsCurve TightCoil(int count, double turn) {
+  std::vector<ControlPoint> points;
+  for (int i = 0; i < count; ++i) {
+    const double angle = turn * i;
+    points.push_back({{3.0 * std::cos(angle), 3.0 * std::sin(angle), 0.3 * i}});
+  }
+  return Build(NurbsCurve::CreateOpenUniform(points, 3));
+}
+
+// Long curves are measured to their end, fresh and once moved: the refined table's work is not
+// used up on the first spans. The sharpest coil needs more segments per span than the table
+// allows itself.
+TEST(NurbsCurve, LongCurvesAreMeasuredToTheirEnd) {
+  struct Row {
+    int count;
+    double turn;
+    int referencePieces;  // per span: the sharpest coil nearly stands still in each span
+  };
+  for (const Row row :
+       {Row{500, 2.1, 16}, Row{1000, 2.1, 16}, Row{3000, 2.1, 16}, Row{1000, 3.1, 512}}) {
+    const std::string name =
+        std::to_string(row.count) + " points, turn " + std::to_string(row.turn);
+    const NurbsCurve fresh = TightCoil(row.count, row.turn);
+    ExpectAccurateAndMonotonic(fresh, (name + ", fresh").c_str(), 1e-9, row.referencePieces);
+    NurbsCurve moved = TightCoil(row.count, row.turn);
+    ASSERT_EQ(moved.SetControlPoints(moved.ControlPoints()), NurbsCurveError::kNone);
+    ExpectAccurateAndMonotonic(moved, (name + ", moved").c_str(), 1e-9, row.referencePieces);
+  }
+}
+
+// Narrow knot spans: those that hold enough parameters are measured to 1e-9 of the length against
+// the reference, a polyline whose long middle segment is one such span; narrower ones are refused,
+// naming the span.
+TEST(NurbsCurve, NarrowKnotSpansAreMeasuredOrRefused) {
+  const std::vector<ControlPoint> points = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 5, 0}}, {{2, 5, 1}}};
+  const double step = std::nextafter(0.3, 1.0) - 0.3;
+  for (const double steps : {1.01 * kMinKnotSpanSteps, 64 * kMinKnotSpanSteps}) {
+    const double width = steps * step;
+    const NurbsCurve curve = Build(NurbsCurve::Create(points, 1, {0, 0, 0.3, 0.3 + width, 1, 1}));
+    ExpectAccurateAndMonotonic(curve, ("span " + std::to_string(width) + " wide").c_str());
+  }
+  const std::vector<double> narrow = {0, 0, 0.3, 0.3 + 0.99 * kMinKnotSpanSteps * step, 1, 1};
+  const NurbsCurveResult refused = NurbsCurve::Create(points, 1, narrow);
+  ASSERT_EQ(refused.error, NurbsCurveError::kKnotSpanTooNarrow);
+  const std::string message = Describe(refused.error, narrow, 1);
+  EXPECT_EQ(message.rfind("knot span 2, from 0.29999999999999999 to 0.30000005", 0), 0) << message;
+  EXPECT_NE(message.find("2^30"), std::string::npos) << message;
 }
 
 TEST(NurbsCurve, StandingStillAtTheStartHasNoTangentButAccuratePercentages) {

@@ -83,6 +83,8 @@ TEST(RigRun, ClosedCurveReportsEachVertebraWhereThePlugInPutIt) {
        "[0, 0, 0], [2, 0, 0], [4, 3, 0], [0, 5, 0], [-4, 3, 0], [-2, 0, 0], [0, 0, 0]", 5, 0, 100},
       {"a chain from the end back to the start",
        "[0, 0, 0], [6, 0, 0], [6, 6, 0], [0, 6, 0], [0, 0, 0]", 5, 100, 0},
+      {"a chain from the end back to the start of a smooth seam",
+       "[0, 0, 0], [2, 0, 0], [4, 3, 0], [0, 5, 0], [-4, 3, 0], [-2, 0, 0], [0, 0, 0]", 5, 100, 0},
   };
   for (const Case& c : cases) {
     const RigReport report =
@@ -95,6 +97,43 @@ TEST(RigRun, ClosedCurveReportsEachVertebraWhereThePlugInPutIt) {
           c.vertebrae == 1 ? c.from : c.from + (c.to - c.from) * i / (c.vertebrae - 1);
       EXPECT_NEAR(vertebrae[static_cast<std::size_t>(i)].percentage, put, 1e-6)
           << c.name << ", vertebra " << i;
+    }
+  }
+}
+
+// Chains that share a closed circle, whose seam is smooth: each vertebra at the seam is reported
+// where its own operator put it, whichever chain came before it, placed by percentage (two chains
+// up, one down) or by index.
+TEST(RigRun, ChainsSharingAClosedCurveReportTheirOwnPlaces) {
+  const std::string byPercentage =
+      rigtest::ReadText(RUNNER_FIXTURES_DIR "/closed_circle_chains.json");
+  // VertebraScale 2.5 puts vertebra n at 25 n percent: the last at the seam.
+  std::string byIndex =
+      rigtest::Replace(byPercentage, R"("IDControled": false)", R"("IDControled": true)");
+  byIndex = rigtest::Replace(byIndex, R"("VertebraScale": 1.0)", R"("VertebraScale": 2.5)");
+  byIndex = rigtest::Replace(byIndex, R"(, "from": 100, "to": 0)", "");
+  for (int chain = 0; chain < 3; ++chain) {
+    byIndex = rigtest::Replace(byIndex, R"("placement": "percentage")", R"("placement": "id")");
+  }
+  const std::vector<double> up = {0, 25, 50, 75, 100};
+  const std::vector<double> down = {100, 75, 50, 25, 0};
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::vector<std::vector<double>> chains;
+  };
+  const Case cases[] = {
+      {"by percentage", byPercentage, {up, up, down}},
+      {"by index", byIndex, {up, up, up}},
+  };
+  for (const Case& c : cases) {
+    const RigReport report = RunToTheEnd(ReadScene(c.scene));
+    ASSERT_EQ(report.frames.size(), 1u) << c.name;
+    const std::vector<VertebraPose>& vertebrae = report.frames[0].vertebrae;
+    ASSERT_EQ(vertebrae.size(), 15u) << c.name;
+    for (std::size_t i = 0; i < vertebrae.size(); ++i) {
+      EXPECT_NEAR(vertebrae[i].percentage, c.chains[i / 5][i % 5], 1e-9)
+          << c.name << ", " << vertebrae[i].name;
     }
   }
 }

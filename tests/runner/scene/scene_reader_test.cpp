@@ -95,99 +95,168 @@ TEST(SceneReader, RejectsBrokenScenesNamingPlaceAndFault) {
   struct Case {
     const char* name;
     std::string text;
-    std::string message;
+    const char* position;  // line:column of the offending key or value
+    std::string message;   // the place and the start of what is wrong there
   };
   const Case cases[] = {
       {"unknown key",
-       Replace(kRig, R"("name": "base", "rotation")", R"("name": "base", "rotaton")"),
-       "rig.json: objects[1]: unknown key \"rotaton\" (known keys: name, translation, rotation, "
-       "quaternion, scaling)"},
-      {"unknown top-level key", Replace(kRig, R"("frames")", R"("frame")"),
-       "rig.json: scene: unknown key \"frame\""},
-      {"wrong type in a vector", Replace(kRig, "[0, 0, -90]", R"([0, "0", -90])"),
-       "rig.json: objects[1].rotation[1]: expected a number or {\"keys\": [[frame, value], ...]}, "
+       Replace(kRig, R"("name": "base", "rotation")", R"("name": "base", "rotaton")"), "3:49",
+       "objects[1]: unknown key \"rotaton\"; did you mean \"rotation\"? (known keys: name, "
+       "translation, rotation, quaternion, scaling)"},
+      {"unknown top-level key", Replace(kRig, R"("frames")", R"("frame")"), "2:3",
+       "scene: unknown key \"frame\"; did you mean \"frames\"?"},
+      {"wrong type in a vector", Replace(kRig, "[0, 0, -90]", R"([0, "0", -90])"), "3:65",
+       "objects[1].rotation[1]: expected a number or {\"keys\": [[frame, value], ...]}, "
        "got a string"},
-      {"vector of the wrong length", Replace(kRig, "[0, 0, -90]", "[0, -90]"),
-       "rig.json: objects[1].rotation: expected 3 components, got 2"},
+      {"vector of the wrong length", Replace(kRig, "[0, 0, -90]", "[0, -90]"), "3:61",
+       "objects[1].rotation: expected 3 components, got 2"},
       {"both rotation forms",
-       Replace(kRig, "[0, 0, -90]", R"([0, 0, -90], "quaternion": [0, 0, 0, 1])"),
-       "rig.json: objects[1]: give either \"rotation\" (Euler degrees) or \"quaternion\""},
-      {"missing name", Replace(kRig, R"({"name": "rig"})", "{}"),
-       "rig.json: objects[0]: missing key \"name\""},
-      {"dotted name", Replace(kRig, R"({"name": "rig"})", R"({"name": "r.ig"})"),
-       "rig.json: objects[0].name: a name must not be empty nor hold a dot"},
-      {"duplicate object", Replace(kRig, R"({"name": "rig"})", R"({"name": "base"})"),
-       "rig.json: objects[1]: an object named \"base\" already exists"},
+       Replace(kRig, "[0, 0, -90]", R"([0, 0, -90], "quaternion": [0, 0, 0, 1])"), "3:32",
+       "objects[1]: give either \"rotation\" (Euler degrees) or \"quaternion\""},
+      {"missing name", Replace(kRig, R"({"name": "rig"})", "{}"), "3:15",
+       "objects[0]: missing key \"name\""},
+      {"dotted name", Replace(kRig, R"({"name": "rig"})", R"({"name": "r.ig"})"), "3:24",
+       "objects[0].name: a name must not be empty nor hold a dot"},
+      {"duplicate object", Replace(kRig, R"({"name": "rig"})", R"({"name": "base"})"), "3:33",
+       "objects[1]: an object named \"base\" already exists"},
       {"owner that does not exist",
        Replace(kRig, R"("owner": "rig", "name": "SplineBlob")",
                R"("owner": "rigg", "name": "SplineBlob")"),
-       "rig.json: blobs[0]: the owner \"rigg\" is not an object or curve of the scene"},
+       "8:13", "blobs[0]: the owner \"rigg\" is not an object or curve of the scene"},
       {"blob named like a property set",
-       Replace(kRig, R"("name": "SplineBlob")", R"("name": "SpineProperties")"),
-       "rig.json: blobs[0]: \"rig.SpineProperties\" already exists"},
-      {"integer expected", Replace(kRig, R"("points")", R"("degree": 2.5, "points")"),
-       "rig.json: curves[0].degree: expected an integer from 1 to 15, got a number"},
-      {"too few points", Replace(kRig, R"("points")", R"("degree": 4, "points")"),
-       "rig.json: curves[0].points: a curve of degree 4 needs at least 5 control points, got 4"},
-      {"knot count", Replace(kRig, R"("points")", R"("knots": [0, 1], "points")"),
-       "rig.json: curves[0].knots: expected control points + degree + 1 = 8 knots, got 2"},
-      {"weights count", Replace(kRig, R"("points")", R"("weights": [1, 1], "points")"),
-       "rig.json: curves[0].weights: expected one weight per control point (4), got 2"},
+       Replace(kRig, R"("name": "SplineBlob")", R"("name": "SpineProperties")"), "8:13",
+       "blobs[0]: \"rig.SpineProperties\" already exists"},
+      {"integer expected", Replace(kRig, R"("points")", R"("degree": 2.5, "points")"), "4:42",
+       "curves[0].degree: expected an integer from 1 to 15, got a number"},
+      {"too few points", Replace(kRig, R"("points")", R"("degree": 4, "points")"), "4:55",
+       "curves[0].points: a curve of degree 4 needs at least 5 control points, got 4"},
+      {"knot count", Replace(kRig, R"("points")", R"("knots": [0, 1], "points")"), "4:41",
+       "curves[0].knots: expected control points + degree + 1 = 8 knots, got 2"},
+      {"weights count", Replace(kRig, R"("points")", R"("weights": [1, 1], "points")"), "4:43",
+       "curves[0].weights: expected one weight per control point (4), got 2"},
       {"keys out of order",
        Replace(kRig, R"("ScaleY": {"fcurve": [[0, 1], [100, 2]]})",
                R"("ScaleY": {"fcurve": [[50, 1], [10, 2]]})"),
-       "rig.json: properties[0].parameters.ScaleY.fcurve[1]: keys must be in strictly increasing "
+       "7:65",
+       "properties[0].parameters.ScaleY.fcurve[1]: keys must be in strictly increasing "
        "percentage order"},
-      {"malformed key", Replace(kRig, "[[0, 1], [100, 2]]", "[[0, 1], [100]]"),
-       "rig.json: properties[0].parameters.ScaleY.fcurve[1]: expected a key [percentage, value], "
+      {"malformed key", Replace(kRig, "[[0, 1], [100, 2]]", "[[0, 1], [100]]"), "7:64",
+       "properties[0].parameters.ScaleY.fcurve[1]: expected a key [percentage, value], "
        "got an array of 1"},
       {"keyed boolean that does not step",
        Replace(kRig, R"("Scale": true)",
                R"("Scale": {"keys": [[1, false]], "interpolation": "linear"})"),
-       "rig.json: properties[0].parameters.Scale.interpolation: keyed booleans step from key to "
+       "6:83",
+       "properties[0].parameters.Scale.interpolation: keyed booleans step from key to "
        "key: use \"constant\""},
       {"unknown interpolation",
        Replace(kRig, R"("Scale": true)",
                R"("Scale": {"keys": [[1, 2]], "interpolation": "smooth"})"),
-       "rig.json: properties[0].parameters.Scale.interpolation: unknown interpolation \"smooth\" "
+       "6:79",
+       "properties[0].parameters.Scale.interpolation: unknown interpolation \"smooth\" "
        "(known: constant, linear, cubic)"},
       {"unknown type",
-       Replace(kRig, R"("Scale": true)", R"("Scale": {"type": "float", "value": 1})"),
-       "rig.json: properties[0].parameters.Scale.type: unknown type \"float\" (known: bool, int, "
+       Replace(kRig, R"("Scale": true)", R"("Scale": {"type": "float", "value": 1})"), "6:52",
+       "properties[0].parameters.Scale.type: unknown type \"float\" (known: bool, int, "
        "double, text)"},
       {"unknown placement",
        Replace(kRig, R"("commands")",
                R"("vertebrae": {"count": 2, "curve": "spine", "blob": "rig.SplineBlob",
                                 "properties": "rig.SpineProperties", "placement": "arc"},
                   "commands")"),
-       "rig.json: vertebrae.placement: unknown placement \"arc\" (known: id, percentage)"},
+       "10:83", "vertebrae.placement: unknown placement \"arc\" (known: id, percentage)"},
       {"function curve on an operator",
-       Replace(kRig, R"("InitLength": 3.0)", R"("InitLength": {"fcurve": [[0, 1]]})"),
-       "rig.json: commands[0].parameters.InitLength: an operator parameter takes a plain or keyed "
+       Replace(kRig, R"("InitLength": 3.0)", R"("InitLength": {"fcurve": [[0, 1]]})"), "10:46",
+       "commands[0].parameters.InitLength: an operator parameter takes a plain or keyed "
        "value, not a function curve"},
       {"argument that is not text",
-       Replace(kRig, R"(["rig.SplineBlob"])", R"(["rig.SplineBlob", 3])"),
-       "rig.json: commands[0].arguments[1]: expected a string, got an integer"},
+       Replace(kRig, R"(["rig.SplineBlob"])", R"(["rig.SplineBlob", 3])"), "9:81",
+       "commands[0].arguments[1]: expected a string, got an integer"},
       {"frames backwards", Replace(kRig, R"("first": 1, "last": 3)", R"("first": 3, "last": 1)"),
-       "rig.json: frames: the last frame comes before the first"},
-      {"too many frames", Replace(kRig, R"("last": 3)", R"("last": 20000)"),
-       "rig.json: frames: at most 10000 frames"},
-      {"number beyond the double range", Replace(kRig, "[0, 0, -90]", "[0, 0, 1e999]"),
-       "rig.json: malformed JSON: number overflow parsing '1e999'"},
+       "2:13", "frames: the last frame comes before the first"},
+      {"too many frames", Replace(kRig, R"("last": 3)", R"("last": 20000)"), "2:13",
+       "frames: at most 10000 frames"},
+      {"number beyond the double range", Replace(kRig, "[0, 0, -90]", "[0, 0, 1e999]"), "3:68",
+       "malformed JSON: number overflow parsing '1e999'"},
       {"blob bytes not hexadecimal",
-       Replace(kRig, R"("name": "SplineBlob")", R"("name": "SplineBlob", "bytes": "0g")"),
-       "rig.json: blobs[0].bytes: expected hexadecimal bytes, found \"g\""},
+       Replace(kRig, R"("name": "SplineBlob")", R"("name": "SplineBlob", "bytes": "0g")"), "8:61",
+       "blobs[0].bytes: expected hexadecimal bytes, found \"g\""},
       {"duplicate key", Replace(kRig, R"("Scale": true)", R"("Scale": true, "Scale": false)"),
-       "rig.json: the key \"Scale\" appears twice in one object"},
-      {"top level not an object", "[1, 2]",
-       "rig.json: scene: expected a JSON object at the top of the file, got an array"},
+       "6:49", "the key \"Scale\" appears twice in one object"},
+      {"top level not an object", "[1, 2]", "1:1",
+       "scene: expected a JSON object at the top of the file, got an array"},
   };
   for (const Case& c : cases) {
     const SceneReadResult read = ReadSceneText(c.text, "rig.json");
     EXPECT_FALSE(read.scene) << c.name;
-    EXPECT_NE(read.error.find(c.message), std::string::npos)
-        << c.name << "\n  got:      " << read.error << "\n  expected: " << c.message;
+    const std::string expected = "rig.json:" + std::string(c.position) + ": " + c.message;
+    EXPECT_EQ(read.error.rfind(expected, 0), 0u)
+        << c.name << "\n  got:      " << read.error << "\n  expected: " << expected;
   }
+}
+
+// A misspelt key is pointed at where it is written and suggested from the keys allowed there;
+// one near none of them gets no suggestion.
+TEST(SceneReader, UnknownKeysAreSuggestedFromTheKeysAllowedThere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* position;
+    const char* suggested;  // empty: no suggestion
+  };
+  const Case cases[] = {
+      {"frames", Replace(kRig, R"("last": 3)", R"("lsat": 3)"), "2:26", "last"},
+      {"keyed number", Replace(kRig, "[0, 0, -90]", R"([0, {"kyes": [[1, 0]]}, 0])"), "3:66",
+       "keys"},
+      {"keyed vector",
+       Replace(kRig, "[0, 0, -90]", R"({"keys": [[1, [0, 0, 0]]], "interpolaton": "cubic"})"),
+       "3:88", "interpolation"},
+      {"curve", Replace(kRig, R"("points")", R"("degre": 3, "points")"), "4:32", "degree"},
+      {"parameter form", Replace(kRig, R"("fcurve": [[0, 1])", R"("fcurv": [[0, 1])"), "7:45",
+       "fcurve"},
+      {"typed parameter", Replace(kRig, R"("Scale": true)", R"("Scale": {"tpye": "int"})"), "6:44",
+       "type"},
+      {"blob", Replace(kRig, R"("name": "SplineBlob")", R"("name": "SplineBlob", "byte": "")"),
+       "8:52", "bytes"},
+      {"command", Replace(kRig, R"("arguments")", R"("argumnets")"), "9:49", "arguments"},
+      {"near nothing", Replace(kRig, R"({"name": "rig"})", R"({"name": "rig", "colour": 1})"),
+       "3:31", ""},
+  };
+  for (const Case& c : cases) {
+    const SceneReadResult read = ReadSceneText(c.text, "rig.json");
+    ASSERT_FALSE(read.scene) << c.name;
+    EXPECT_EQ(std::to_string(read.line) + ":" + std::to_string(read.column), c.position)
+        << c.name << ": " << read.error;
+    const std::string suggestion = std::string("; did you mean \"") + c.suggested + "\"?";
+    EXPECT_EQ(read.error.find(suggestion) != std::string::npos, *c.suggested != 0)
+        << c.name << ": " << read.error;
+    EXPECT_NE(read.error.find("(known keys: "), std::string::npos) << c.name;
+  }
+}
+
+// "$schema" names the schema an editor checks the file with; the reader takes it and reads on.
+TEST(SceneReader, TakesASchemaKeyAndNothingElseOfItsKind) {
+  const std::string withSchema =
+      Replace(kRig, R"("frames")", R"("$schema": "../scene.schema.json", "frames")");
+  EXPECT_TRUE(ReadSceneText(withSchema, "rig.json").scene);
+  const SceneReadResult wrongKind =
+      ReadSceneText(Replace(kRig, R"("frames")", R"("$schema": 3, "frames")"), "rig.json");
+  EXPECT_EQ(wrongKind.error, "rig.json:2:14: $schema: expected a string, got an integer");
+  // Only at the top: inside a record it is an unknown key like any other.
+  EXPECT_FALSE(
+      ReadSceneText(Replace(kRig, R"({"name": "rig"})", R"({"name": "rig", "$schema": ""})"),
+                    "rig.json")
+          .scene);
+}
+
+// A text made from data held elsewhere names no line and column, only the place.
+TEST(SceneReader, WithoutPositionsNamesThePlaceAlone) {
+  const SceneReadResult read =
+      ReadSceneText(Replace(kRig, R"("rotation")", R"("rotaton")"), "mine", ErrorPositions::kNone);
+  EXPECT_EQ(read.error.rfind("mine: objects[1]: unknown key \"rotaton\"; did you mean", 0), 0u)
+      << read.error;
+  EXPECT_EQ(read.line, 0u);
+  EXPECT_EQ(read.place, "objects[1]");
 }
 
 // Malformed JSON: the message gives the line and the column where the parser stopped.

@@ -1,4 +1,4 @@
-#include "runner/checks/nearest_name.h"
+#include "runner/scene/nearest_name.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,9 @@ TEST(NearestName, SuggestsOnlyANameNearEnoughToBeAMisspelling) {
   for (const Case& c : cases) {
     EXPECT_EQ(NearestName(c.name, settings), c.expected) << c.name;
   }
+  // A swap of neighbours is one edit, so a short word swapped is still near its own.
+  EXPECT_EQ(NearestName("lsat", {"first", "last"}), "last");
+  EXPECT_EQ(EditDistance("ca", "abc"), 3u);  // each character edited once: not 2
   EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
   EXPECT_EQ(EditDistance("", "abc"), 3u);
 }

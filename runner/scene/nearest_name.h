@@ -5,8 +5,8 @@
 
 namespace runner {
 
-// The number of single-character insertions, deletions and substitutions that turn `a` into `b`,
-// ignoring case.
+// The number of single-character insertions, deletions, substitutions and swaps of two
+// neighbouring characters that turn `a` into `b`, ignoring case (each character edited once).
 std::size_t EditDistance(const std::string& a, const std::string& b);
 
 // Of `known`, the name nearest to `name` by EditDistance, when it is near enough to be a

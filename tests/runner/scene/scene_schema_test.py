@@ -1,0 +1,154 @@
+"""The scene schema against the reader: every scene the project keeps validates, and each wrong
+scene of the table is refused by the schema and by zelvar-rig's reader (exit 2, naming a line
+and column).
+
+Usage: scene_schema_test.py SCHEMA ZELVAR_RIG SOURCE_DIR
+"""
+
+import copy
+import json
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+
+def rename(path, old, new):
+    """Renames the key `old` of the object at `path` (a list of keys and indexes)."""
+    def change(scene):
+        record = at(scene, path)
+        record[new] = record.pop(old)
+    return change
+
+
+def put(path, key, value):
+    def change(scene):
+        at(scene, path)[key] = value
+    return change
+
+
+def drop(path, key):
+    def change(scene):
+        del at(scene, path)[key]
+    return change
+
+
+def each(*changes):
+    def change(scene):
+        for one in changes:
+            one(scene)
+    return change
+
+
+def at(scene, path):
+    for step in path:
+        scene = scene[step]
+    return scene
+
+
+PARAMETERS = ["properties", 0, "parameters"]
+CHAIN = ["vertebrae"]
+COMMAND = ["commands", 0]
+
+# Each row breaks the straight-spine example in one way.
+WRONG_SCENES = {
+    # Misspelt keys.
+    "top-level key": rename([], "frames", "frame"),
+    "object key": put(["objects", 2], "translaton", [0, 1, 0]),
+    "curve key": rename(["curves", 0], "degree", "degre"),
+    "keyed number": put(["objects", 2], "translation", [0, {"kyes": [[1, 0]]}, 0]),
+    "keyed vector": put(["objects", 2], "rotation",
+                        {"keys": [[1, [0, 0, 0]]], "interpolaton": "linear"}),
+    "function curve": put(PARAMETERS, "ScaleY", {"fcurv": [[0, 1], [100, 1]]}),
+    "typed value": put(PARAMETERS, "Y_Weight", {"type": "double", "valeu": 1.0}),
+    "blob key": put(["blobs", 0], "byte", ""),
+    "command key": rename(COMMAND, "arguments", "argumnets"),
+    "chain key": rename(CHAIN, "placement", "placment"),
+    # Values of the wrong kind.
+    "frames as text": put([], "frames", "all"),
+    "frame not whole": put([], "frames", 1.5),
+    "frame range with text": put([], "frames", {"first": 1, "last": "2"}),
+    "schema not text": put([], "$schema", 3),
+    "objects not a list": put([], "objects", {"name": "rig"}),
+    "name not text": put(["objects", 0], "name", 3),
+    "dotted name": put(["objects", 0], "name", "rig.base"),
+    "point of two": put(["curves", 0], "points", [[0, 0], [0, 3], [0, 7], [0, 10]]),
+    "degree 0": put(["curves", 0], "degree", 0),
+    "quaternion of three": put(["objects", 2], "quaternion", [0, 0, 1]),
+    "rotation and quaternion": each(put(["objects", 2], "rotation", [0, 0, 0]),
+                                    put(["objects", 2], "quaternion", [0, 0, 0, 1])),
+    "parameters as a list": put(["properties", 0], "parameters", []),
+    "interpolation unknown": put(PARAMETERS, "ScaleY",
+                                 {"fcurve": {"keys": [[0, 1]], "interpolation": "smooth"}}),
+    "int typed with text": put(PARAMETERS, "VertebraCount", {"type": "int", "value": "8"}),
+    "text keyed": put(PARAMETERS, "VertebraCount", {"type": "text", "keys": [[1, 2]]}),
+    "bytes not hexadecimal": put(["blobs", 0], "bytes", "0g"),
+    "argument a number": put(COMMAND, "arguments", ["rig.SplineBlob", 3]),
+    "function curve on an operator": put(COMMAND, "parameters", {"InitLength": {"fcurve": [[0, 1]]}}),
+    "count 0": put(CHAIN, "count", 0),
+    "placement unknown": put(CHAIN, "placement", "arc"),
+    "from without percentage": put(CHAIN, "placement", "id"),
+    # Required keys missing.
+    "object without a name": drop(["objects", 0], "name"),
+    "curve without points": drop(["curves", 0], "points"),
+    "property set without an owner": drop(["properties", 0], "owner"),
+    "blob without a name": drop(["blobs", 0], "name"),
+    "command without its name": drop(COMMAND, "command"),
+    "chain without a curve": drop(CHAIN, "curve"),
+    "typed value without its value": put(PARAMETERS, "Y_Weight", {"type": "double"}),
+    "keys missing": put(["objects", 2], "translation", {"interpolation": "linear"}),
+}
+
+
+def run_reader(rig, scene, folder):
+    path = pathlib.Path(folder) / "scene.json"
+    path.write_text(json.dumps(scene, indent=2))
+    return path, subprocess.run([rig, str(path), "--quiet"], capture_output=True, text=True,
+                                check=False)
+
+
+def main():
+    schema_path, rig, source = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
+    schema = json.loads(pathlib.Path(schema_path).read_text(encoding="utf-8"))
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    failures = []
+
+    scenes = sorted([*source.glob("examples/*.json"), *source.glob("examples/guide/*.json"),
+                     *source.glob("tests/runner/fixtures/*.json")])
+    if not scenes:
+        failures.append(f"no scenes found under {source}")
+    for path in scenes:
+        for error in validator.iter_errors(json.loads(path.read_text(encoding="utf-8"))):
+            failures.append(f"{path.relative_to(source)}: the schema refuses it: {error.message}")
+
+    base = json.loads((source / "examples" / "straight_spine.json").read_text(encoding="utf-8"))
+    base["vertebrae"]["from"] = 10  # a chain placed by percentage, for the row that changes that
+    with tempfile.TemporaryDirectory() as folder:
+        _, done = run_reader(rig, base, folder)
+        if done.returncode != 0 or not validator.is_valid(base):
+            failures.append(f"the unbroken scene is refused: {done.stderr.strip()}")
+        for name, change in WRONG_SCENES.items():
+            scene = copy.deepcopy(base)
+            change(scene)
+            if validator.is_valid(scene):
+                failures.append(f"{name}: the schema takes it")
+            path, done = run_reader(rig, scene, folder)
+            # A reader's error names the file's line and column; the host's later ones do not.
+            reader_error = re.escape(f"zelvar-rig: error: {path}:") + r"\d+:\d+: "
+            if done.returncode != 2 or not re.match(reader_error, done.stderr):
+                failures.append(f"{name}: the reader does not refuse it (exit {done.returncode}): "
+                                f"{done.stderr.strip()}")
+
+    for failure in failures:
+        print(failure)
+    print(f"{len(scenes)} scenes validated, {len(WRONG_SCENES)} wrong scenes checked, "
+          f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
