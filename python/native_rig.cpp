@@ -1,10 +1,10 @@
 #include "python/native_rig.h"
 
-#include <fstream>
 #include <optional>
 
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
+#include "runner/outputs/output_file.h"
 #include "runner/rig_sink.h"
 
 namespace zelvar_python {
@@ -91,55 +91,44 @@ std::vector<std::string> NativeRig::Names() {
 namespace {
 
 // Opens an output before the run, as the runner does, so that a path that cannot be written
-// fails at once.
-bool OpenOutput(const std::string& path, std::ofstream& file) {
+// fails at once; it is put in place only once everything is written. "-" names a file here.
+bool OpenOutput(const std::string& path, const char* what,
+                std::unique_ptr<runner::OutputFile>& file, WriteError& error) {
   if (path.empty()) {
     return true;
   }
-  file.open(path, std::ios::binary);
-  return static_cast<bool>(file);
-}
-
-WriteError OutputError(const char* what, const std::string& path) {
-  return {WriteError::Kind::kOutput, std::string("cannot write the ") + what + " to " + path};
+  std::string message;
+  file = runner::OutputFile::Open(path == runner::kStandardOutput ? "./-" : path, what, message);
+  if (file == nullptr) {
+    error = {WriteError::Kind::kOutput, message};
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::ofstream jsonFile;
-  std::ofstream svgFile;
-  std::ofstream plotFile;
-  if (!OpenOutput(targets.jsonPath, jsonFile)) {
-    return OutputError("JSON report", targets.jsonPath);
+  if (!targets.gltfPath.empty() && !runner::IsGltfFileName(targets.gltfPath)) {
+    return {WriteError::Kind::kBadFileName,
+            "a glTF file name ends in .glb or .gltf, got \"" + targets.gltfPath + "\""};
   }
-  if (!OpenOutput(targets.svgPath, svgFile)) {
-    return OutputError("picture", targets.svgPath);
+  std::unique_ptr<runner::OutputFile> jsonFile, svgFile, plotFile, gltfFile, htmlFile;
+  WriteError failed;
+  if (!OpenOutput(targets.jsonPath, "JSON report", jsonFile, failed) ||
+      !OpenOutput(targets.svgPath, "picture", svgFile, failed) ||
+      !OpenOutput(targets.plotPath, "chart", plotFile, failed) ||
+      !OpenOutput(targets.gltfPath, "glTF asset", gltfFile, failed) ||
+      !OpenOutput(targets.htmlPath, "viewer page", htmlFile, failed)) {
+    return failed;
   }
-  if (!OpenOutput(targets.plotPath, plotFile)) {
-    return OutputError("chart", targets.plotPath);
-  }
-  const bool exports = !targets.gltfPath.empty() || !targets.htmlPath.empty();
-  if (!targets.gltfPath.empty()) {
-    if (!runner::IsGltfFileName(targets.gltfPath)) {
-      return {WriteError::Kind::kBadFileName,
-              "a glTF file name ends in .glb or .gltf, got \"" + targets.gltfPath + "\""};
-    }
-    std::ofstream probe;
-    if (!OpenOutput(targets.gltfPath, probe)) {
-      return OutputError("glTF asset", targets.gltfPath);
-    }
-  }
-  std::ofstream htmlProbe;
-  if (!OpenOutput(targets.htmlPath, htmlProbe)) {
-    return OutputError("viewer page", targets.htmlPath);
-  }
+  const bool exports = gltfFile != nullptr || htmlFile != nullptr;
   runner::RunOptions options;
   options.pluginPath = pluginPath_;
   options.frames = frames;
   // As the runner: only the picture and the exports draw the sampled curve.
-  if (targets.svgPath.empty() && !exports) {
+  if (svgFile == nullptr && !exports) {
     options.curveSamples = 0;
   }
   runner::RunOutcome outcome;
@@ -154,16 +143,16 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
 
   runner::SinkList sinks;
   std::optional<runner::JsonWriter> json;
-  if (jsonFile.is_open()) {
-    json.emplace(jsonFile);
+  if (jsonFile != nullptr) {
+    json.emplace(jsonFile->Stream());
     sinks.Add(*json);
   }
   runner::PictureWriter picture(targets.picture);
-  if (svgFile.is_open()) {
+  if (svgFile != nullptr) {
     sinks.Add(picture);
   }
   runner::PlotWriter plot(targets.plot);
-  if (plotFile.is_open()) {
+  if (plotFile != nullptr) {
     sinks.Add(plot);
   }
   runner::GltfWriter gltf(targets.gltf);
@@ -176,32 +165,25 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
     sinks.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
   }
   sinks.End(rig->Finish());
-  if (jsonFile.is_open()) {
-    jsonFile.close();
-    if (!jsonFile) {
-      return OutputError("JSON report", targets.jsonPath);
-    }
+  if (plotFile != nullptr && !plot.Error().empty()) {
+    return {WriteError::Kind::kUnknownVertebra, plot.Error()};
   }
-  if (svgFile.is_open()) {
-    svgFile << picture.Svg();
-    svgFile.close();
-    if (!svgFile) {
-      return OutputError("picture", targets.svgPath);
-    }
+  if (svgFile != nullptr) {
+    svgFile->Stream() << picture.Svg();
   }
-  if (plotFile.is_open()) {
-    if (!plot.Error().empty()) {
-      return {WriteError::Kind::kUnknownVertebra, plot.Error()};
-    }
-    plotFile << plot.Svg();
-    plotFile.close();
-    if (!plotFile) {
-      return OutputError("chart", targets.plotPath);
-    }
+  if (plotFile != nullptr) {
+    plotFile->Stream() << plot.Svg();
+  }
+  if (gltfFile != nullptr && !runner::WriteGltfAs(gltf, targets.gltfPath, gltfFile->Stream())) {
+    return {WriteError::Kind::kOutput, "cannot write the glTF asset to " + targets.gltfPath +
+                                           " (the stream failed, or the asset passes 4 GiB)"};
+  }
+  if (htmlFile != nullptr && !runner::WriteViewerPage(gltf, htmlFile->Stream())) {
+    return {WriteError::Kind::kOutput, "cannot write the viewer page to " + targets.htmlPath};
   }
   std::string error;
-  if ((!targets.gltfPath.empty() && !runner::WriteGltfFile(gltf, targets.gltfPath, error)) ||
-      (!targets.htmlPath.empty() && !runner::WriteViewerFile(gltf, targets.htmlPath, error))) {
+  if (!runner::FinishAndCommit(
+          {jsonFile.get(), svgFile.get(), plotFile.get(), gltfFile.get(), htmlFile.get()}, error)) {
     return {WriteError::Kind::kOutput, error};
   }
   return {};

@@ -1,19 +1,26 @@
 // zelvar-rig: runs a rig scene file through a spine plug-in library in the stand-in host and
 // reports what the spine does, as a table, as JSON and as a picture.
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "runner/outputs/csv_writer.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
+#include "runner/outputs/output_file.h"
 #include "runner/outputs/plot_writer.h"
+#include "runner/outputs/progress_line.h"
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
@@ -81,22 +88,11 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
 }
 
-// Whether `path` can be written, tried by opening it (as the run will) before the run.
-bool CheckOutputPath(const std::string& path, const char* what) {
-  std::ofstream file(path, std::ios::binary | std::ios::app);
-  if (!file) {
-    std::cerr << "zelvar-rig: error: cannot write the " << what << " to " << path << "\n";
-    return false;
-  }
-  return true;
-}
-
 runner::SceneUp SceneUpOf(const std::string& up) {
   return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
 }
 
-// Completes the export options and checks their paths before the run: a wrong name is a usage
-// error, a path that cannot be written an output failure.
+// Completes the export options and checks the glTF asset's name before the run.
 int PrepareExports(ExportOptions& options) {
   for (const auto& [name, error] :
        {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
@@ -113,38 +109,36 @@ int PrepareExports(ExportOptions& options) {
                 << options.gltfPath << "\"\n";
       return runner::kExitUsage;
     }
-    if (!CheckOutputPath(options.gltfPath, "glTF asset")) {
-      return runner::kExitOutputFailed;
-    }
   }
-  if (!options.htmlPath.empty() && !CheckOutputPath(options.htmlPath, "viewer page")) {
+  return runner::kExitSuccess;
+}
+
+// Writes the asset and the page into their files, opened before the run (either may be null).
+int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer,
+                 runner::OutputFile* gltf, runner::OutputFile* html) {
+  if (gltf != nullptr && !runner::WriteGltfAs(writer, options.gltfPath, gltf->Stream())) {
+    std::cerr << "zelvar-rig: error: cannot write the glTF asset to " << options.gltfPath
+              << " (the stream failed, or the asset passes 4 GiB)\n";
+    return runner::kExitOutputFailed;
+  }
+  if (html != nullptr && !runner::WriteViewerPage(writer, html->Stream())) {
+    std::cerr << "zelvar-rig: error: cannot write the viewer page to " << options.htmlPath << "\n";
     return runner::kExitOutputFailed;
   }
   return runner::kExitSuccess;
 }
 
-int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer) {
+// Opens the output at `path`, when one is asked for, before the run, so that a path that cannot
+// be written fails at once. False, the reason printed, when it cannot be written.
+bool OpenOutput(const std::string& path, const char* what,
+                std::unique_ptr<runner::OutputFile>& file) {
+  if (path.empty()) {
+    return true;
+  }
   std::string error;
-  if ((!options.gltfPath.empty() && !runner::WriteGltfFile(writer, options.gltfPath, error)) ||
-      (!options.htmlPath.empty() && !runner::WriteViewerFile(writer, options.htmlPath, error))) {
+  file = runner::OutputFile::Open(path, what, error);
+  if (file == nullptr) {
     std::cerr << "zelvar-rig: error: " << error << "\n";
-    return runner::kExitOutputFailed;
-  }
-  return runner::kExitSuccess;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.close();
-  return static_cast<bool>(file);
-}
-
-// Opens an output file before the run, so that a path that cannot be written fails at once.
-bool OpenOutput(const std::string& path, std::ofstream& file, const char* what) {
-  file.open(path, std::ios::binary);
-  if (!file) {
-    std::cerr << "zelvar-rig: error: cannot write the " << what << " to " << path << "\n";
     return false;
   }
   return true;
@@ -155,11 +149,13 @@ struct RunRequest {
   std::string scenePath;
   runner::RunOptions options;
   std::string jsonPath;
+  std::string csvPath;
   std::string svgPath;
   runner::PictureOptions picture;
   std::string plotPath;
   runner::PlotOptions plot;
   ExportOptions exports;
+  std::vector<runner::NamedPath> outputPaths;
   bool warningsAsErrors = false;
   bool quiet = false;
 };
@@ -182,6 +178,7 @@ int main(int argc, char** argv) {
   std::optional<int> frame;
   std::string frames;
   std::string jsonPath;
+  std::string csvPath;
   std::string svgPath;
   runner::PictureOptions picture;
   std::string plotPath;
@@ -200,7 +197,10 @@ int main(int argc, char** argv) {
   CLI::Option* frameOption = app.add_option("--frame", frame, "Evaluate this one frame");
   app.add_option("--frames", frames, "Evaluate the frames A to B, both included (\"A:B\")")
       ->excludes(frameOption);
-  app.add_option("--json", jsonPath, "Write the report of every frame as JSON to this file");
+  app.add_option("--json", jsonPath,
+                 "Write the report of every frame as JSON to this file (- for standard output)");
+  app.add_option("--csv", csvPath,
+                 "Write one CSV row per frame and vertebra to this file (- for standard output)");
   app.add_option("--svg", svgPath, "Draw the rig (front, side and top views) to this SVG file");
   app.add_option("--svg-rows", picture.maxRows,
                  "Frames drawn (one row each, or overlaid), chosen evenly over the range")
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   AddExportOptions(app, exports);
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
-  app.add_flag("--quiet", quiet, "Print no table on the standard output");
+  app.add_flag("--quiet", quiet, "Print no table (nor the progress of a long run)");
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
@@ -252,11 +252,30 @@ int main(int argc, char** argv) {
     }
   }
 
+  // An output may not replace an input or another output: refused before anything is written.
+  const std::vector<runner::NamedPath> outputPaths = {
+      {"--json", jsonPath}, {"--csv", csvPath},           {"--svg", svgPath},
+      {"--plot", plotPath}, {"--gltf", exports.gltfPath}, {"--html", exports.htmlPath}};
+  const std::string clash = runner::OutputPathClash(
+      outputPaths, {{"the scene file", scenePath}, {"the plug-in library", pluginPath}});
+  if (!clash.empty()) {
+    std::cerr << "zelvar-rig: error: " << clash << "\n";
+    return runner::kExitUsage;
+  }
+
   // While serving, standard output carries the page's address alone: no table (a choice).
-  const RunRequest request{scenePath, options, jsonPath, svgPath,          picture,
-                           plotPath,  plot,    exports,  warningsAsErrors, quiet || serve};
+  const RunRequest request{scenePath, options,     jsonPath,         csvPath,
+                           svgPath,   picture,     plotPath,         plot,
+                           exports,   outputPaths, warningsAsErrors, quiet || serve};
   if (serve) {
 #ifdef ZELVAR_SERVE
+    for (const runner::NamedPath& output : outputPaths) {
+      if (output.path == runner::kStandardOutput) {
+        std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
+                  << "which prints the page's address on standard output\n";
+        return runner::kExitUsage;
+      }
+    }
     runner::ServeOptions serveOptions{scenePath, port, exports.gltf};
     serveOptions.gltf.up = SceneUpOf(exports.up);
     return runner::ServeScene(serveOptions,
@@ -280,11 +299,13 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   const std::string& scenePath = request.scenePath;
   const runner::RunOptions& options = request.options;
   const std::string& jsonPath = request.jsonPath;
+  const std::string& csvPath = request.csvPath;
   const std::string& svgPath = request.svgPath;
   const runner::PictureOptions& picture = request.picture;
   const std::string& plotPath = request.plotPath;
   runner::PlotOptions plot = request.plot;
   ExportOptions exports = request.exports;
+  const std::vector<runner::NamedPath>& outputPaths = request.outputPaths;
   const bool warningsAsErrors = request.warningsAsErrors;
   const bool quiet = request.quiet;
 
@@ -293,20 +314,47 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";
     return runner::kExitBadScene;
   }
-  // The table and the JSON stream out frame by frame; the picture keeps only the frames it draws.
+  if (exports.Wanted()) {
+    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
+      return code;
+    }
+  }
+  // Each output file is written beside its path and put in place only when the run has succeeded;
+  // a run stopped by a signal removes what it had begun.
+  runner::RemoveTemporaryFilesOnSignals();
+  std::unique_ptr<runner::OutputFile> jsonFile, csvFile, svgFile, plotFile, gltfFile, htmlFile;
+  if (!OpenOutput(jsonPath, "JSON report", jsonFile) ||
+      !OpenOutput(csvPath, "CSV table", csvFile) || !OpenOutput(svgPath, "picture", svgFile) ||
+      !OpenOutput(plotPath, "chart", plotFile) ||
+      !OpenOutput(exports.gltfPath, "glTF asset", gltfFile) ||
+      !OpenOutput(exports.htmlPath, "viewer page", htmlFile)) {
+    return runner::kExitOutputFailed;
+  }
+  // With an output on standard output, the table goes to the error stream.
+  const bool outputOnStandardOutput = std::any_of(
+      outputPaths.begin(), outputPaths.end(),
+      [](const runner::NamedPath& output) { return output.path == runner::kStandardOutput; });
+  std::unique_ptr<runner::OutputFile> tableFile;
+  if (!quiet && !outputOnStandardOutput) {
+    OpenOutput(runner::kStandardOutput, "table", tableFile);
+  }
+
+  // The table, the JSON and the CSV stream out frame by frame; the picture keeps only the frames
+  // it draws.
   runner::SinkList sinks;
-  runner::TableWriter table(std::cout);
+  runner::TableWriter table(tableFile != nullptr ? tableFile->Stream() : std::cerr);
   if (!quiet) {
     sinks.Add(table);
   }
-  std::ofstream jsonFile;
   std::optional<runner::JsonWriter> json;
-  if (!jsonPath.empty()) {
-    if (!OpenOutput(jsonPath, jsonFile, "JSON report")) {
-      return runner::kExitOutputFailed;
-    }
-    json.emplace(jsonFile);
+  if (jsonFile != nullptr) {
+    json.emplace(jsonFile->Stream());
     sinks.Add(*json);
+  }
+  std::optional<runner::CsvWriter> csv;
+  if (csvFile != nullptr) {
+    csv.emplace(csvFile->Stream());
+    sinks.Add(*csv);
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {
@@ -315,9 +363,6 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   // The asset and the page share one record of the run, kept as compact samples.
   std::optional<runner::GltfWriter> gltfWriter;
   if (exports.Wanted()) {
-    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
-      return code;
-    }
     gltfWriter.emplace(exports.gltf);
     sinks.Add(*gltfWriter);
   }
@@ -331,10 +376,16 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (page != nullptr) {
     sinks.Add(*page);
   }
+  // A long run's progress shows on a terminal, unless the table is printed on one already.
+  runner::ProgressLine progress(std::cerr);
+  if (tableFile != nullptr && ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0) {
+    sinks.Add(progress);
+  }
 
   const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
+  progress.Clear();
   if (outcome.stopped) {
-    return runner::kExitSuccess;
+    return runner::kExitSuccess;  // stopped by --serve's signal: nothing is put in place
   }
   if (outcome.exitCode != runner::kExitSuccess) {
     std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
@@ -343,34 +394,37 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   for (const runner::RigWarning& warning : warnings.List()) {
     std::cerr << "zelvar-rig: warning: " << warning.message << "\n";
   }
-  if (!jsonPath.empty()) {
-    jsonFile.close();
-    if (!jsonFile) {
-      std::cerr << "zelvar-rig: error: cannot write the JSON report to " << jsonPath << "\n";
-      return runner::kExitOutputFailed;
-    }
+  if (!plotPath.empty() && !plotWriter.Error().empty()) {
+    std::cerr << "zelvar-rig: error: --plot-vertebra: " << plotWriter.Error() << "\n";
+    return runner::kExitUsage;
   }
-  if (!svgPath.empty() && !WriteFile(svgPath, pictureWriter.Svg())) {
-    std::cerr << "zelvar-rig: error: cannot write the picture to " << svgPath << "\n";
-    return runner::kExitOutputFailed;
+  if (warningsAsErrors && outcome.warningCount > 0) {
+    return runner::kExitWarnings;  // a failed run: no output is put in place
   }
-  if (!plotPath.empty()) {
-    if (!plotWriter.Error().empty()) {
-      std::cerr << "zelvar-rig: error: --plot-vertebra: " << plotWriter.Error() << "\n";
-      return runner::kExitUsage;
-    }
-    if (!WriteFile(plotPath, plotWriter.Svg())) {
-      std::cerr << "zelvar-rig: error: cannot write the chart to " << plotPath << "\n";
-      return runner::kExitOutputFailed;
-    }
+  if (svgFile != nullptr) {
+    svgFile->Stream() << pictureWriter.Svg();
+  }
+  if (plotFile != nullptr) {
+    plotFile->Stream() << plotWriter.Svg();
   }
   if (gltfWriter.has_value()) {
-    if (const int code = WriteExports(exports, *gltfWriter); code != runner::kExitSuccess) {
+    const int code = WriteExports(exports, *gltfWriter, gltfFile.get(), htmlFile.get());
+    if (code != runner::kExitSuccess) {
       return code;
     }
   }
-  return warningsAsErrors && outcome.warningCount > 0 ? runner::kExitWarnings
-                                                      : runner::kExitSuccess;
+  std::string error;
+  if (!runner::FinishAndCommit({tableFile.get(), jsonFile.get(), csvFile.get(), svgFile.get(),
+                                plotFile.get(), gltfFile.get(), htmlFile.get()},
+                               error)) {
+    std::cerr << "zelvar-rig: error: " << error << "\n";
+    return runner::kExitOutputFailed;
+  }
+  // A table on the error stream that could not be written has nowhere to say so.
+  if (!quiet && tableFile == nullptr && !std::cerr.flush()) {
+    return runner::kExitOutputFailed;
+  }
+  return runner::kExitSuccess;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <unordered_map>
 
 #include "runner/outputs/base64_stream.h"
+#include "runner/outputs/output_file.h"
 
 namespace runner {
 namespace {
@@ -672,25 +672,27 @@ bool IsGltfFileName(const std::string& path, bool* binary) {
   return glb || endsWith(".gltf");
 }
 
-bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
+bool WriteGltfAs(const GltfWriter& writer, const std::string& path, std::ostream& out) {
   bool binary = false;
-  if (!IsGltfFileName(path, &binary)) {
+  IsGltfFileName(path, &binary);
+  return binary ? writer.WriteGlb(out) : writer.WriteGltfJson(out);
+}
+
+bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error) {
+  if (!IsGltfFileName(path)) {
     error = "the glTF file's name must end in .glb (binary) or .gltf (JSON): " + path;
     return false;
   }
-  std::ofstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot write the glTF asset to " + path;
+  const std::unique_ptr<OutputFile> file = OutputFile::Open(path, "glTF asset", error);
+  if (file == nullptr) {
     return false;
   }
-  const bool written = binary ? writer.WriteGlb(file) : writer.WriteGltfJson(file);
-  file.close();
-  if (!written || !file) {
+  if (!WriteGltfAs(writer, path, file->Stream())) {
     error = "cannot write the glTF asset to " + path +
-            (written ? "" : " (the stream failed, or the asset passes 4 GiB)");
+            " (the stream failed, or the asset passes 4 GiB)";
     return false;
   }
-  return true;
+  return FinishAndCommit({file.get()}, error);
 }
 
 }  // namespace runner

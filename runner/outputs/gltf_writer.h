@@ -98,9 +98,14 @@ class GltfWriter : public RigSink {
 // Whether `path` ends in .glb or .gltf (in any case); `binary` tells which.
 bool IsGltfFileName(const std::string& path, bool* binary = nullptr);
 
-// Writes `writer`'s asset to `path`: binary glTF for a name ending in .glb, JSON glTF with the
-// buffer embedded for .gltf. False, with `error` set, when the name has another extension or the
-// file cannot be written.
+// Writes `writer`'s asset to `out` in the form that `path`'s name asks for (IsGltfFileName holds):
+// binary glTF for a name ending in .glb, JSON glTF with the buffer embedded for .gltf. False when
+// the stream failed or a binary asset would pass 4 GiB.
+bool WriteGltfAs(const GltfWriter& writer, const std::string& path, std::ostream& out);
+
+// Writes `writer`'s asset to `path` as WriteGltfAs does, through an OutputFile: an earlier file
+// stays as it was unless the whole asset was written. False, with `error` set, when the name has
+// another extension or the file cannot be written.
 bool WriteGltfFile(const GltfWriter& writer, const std::string& path, std::string& error);
 
 }  // namespace runner

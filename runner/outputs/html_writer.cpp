@@ -1,9 +1,9 @@
 #include "runner/outputs/html_writer.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "runner/outputs/base64_stream.h"
+#include "runner/outputs/output_file.h"
 #include "runner/outputs/viewer_page.h"
 
 namespace runner {
@@ -59,18 +59,15 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
 }
 
 bool WriteViewerFile(const GltfWriter& rig, const std::string& path, std::string& error) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file) {
+  const std::unique_ptr<OutputFile> file = OutputFile::Open(path, "viewer page", error);
+  if (file == nullptr) {
+    return false;
+  }
+  if (!WriteViewerPage(rig, file->Stream())) {
     error = "cannot write the viewer page to " + path;
     return false;
   }
-  const bool written = WriteViewerPage(rig, file);
-  file.close();
-  if (!written || !file) {
-    error = "cannot write the viewer page to " + path;
-    return false;
-  }
-  return true;
+  return FinishAndCommit({file.get()}, error);
 }
 
 }  // namespace runner

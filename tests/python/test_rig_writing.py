@@ -83,6 +83,15 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_gltf(tmp_path / "rig.glb", up="X")
 
 
+def test_a_failed_write_leaves_the_earlier_file_and_no_other(tmp_path, in_source_dir):
+    chart = tmp_path / "chart.svg"
+    chart.write_text("earlier")
+    with pytest.raises(ValueError):
+        zelvar.Rig("examples/tail_by_index.json").write_plot(chart, vertebra="tial4")
+    assert chart.read_text() == "earlier"
+    assert [path.name for path in tmp_path.iterdir()] == ["chart.svg"]
+
+
 def test_a_plot_of_a_vertebra_the_rig_lacks_raises_the_runners_message(zelvar_rig, tmp_path,
                                                                        in_source_dir):
     done = zelvar_rig("examples/tail_by_index.json", "--quiet", "--plot-vertebra", "tial4",

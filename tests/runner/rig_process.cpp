@@ -26,11 +26,13 @@ fs::path TemporaryFolder() {
   return folder;
 }
 
-RigRun RunRig(const std::string& arguments) {
+RigRun RunRig(const std::string& arguments, const std::string& standardOutput) {
   const fs::path folder = TemporaryFolder();
-  const std::string command = "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments +
-                              " > '" + (folder / "out").string() + "' 2> '" +
-                              (folder / "err").string() + "'";
+  fs::remove(folder / "out");
+  const std::string command =
+      "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments + " > '" +
+      (standardOutput.empty() ? (folder / "out").string() : standardOutput) + "' 2> '" +
+      (folder / "err").string() + "'";
   const int status = std::system(command.c_str());
   RigRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

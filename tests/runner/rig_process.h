@@ -18,8 +18,9 @@ std::string ReadText(const std::filesystem::path& path);
 std::filesystem::path TemporaryFolder();
 
 // Runs zelvar-rig with `arguments` (already quoted for the shell) from the repository root, so
-// that the examples are named as the README names them.
-RigRun RunRig(const std::string& arguments);
+// that the examples are named as the README names them. Its standard output goes to
+// `standardOutput` when one is given (such as /dev/full), and `out` is then empty.
+RigRun RunRig(const std::string& arguments, const std::string& standardOutput = "");
 
 // The first plug-in library of this build (ZELVAR_RIG_PLUGINS is "ZelvarSpline=<path>,...").
 std::string FirstPluginPath();

@@ -1,0 +1,137 @@
+"""The Blender add-on's work per frame change, against Blender's own Spline IK, in one headless
+Blender process.
+
+One NURBS curve whose middle control point is keyed, so that it moves on every frame. On it a
+spine of N vertebrae added by the add-on (empties, then in a second file bones), and an armature
+of a chain of N bones with a Spline IK constraint on the same curve. Four set-ups are timed by scene.frame_set, interleaved
+round by round: nothing (the add-on's handlers off, the constraint muted), the add-on alone,
+Spline IK alone, both. Each one's share of a frame change is its median time less the median of
+nothing. Run it pinned to one core:
+
+  taskset -c 3 blender -b --factory-startup --python bench/blender_frame_bench.py -- \\
+    --addon build/default/blender --rounds 9
+"""
+
+import argparse
+import statistics
+import sys
+import time
+
+import bpy
+
+
+def arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--addon", required=True, help="the folder holding zelvar_blender")
+    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--frames", type=int, default=40, help="frame changes per timing")
+    parser.add_argument("--counts", default="32,128", help="vertebrae counts")
+    return parser.parse_args(sys.argv[sys.argv.index("--") + 1:])
+
+
+def moving_curve(name):
+    data = bpy.data.curves.new(name, "CURVE")
+    data.dimensions = "3D"
+    spline = data.splines.new("NURBS")
+    points = [(0, 0, 0), (0, 3, 0), (2, 5, 1), (-2, 9, -1), (0, 11, 0), (0, 14, 0)]
+    spline.points.add(len(points) - 1)
+    for point, co in zip(spline.points, points):
+        point.co = (*co, 1.0)
+    spline.order_u, spline.use_endpoint_u = 4, True
+    for frame, x in ((1, 2.0), (50, -3.0), (100, 2.0)):
+        spline.points[2].co[0] = x
+        data.keyframe_insert("splines[0].points[2].co", index=0, frame=frame)
+    obj = bpy.data.objects.new(name, data)
+    bpy.context.scene.collection.objects.link(obj)
+    return obj
+
+
+def spline_ik_chain(curve, count):
+    """An armature of `count` bones in a chain along +Y, the last with Spline IK on `curve`."""
+    armature = bpy.data.armatures.new("ik")
+    obj = bpy.data.objects.new("ik", armature)
+    bpy.context.scene.collection.objects.link(obj)
+    bpy.context.view_layer.objects.active = obj
+    bpy.ops.object.mode_set(mode="EDIT")
+    parent, step = None, 14.0 / count
+    for i in range(count):
+        bone = armature.edit_bones.new(f"ik{i}")
+        bone.head, bone.tail = (0, i * step, 0), (0, (i + 1) * step, 0)
+        bone.parent, bone.use_connect = parent, parent is not None
+        parent = bone
+    bpy.ops.object.mode_set(mode="OBJECT")
+    constraint = obj.pose.bones[f"ik{count - 1}"].constraints.new("SPLINE_IK")
+    constraint.target, constraint.chain_count = curve, count
+    return constraint
+
+
+def timed(scene, frames):
+    """Seconds per frame change over `frames` changes."""
+    start = time.perf_counter()
+    for i in range(frames):
+        scene.frame_set(1 + (i % 99))
+    return (time.perf_counter() - start) / frames
+
+
+def measure(args, count, addon, as_bones):
+    bpy.ops.wm.read_homefile(use_empty=True)
+    scene = bpy.context.scene
+    scene.frame_start, scene.frame_end = 1, 100
+    curve = moving_curve("spine")
+    bpy.context.view_layer.objects.active = curve
+    assert bpy.ops.zelvar.add_spine(count=count, as_bones=as_bones) == {"FINISHED"}
+    constraint = spline_ik_chain(curve, count)
+
+    def set_up(handlers_on, ik_on):
+        addon.live.unregister()
+        if handlers_on:
+            addon.live.register()
+        constraint.mute = not ik_on
+
+    setups = {"nothing": (False, False), "add-on": (True, False), "Spline IK": (False, True),
+              "both": (True, True)}
+    times = {name: [] for name in setups}
+    for _ in range(args.rounds):
+        for name, (handlers_on, ik_on) in setups.items():
+            set_up(handlers_on, ik_on)
+            timed(scene, 5)  # settles the caches of this set-up
+            times[name].append(timed(scene, args.frames))
+    # Both follow the moving curve: their middle vertebra and bone move between frames.
+    set_up(True, True)
+    armature = constraint.id_data
+    middle = f"spine{count // 2}"
+    tips = []
+    for frame in (1, 50):
+        scene.frame_set(frame)
+        depsgraph = bpy.context.evaluated_depsgraph_get()
+        ik_head = armature.evaluated_get(depsgraph).pose.bones[f"ik{count // 2}"].head.copy()
+        if as_bones:
+            spine = bpy.data.objects["spine_bones"].evaluated_get(depsgraph)
+            head = spine.matrix_world @ spine.pose.bones[middle].head
+        else:
+            head = bpy.data.objects[middle].matrix_world.translation.copy()
+        tips.append((ik_head, head))
+    assert (tips[0][0] - tips[1][0]).length > 0.1 and (tips[0][1] - tips[1][1]).length > 0.1
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def main():
+    args = arguments()
+    sys.path.insert(0, args.addon)
+    import zelvar_blender
+
+    zelvar_blender.register()
+    print(f"median time per frame change, {args.rounds} rounds of {args.frames} changes")
+    for count in (int(c) for c in args.counts.split(",")):
+        for as_bones in (False, True):
+            medians = measure(args, count, zelvar_blender, as_bones)
+            base = medians["nothing"]
+            addon_share = medians["add-on"] - base
+            ik_share = medians["Spline IK"] - base
+            print(f"{count:4d} vertebrae as {'bones  ' if as_bones else 'empties'}: frame change "
+                  f"alone {base * 1e3:.3f} ms; add-on's share {addon_share * 1e3:.3f} ms; "
+                  f"Spline IK's share {ik_share * 1e3:.3f} ms; add-on / Spline IK "
+                  f"{addon_share / ik_share:.1f}; both {(medians['both'] - base) * 1e3:.3f} ms")
+
+
+main()

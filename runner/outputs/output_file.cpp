@@ -1,0 +1,345 @@
+#include "runner/outputs/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <streambuf>
+
+namespace runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stream buffer over a file descriptor that keeps the first error of a write. Large writes go
+// to the file as they are, without passing through the buffer, so that the JSON writer's frames
+// are not copied once more on their way.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  DescriptorBuffer() : data_(kSize) { setp(data_.data(), data_.data() + data_.size()); }
+  void Attach(int descriptor) { descriptor_ = descriptor; }
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) {
+      return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (count <= epptr() - pptr()) {
+      std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    if (!Drain()) {
+      return 0;
+    }
+    if (count < static_cast<std::streamsize>(kSize)) {
+      std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    return WriteAll(text, static_cast<std::size_t>(count)) ? count : 0;
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+
+  bool Drain() {
+    const bool written = WriteAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(data_.data(), data_.data() + data_.size());
+    return written;
+  }
+  bool WriteAll(const char* text, std::size_t count) {
+    while (error_ == 0 && count > 0) {
+      const ssize_t written = ::write(descriptor_, text, count);
+      if (written < 0) {
+        if (errno != EINTR) {
+          error_ = errno;
+        }
+        continue;
+      }
+      text += written;
+      count -= static_cast<std::size_t>(written);
+    }
+    return error_ == 0;
+  }
+
+  std::vector<char> data_;
+  int descriptor_ = -1;
+  int error_ = 0;
+};
+
+// The temporary files that exist now, for a signal handler to remove: a slot holds a name or
+// null. A process has few outputs at a time; past the slots' number a file is not kept here.
+std::array<std::atomic<const char*>, 64> liveTemporaries{};
+
+int KeepTemporary(const char* name) {
+  for (std::size_t slot = 0; slot < liveTemporaries.size(); ++slot) {
+    const char* empty = nullptr;
+    if (liveTemporaries[slot].compare_exchange_strong(empty, name)) {
+      return static_cast<int>(slot);
+    }
+  }
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) {
+    liveTemporaries[static_cast<std::size_t>(slot)].store(nullptr);
+  }
+}
+
+// Removes the temporary files, then ends the process as the signal would have.
+extern "C" void RemoveTemporariesAndStop(int signal) {
+  for (std::atomic<const char*>& slot : liveTemporaries) {
+    if (const char* name = slot.load()) {
+      ::unlink(name);
+    }
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+std::string CannotWrite(const std::string& what, const std::string& path, int reason) {
+  std::string message = "cannot write the " + what + " to " +
+                        (path == kStandardOutput ? std::string("standard output") : path);
+  if (reason != 0) {
+    message += std::string(": ") + std::strerror(reason);
+  }
+  return message;
+}
+
+// A name for a temporary file beside `target`, hidden, and kept within the length a file name
+// may have.
+fs::path TemporaryName(const fs::path& target, unsigned random) {
+  constexpr std::size_t kKeptLength = 200;
+  std::string name = target.filename().string().substr(0, kKeptLength);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", random);
+  return target.parent_path() / ("." + name + suffix);
+}
+
+}  // namespace
+
+struct OutputFile::State {
+  std::string what;
+  std::string path;    // as given, for messages
+  fs::path target;     // the file that Commit replaces
+  fs::path temporary;  // empty when written directly
+  int slot = -1;       // where the temporary file is kept for a signal handler
+  int descriptor = -1;
+  DescriptorBuffer buffer;
+  std::ostream stream{&buffer};
+};
+
+OutputFile::OutputFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+OutputFile::~OutputFile() {
+  if (state_->descriptor >= 0) {
+    ::close(state_->descriptor);
+  }
+  if (!state_->temporary.empty()) {
+    ForgetTemporary(state_->slot);
+    ::unlink(state_->temporary.c_str());
+  }
+}
+
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std::string& what,
+                                             std::string& error) {
+  auto state = std::make_unique<State>();
+  state->what = what;
+  state->path = path;
+  if (path == kStandardOutput) {
+    // Written past std::cout, so that a failed write keeps its reason; what was printed through
+    // std::cout before goes first.
+    std::cout.flush();
+    std::fflush(stdout);
+    state->buffer.Attach(STDOUT_FILENO);
+    return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
+  }
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) {
+    error = CannotWrite(what, path, errno);
+    return nullptr;
+  }
+  if (exists && S_ISDIR(existing.st_mode)) {
+    error = CannotWrite(what, path, EISDIR);
+    return nullptr;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or a pipe cannot be replaced; it is written as a plain write would.
+    state->descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (state->descriptor < 0) {
+      error = CannotWrite(what, path, errno);
+      return nullptr;
+    }
+    state->buffer.Attach(state->descriptor);
+    return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
+  }
+  if (exists && ::access(path.c_str(), W_OK) != 0) {
+    error = CannotWrite(what, path, errno);
+    return nullptr;
+  }
+  // A link is followed to the file it names, so that the link stays.
+  std::error_code failed;
+  state->target = path;
+  if (fs::is_symlink(state->target, failed)) {
+    const fs::path named =
+        exists ? fs::canonical(state->target, failed) : fs::read_symlink(state->target, failed);
+    if (!failed) {
+      state->target = named.is_absolute() ? named : state->target.parent_path() / named;
+    }
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && state->descriptor < 0; ++attempt) {
+    state->temporary = TemporaryName(state->target, random());
+    // Created exclusively: never a file (or a link) that someone else put there.
+    state->descriptor =
+        ::open(state->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (state->descriptor < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (state->descriptor < 0) {
+    error = CannotWrite(what, path, errno);
+    state->temporary.clear();
+    return nullptr;
+  }
+  state->slot = KeepTemporary(state->temporary.c_str());
+  if (exists) {
+    // As a plain write into the existing file would leave it: its permissions and, where the
+    // system lets us, its owner.
+    ::fchmod(state->descriptor, existing.st_mode & 07777);
+    if (::fchown(state->descriptor, existing.st_uid, existing.st_gid) != 0) {
+      // Only the superuser may give a file away; the file is then ours, as a new one would be.
+    }
+  }
+  state->buffer.Attach(state->descriptor);
+  return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
+}
+
+std::ostream& OutputFile::Stream() {
+  return state_->stream;
+}
+
+bool OutputFile::Finish(std::string& error) {
+  State& state = *state_;
+  state.stream.flush();
+  int reason = state.buffer.Error();
+  // The data is left to the system to store: a run's outputs can be made again, so no fsync.
+  if (state.descriptor >= 0 && ::close(state.descriptor) != 0 && reason == 0) {
+    reason = errno;
+  }
+  state.descriptor = -1;
+  if (reason != 0 || !state.stream) {
+    error = CannotWrite(state.what, state.path, reason);
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  State& state = *state_;
+  if (state.temporary.empty()) {
+    return true;
+  }
+  if (::rename(state.temporary.c_str(), state.target.c_str()) != 0) {
+    error = CannotWrite(state.what, state.path, errno);
+    return false;
+  }
+  ForgetTemporary(state.slot);
+  state.temporary.clear();
+  return true;
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signal, RemoveTemporariesAndStop);
+  }
+}
+
+bool FinishAndCommit(const std::vector<OutputFile*>& files, std::string& error) {
+  for (OutputFile* file : files) {
+    if (file != nullptr && !file->Finish(error)) {
+      return false;
+    }
+  }
+  for (OutputFile* file : files) {
+    if (file != nullptr && !file->Commit(error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code failed;
+  if (fs::exists(a, failed) && fs::exists(b, failed)) {
+    const bool same = fs::equivalent(a, b, failed);
+    if (!failed) {
+      return same;
+    }
+  }
+  // Made absolute first: of a relative path none of whose folders exists, weakly_canonical would
+  // give the path unchanged.
+  auto normalized = [](const std::string& path) {
+    std::error_code unresolved;
+    const fs::path absolute = fs::absolute(path, unresolved).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, unresolved);
+    return unresolved ? absolute : resolved;
+  };
+  return normalized(a) == normalized(b);
+}
+
+std::string OutputPathClash(const std::vector<NamedPath>& outputs,
+                            const std::vector<NamedPath>& inputs) {
+  const NamedPath* standardOutput = nullptr;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedPath& output = outputs[i];
+    if (output.path.empty()) {
+      continue;
+    }
+    if (output.path == kStandardOutput) {
+      if (standardOutput != nullptr) {
+        return "only one output can be standard output (-): " + standardOutput->name + " and " +
+               output.name + " both are";
+      }
+      standardOutput = &output;
+      continue;
+    }
+    for (const NamedPath& input : inputs) {
+      if (!input.path.empty() && SameFile(output.path, input.path)) {
+        return output.name + " names " + input.name + " (" + output.path +
+               "): an output cannot replace an input";
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const NamedPath& other = outputs[j];
+      if (!other.path.empty() && other.path != kStandardOutput &&
+          SameFile(output.path, other.path)) {
+        return other.name + " and " + output.name + " name the same file (" + output.path + ")";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace runner

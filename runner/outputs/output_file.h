@@ -1,0 +1,73 @@
+#pragma once
+// Where a run's outputs are written, so that none is lost to a run that fails: each file is
+// written to a temporary file beside it and renamed into place only once the whole run has
+// succeeded. A run that fails leaves an earlier file as it was and no new file behind.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// The path that names standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// One output of a run. Open creates its temporary file at once (exclusively, in the target's
+// folder), so that a path that cannot be written fails before the run; the destructor removes it
+// unless Commit put it in place.
+//
+// A path that names an existing device, pipe or socket (/dev/null, a FIFO) is written directly:
+// it cannot be replaced. kStandardOutput writes to standard output, which no run can take back.
+class OutputFile {
+ public:
+  // The output at `path`; null, with `error` set, when it cannot be written there. `what` names
+  // the output in messages ("JSON report"). A symbolic link is followed, as a plain write does,
+  // and the file it names is replaced. An existing file's permissions are kept; a new file gets
+  // those a plain write gives it (0666 less the umask).
+  static std::unique_ptr<OutputFile> Open(const std::string& path, const std::string& what,
+                                          std::string& error);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::ostream& Stream();
+  // Flushes and closes what was written; false, with `error` naming the output and the system's
+  // reason, when any write failed. Nothing is in place yet.
+  bool Finish(std::string& error);
+  // Renames the finished file into place; false, with `error` set, when that fails.
+  bool Commit(std::string& error);
+
+  struct State;
+
+ private:
+  explicit OutputFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Finishes each of `files` (null entries are skipped), then, only when every one was written,
+// commits each in turn. False, with `error` set, at the first that fails.
+bool FinishAndCommit(const std::vector<OutputFile*>& files, std::string& error);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs not yet in place
+// before they end the process, so that a run stopped part way leaves no file behind. For a
+// program's main, which owns the process's signals.
+void RemoveTemporaryFilesOnSignals();
+
+// A path the command line names, and which option (or what input) named it.
+struct NamedPath {
+  std::string name;  // "--json", "the scene file"
+  std::string path;
+};
+
+// Whether two paths name one file: by the file system's identity when both exist (so that
+// "./a.json" and "a.json", or a link and its target, are one), else by their normalized absolute
+// paths.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Why `outputs` cannot be written as asked, before anything is: more than one of them is
+// standard output, or one names one of `inputs` or another output. Empty when they can. Outputs
+// with an empty path are not asked for and are skipped.
+std::string OutputPathClash(const std::vector<NamedPath>& outputs,
+                            const std::vector<NamedPath>& inputs);
+
+}  // namespace runner
