@@ -59,8 +59,8 @@ class CopyingBuffer : public std::streambuf {
   std::string text_;
 };
 
-// Runs the scene and publishes its rig (when it ran to the end) and, when it failed, what it
-// printed. A run cut short by `stop` publishes nothing.
+// Runs the scene and publishes its rig (when it ran) and, when it failed, what it printed. A run
+// cut short by `stop` publishes nothing.
 void RunAndPublish(const RunForPage& run, const GltfOptions& gltf, const std::atomic<bool>& stop,
                    LiveRig& live) {
   GltfWriter page(gltf);
@@ -71,8 +71,10 @@ void RunAndPublish(const RunForPage& run, const GltfOptions& gltf, const std::at
   if (stop.load()) {
     return;
   }
-  const bool failed = code != kExitSuccess && code != kExitWarnings;
-  live.Publish(page.FrameCount() > 0 ? &page : nullptr, failed ? copy.Text() : std::string());
+  // A rig that ran is shown even when its outputs were not written (an output failed, or
+  // --warnings-as-errors found warnings); what the run printed then says why.
+  live.Publish(page.FrameCount() > 0 ? &page : nullptr,
+               code != kExitSuccess ? copy.Text() : std::string());
 }
 
 void Answer(const httplib::Request& request, httplib::Response& response, int port,
