@@ -3,7 +3,9 @@
 // writers and the spine checks read. Positions are world space in scene units; vectors are
 // x, y, z and quaternions x, y, z, w (the scalar last).
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -61,9 +63,29 @@ struct LogLine {
   std::string message;
 };
 
+// A finding of one frame that may hold over the frames after it. Over a run of frames it is told
+// once, as `lead` + ", frames A to B: " + `runText`, where "{}" in runText stands for the worst
+// amount ("up to 89.2"). Findings with the same lead and runText are the same finding.
+struct HeldFinding {
+  int frame = 0;
+  double amount = 0.0;  // the worst of a run is the largest
+  std::string lead;     // what it is about, such as "vertebra v0"
+  std::string runText;
+};
+
 // A warning of the spine checks or of the scene building, naming what and where.
 struct RigWarning {
-  std::string message;
+  RigWarning() = default;
+  RigWarning(std::string text)  // NOLINT: implicit, as the message alone
+      : message(std::move(text)) {}
+  RigWarning(std::string text, HeldFinding finding)
+      : message(std::move(text)), held(std::move(finding)) {}
+
+  // Whether it is a finding that may hold over the frames after it.
+  bool IsHeld() const { return !held.lead.empty(); }
+
+  std::string message;  // as found in one frame
+  HeldFinding held;     // its lead is empty for other warnings
 };
 
 // One evaluated frame.

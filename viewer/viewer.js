@@ -91,6 +91,33 @@ function showFrame(index) {
   }
 }
 
+let wholeRun = new THREE.Box3();
+let axisReach = 0;
+let frameShown = () => {};
+
+// The length of a node's Y axis bar in its own space: the top of its axes mesh.
+function yBarLength(node) {
+  let length = 0;
+  node.traverse((object) => {
+    if (!object.isMesh) return;
+    if (!object.geometry.boundingBox) object.geometry.computeBoundingBox();
+    length = Math.max(length, object.geometry.boundingBox.max.y);
+  });
+  return length;
+}
+
+// How far the largest axes reach from their node: the framing keeps them in view.
+function axesReach(root) {
+  let reach = 0;
+  const size = new THREE.Vector3();
+  for (const child of root.children) {
+    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
+      reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
+    }
+  }
+  return reach;
+}
+
 function setPlaying(on) {
   playing = on && frames.length > 1;
   playButton.textContent = playing ? 'Pause' : 'Play';
@@ -102,6 +129,14 @@ slider.addEventListener('input', () => {
   showFrame(Number(slider.value));
 });
 playButton.addEventListener('click', () => setPlaying(!playing));
+document.getElementById('frame-run').addEventListener('click', () => frameBox(wholeRun));
+document.getElementById('frame-shown').addEventListener('click', () => frameShown());
+// A frames the whole run, F the frame shown.
+window.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
+  if (event.key === 'f' || event.key === 'F') frameShown();
+});
 
 function listWarnings(info) {
   const list = document.getElementById('warnings');
@@ -129,10 +164,9 @@ function listWarnings(info) {
   }
 }
 
-// Frames the camera on every place the rig reaches over the run: the box of every node's
-// positions over the frames, widened by the axes, seen from the front, right and above, at the
-// distance at which its every corner is in view.
-function frameCamera(gltf, root) {
+// The box of every place the rig reaches over the run: every node's positions over the frames,
+// and everything drawn.
+function runBox(gltf, root) {
   const box = new THREE.Box3();
   const point = new THREE.Vector3();
   root.updateMatrixWorld(true);
@@ -142,9 +176,43 @@ function frameCamera(gltf, root) {
       box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
     }
   }
-  const shown = new THREE.Box3().setFromObject(root);
-  box.expandByScalar(0.5 * shown.getSize(new THREE.Vector3()).length() / 20);
-  box.union(shown);
+  return box.union(new THREE.Box3().setFromObject(root));
+}
+
+// The box of the rig at the frame shown: its vertebrae, base and target, and its curve as drawn
+// now (a moving curve's shape is a blend of morph targets).
+function shownBox(root) {
+  const box = new THREE.Box3();
+  const point = new THREE.Vector3();
+  root.updateMatrixWorld(true);
+  for (const child of root.children) {
+    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
+      box.expandByPoint(child.getWorldPosition(point));
+    }
+  }
+  root.traverse((object) => {
+    if (!object.isLine) return;
+    const base = object.geometry.attributes.position;
+    const morphs = object.geometry.morphAttributes.position ?? [];
+    const weights = object.morphTargetInfluences ?? [];
+    const morph = new THREE.Vector3();
+    // glTF's morph targets are offsets from the base shape.
+    for (let i = 0; i < base.count; ++i) {
+      point.fromBufferAttribute(base, i);
+      morphs.forEach((target, t) => {
+        if (weights[t]) point.addScaledVector(morph.fromBufferAttribute(target, i), weights[t]);
+      });
+      box.expandByPoint(point.applyMatrix4(object.matrixWorld));
+    }
+  });
+  return box;
+}
+
+// Puts the camera where `box`, widened by the largest axes, is in view: seen from the front,
+// right and above, at the distance at which its every corner is in view.
+function frameBox(box) {
+  const point = new THREE.Vector3();
+  box = box.clone().expandByScalar(axisReach);
   const centre = box.getCenter(new THREE.Vector3());
   const direction = new THREE.Vector3(0.3, 0.6, 1.0).normalize();
   const right = new THREE.Vector3().crossVectors(new THREE.Vector3(0, 1, 0), direction).normalize();
@@ -166,8 +234,18 @@ function frameCamera(gltf, root) {
   camera.updateProjectionMatrix();
   controls.target.copy(centre);
   controls.update();
+}
+
+// The grid under everything the rig reaches over the run; it replaces the last rig's.
+let grid = null;
+function addGrid(box) {
+  if (grid) {
+    scene.remove(grid);
+    grid.dispose();
+  }
+  const centre = box.getCenter(new THREE.Vector3());
   const size = box.getSize(new THREE.Vector3());
-  const grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
+  grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
   grid.position.set(centre.x, box.min.y, centre.z);
   scene.add(grid);
 }
@@ -213,11 +291,9 @@ function start(gltf, info) {
   frames = Array.from({ length: count }, (_, i) => extras.firstFrame + i);
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
-  // Each node's extras say its role. Names come from the asset itself: the loader's object names
-  // are cleaned for animation binding.
+  // Each node's extras say its role; its name is the asset's (see bindByNode).
   for (const child of root.children) {
-    const node = gltf.parser.json.nodes[gltf.parser.associations.get(child)?.nodes];
-    child.userData.sceneName = node?.name ?? child.name;
+    child.userData.sceneName = assetNodeNames[gltf.parser.associations.get(child)?.nodes] ?? '';
     if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
     } else if (child.userData.role === 'base or target') {
@@ -229,13 +305,19 @@ function start(gltf, info) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
-  if (!framed) frameCamera(gltf, root);
-  framed = true;
+  // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
+  // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
+  // camera and whether it plays.
+  wholeRun = runBox(gltf, root);
+  axisReach = axesReach(root);
+  addGrid(wholeRun);
   showInfo(info);
   listWarnings(info);
-  // The frame shown before, or the nearest of the new frames (they follow each other).
   showFrame(keptFrame === null ? 0 : keptFrame - frames[0]);
   setPlaying(playing);
+  frameShown = () => frameBox(shownBox(root));
+  if (!framed) frameShown();
+  framed = true;
   window.zelvarViewer.ready = true;
 }
 
@@ -267,6 +349,27 @@ window.zelvarViewer = {
   frames: () => frames.slice(),
   frame: () => frames[current],
   showFrame: (frame) => showFrame(frames.indexOf(frame)),
+  // Where the vertebrae of the frame shown are drawn, in pixels from the view's top left, with
+  // the view's size and each vertebra's Y axis drawn length in pixels: how the rig is framed.
+  onScreen: () => {
+    const width = view.clientWidth;
+    const height = view.clientHeight;
+    const pixel = (v) => {
+      const p = v.clone().project(camera);
+      return [(p.x + 1) / 2 * width, (1 - p.y) / 2 * height];
+    };
+    return {
+      width,
+      height,
+      vertebrae: vertebrae.map((node) => {
+        const origin = node.getWorldPosition(new THREE.Vector3());
+        const [x, y] = pixel(origin);
+        const tip = pixel(node.localToWorld(new THREE.Vector3(0, yBarLength(node), 0)));
+        const axisPixels = Math.hypot(tip[0] - x, tip[1] - y);
+        return { name: node.userData.sceneName, x, y, axisPixels };
+      }),
+    };
+  },
   // Each vertebra's transform at the frame shown, in the scene's own axes and units.
   vertebrae: () =>
     vertebrae.map((node) => ({
@@ -276,6 +379,27 @@ window.zelvarViewer = {
       scaling: node.scale.toArray(),
     })),
 };
+
+// The loader names each object after its node, cleaned of the characters that animation paths
+// reserve and made unique with a suffix, and binds the animation by those names: "v:0" cleans
+// into "v0" and is renamed "v0_1", the name of another vertebra, whose node its animation would
+// then drive. So before the loader reads them, the nodes, meshes and scenes are renamed by their
+// index ("node3", "mesh0"): names that no cleaning changes and no suffix can make, so each
+// animation drives its own node. The page shows the asset's names, kept here.
+let assetNodeNames = [];
+function bindByNode(parser) {
+  return {
+    name: 'zelvar_bind_by_node',
+    beforeRoot() {
+      const { json } = parser;
+      assetNodeNames = (json.nodes ?? []).map((node) => node.name);
+      for (const [kind, items] of [['node', json.nodes], ['mesh', json.meshes], ['scene', json.scenes]]) {
+        (items ?? []).forEach((item, index) => { item.name = `${kind}${index}`; });
+      }
+      return null;
+    },
+  };
+}
 
 // The served page's error box: the runner's messages of a run that failed, over the last rig.
 function showLiveError(message) {
@@ -300,7 +424,7 @@ async function followServer() {
           const bytes = await answer.arrayBuffer();
           // An asset of a later run than the state said waits for the next poll's state.
           if (version === state.asset) {
-            start(await new GLTFLoader().parseAsync(bytes, ''), state.info);
+            start(await new GLTFLoader().register(bindByNode).parseAsync(bytes, ''), state.info);
             assetShown = version;
           }
         }
@@ -321,8 +445,10 @@ if (live) {
     const info = JSON.parse(document.getElementById('rig-info').textContent);
     showInfo(info);
     const asset = decodeBase64(document.getElementById('rig-asset').textContent);
-    new GLTFLoader().parse(asset, '', (gltf) => start(gltf, info),
-                           (error) => fail(`The rig cannot be shown: ${error}`));
+    new GLTFLoader()
+      .register(bindByNode)
+      .parse(asset, '', (gltf) => start(gltf, info),
+             (error) => fail(`The rig cannot be shown: ${error}`));
   } catch (error) {
     fail(`The rig cannot be shown: ${error}`);
   }

@@ -376,7 +376,8 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
     return {{std::move(warning)}};
   }
   const std::string range = RangeText(*definition);
-  std::optional<RigWarning> first;
+  // The first frame outside the range, as text (empty for none).
+  std::string first;
   std::size_t outside = 0;
   const long long count = static_cast<long long>(frames.last) - frames.first + 1;
   for (long long i = 0; i < count; ++i) {
@@ -385,20 +386,18 @@ std::vector<RigWarning> CheckParameterRange(const std::string& what, const host:
     const XSI::CValue used = host::ClampToRange(*definition, given);
     if (used != given) {
       ++outside;
-      if (!first) {
-        first =
-            RigWarning{what + ": the keyed parameter " + name + " is " + given.GetAsText().Str() +
-                       " at frame " + std::to_string(frames.first + i) + ", " + range +
-                       "; the host uses " + used.GetAsText().Str()};
+      if (first.empty()) {
+        first = what + ": the keyed parameter " + name + " is " + given.GetAsText().Str() +
+                " at frame " + std::to_string(frames.first + i) + ", " + range +
+                "; the host uses " + used.GetAsText().Str();
       }
     }
   }
-  if (!first) {
+  if (first.empty()) {
     return {};
   }
-  first->message += " (" + std::to_string(outside) + " of the " + std::to_string(count) +
-                    " frames are outside the range)";
-  return {*first};
+  return {RigWarning{first + " (" + std::to_string(outside) + " of the " + std::to_string(count) +
+                     " frames are outside the range)"}};
 }
 
 }  // namespace runner

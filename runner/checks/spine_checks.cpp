@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runner/checks/warning_runs.h"
 #include "runner/quaternion_math.h"
 
 namespace runner {
@@ -85,8 +86,8 @@ void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& w
                           {"scaling", pose.scaling.data(), 3}};
   for (const Field& field : fields) {
     if (const char* problem = ValueProblem(field.values, field.count)) {
-      warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame) + ": its " +
-                          field.name + " " + problem});
+      const std::string finding = std::string("its ") + field.name + " " + problem;
+      warnings.push_back(HeldWarning(frame, 0.0, "vertebra " + pose.name, finding, finding));
     }
   }
 }
@@ -155,7 +156,6 @@ double DriversTurn(const std::vector<ChainDrivers>& before, const std::vector<Ch
 }  // namespace
 
 void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warnings) {
-  auto at = [&] { return ", frame " + std::to_string(frame.frame) + ": turned by "; };
   static const double neighbourWithin = SurelyWithinHalfCosine(kFlipDegrees);
   comparable_.resize(frame.vertebrae.size());
   directions_.resize(frame.vertebrae.size());
@@ -174,10 +174,12 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       const double off =
           comparable_[index] && pose.percentage < kFirstSamplePercentage ? AxisOffCurve(pose) : 0.0;
       if (off > kMisalignedDegrees) {
-        warnings.push_back({"vertebra " + pose.name + ", frame " + std::to_string(frame.frame) +
-                            ": its Y axis points " + Degrees(off) +
-                            " degrees away from the curve's start: the base's Y axis must point "
-                            "along the curve's start"});
+        static const std::string kMustPoint =
+            " degrees away from the curve's start: the base's Y axis must point along the curve's "
+            "start";
+        warnings.push_back(HeldWarning(frame.frame, off, "vertebra " + pose.name,
+                                       "its Y axis points " + Degrees(off) + kMustPoint,
+                                       "its Y axis points {}" + kMustPoint));
       }
     }
     for (std::size_t k = 1; k < chain.size(); ++k) {
@@ -193,10 +195,12 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       }
       const double unexplained = HalfCosineToDegrees(halfCosine);
       if (unexplained > kFlipDegrees) {
-        warnings.push_back({"flip: vertebra " + pose.name + at() + Degrees(unexplained) +
-                            " degrees from its neighbour " + before.name +
-                            " beyond the curve's own turn of " + Degrees(CurveTurn(before, pose)) +
-                            " degrees between them"});
+        const std::string neighbour = " degrees from its neighbour " + before.name;
+        warnings.push_back(HeldWarning(
+            frame.frame, unexplained, "flip: vertebra " + pose.name,
+            "turned by " + Degrees(unexplained) + neighbour + " beyond the curve's own turn of " +
+                Degrees(CurveTurn(before, pose)) + " degrees between them",
+            "turned by {}" + neighbour + " beyond the curve's own turn between them"));
       }
     }
   }
@@ -223,10 +227,13 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
     }
     const double unexplained = HalfCosineToDegrees(halfCosine);
     if (unexplained > kFlipDegrees + drivers) {
-      warnings.push_back({"flip: vertebra " + pose.name + at() + Degrees(unexplained) +
-                          " degrees since frame " + std::to_string(previousFrame_) +
-                          ", more than its curve, base and target turned (" + Degrees(drivers) +
-                          " degrees)"});
+      warnings.push_back(HeldWarning(
+          frame.frame, unexplained, "flip: vertebra " + pose.name,
+          "turned by " + Degrees(unexplained) + " degrees since frame " +
+              std::to_string(previousFrame_) + ", more than its curve, base and target turned (" +
+              Degrees(drivers) + " degrees)",
+          "turned by {} degrees from one frame to the next, more than its curve, base and target "
+          "turned"));
     }
   }
   // A rig's names stay from frame to frame, so only those that changed are copied.

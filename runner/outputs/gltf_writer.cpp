@@ -275,6 +275,7 @@ void GltfWriter::Begin(const RigHeader& header) {
   curveShapes_ = CurveShapes(kMaxCurveShapes);
   curvePointCount_ = 0;
   warnings_.clear();
+  warningRuns_ = WarningRuns();
 }
 
 void GltfWriter::Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
@@ -398,8 +399,15 @@ void GltfWriter::Frame(const FrameReport& frame) {
     curveShapes_.Add(static_cast<double>(framesSeen_), std::move(shape));
   }
   frameNumbers_.push_back(frame.frame);
+  // A finding that holds over frames is listed once, at the first of them, as the ending is.
   for (const RigWarning& warning : frame.warnings) {
-    warnings_.push_back({frame.frame, warning.message});
+    std::string message;
+    if (const std::optional<std::size_t> into = warningRuns_.Continue(warning, message)) {
+      warnings_[*into].message = std::move(message);
+    } else {
+      warningRuns_.Opened(warning, warnings_.size());
+      warnings_.push_back({frame.frame, warning.message});
+    }
   }
   ++framesSeen_;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/checks/warning_runs.h"
 #include "runner/outputs/curve_shapes.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
@@ -93,6 +94,7 @@ class GltfWriter : public RigSink {
   CurveShapes curveShapes_{kMaxCurveShapes};  // placed by frame index
   double axisLength_ = 1.0;                   // of the vertebra axes mesh, in scene units
   std::vector<FrameWarning> warnings_;
+  WarningRuns warningRuns_;
 };
 
 // Whether `path` ends in .glb or .gltf (in any case); `binary` tells which.

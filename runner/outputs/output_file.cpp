@@ -225,12 +225,12 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
   }
   state->slot = KeepTemporary(state->temporary.c_str());
   if (exists) {
-    // As a plain write into the existing file would leave it: its permissions and, where the
-    // system lets us, its owner.
-    ::fchmod(state->descriptor, existing.st_mode & 07777);
+    // As a plain write into the existing file would leave it: its owner, where the system lets
+    // us, and its permissions (without set-user-ID and the like, which a write clears).
     if (::fchown(state->descriptor, existing.st_uid, existing.st_gid) != 0) {
       // Only the superuser may give a file away; the file is then ours, as a new one would be.
     }
+    ::fchmod(state->descriptor, existing.st_mode & 0777);
   }
   state->buffer.Attach(state->descriptor);
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
@@ -330,6 +330,11 @@ std::string OutputPathClash(const std::vector<NamedPath>& outputs,
         return output.name + " names " + input.name + " (" + output.path +
                "): an output cannot replace an input";
       }
+    }
+    // Outputs may share a device such as /dev/null: writing there replaces nothing.
+    struct stat file {};
+    if (::stat(output.path.c_str(), &file) == 0 && S_ISCHR(file.st_mode)) {
+      continue;
     }
     for (std::size_t j = 0; j < i; ++j) {
       const NamedPath& other = outputs[j];

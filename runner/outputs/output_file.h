@@ -65,8 +65,9 @@ struct NamedPath {
 bool SameFile(const std::string& a, const std::string& b);
 
 // Why `outputs` cannot be written as asked, before anything is: more than one of them is
-// standard output, or one names one of `inputs` or another output. Empty when they can. Outputs
-// with an empty path are not asked for and are skipped.
+// standard output, or one names one of `inputs` or another output (a device such as /dev/null
+// may take several). Empty when they can. Outputs with an empty path are not asked for and are
+// skipped.
 std::string OutputPathClash(const std::vector<NamedPath>& outputs,
                             const std::vector<NamedPath>& inputs);
 

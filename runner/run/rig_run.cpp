@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "runner/checks/curve_place.h"
+#include "runner/checks/curve_scaling.h"
 #include "runner/checks/operator_percentage.h"
 #include "runner/checks/parameter_checks.h"
 #include "runner/checks/rig_checks.h"
@@ -71,16 +72,19 @@ const host::NurbsCurve* CurveOfPrimitive(host::Item* item) {
 struct CurveInputs {
   const host::NurbsCurve* curve = nullptr;
   XSI::MATH::CMatrix4 matrix;
+  const host::Object3D* object = nullptr;  // whose global transform `matrix` is
 };
 
 CurveInputs CurveInputsOf(const host::Operator& op) {
   CurveInputs inputs;
   inputs.curve = CurveOfPrimitive(op.InputTarget(0));
   if (host::Object3D* curveObject = ObjectOfState(op.InputTarget(1))) {
-    inputs.matrix = curveObject->GlobalTransform().GetMatrix4();
+    inputs.object = curveObject;
   } else if (inputs.curve != nullptr) {
-    inputs.matrix =
-        static_cast<host::Object3D*>(op.InputTarget(0)->Parent())->GlobalTransform().GetMatrix4();
+    inputs.object = static_cast<host::Object3D*>(op.InputTarget(0)->Parent());
+  }
+  if (inputs.object != nullptr) {
+    inputs.matrix = inputs.object->GlobalTransform().GetMatrix4();
   }
   return inputs;
 }
@@ -418,7 +422,8 @@ const WorldCurve* Rig::FrameCurveOf(const host::Operator& op) {
     const CurveInputs inputs = CurveInputsOf(op);
     const bool hasCurve = inputs.curve != nullptr;
     curveReads_.push_back(CurveRead{primitive, object, hasCurve,
-                                    hasCurve ? WorldCurveIndex(*inputs.curve, inputs.matrix) : 0});
+                                    hasCurve ? WorldCurveIndex(*inputs.curve, inputs.matrix) : 0,
+                                    inputs.object});
     read = curveReads_.end() - 1;
   }
   return read->hasCurve ? &curves_[read->world].world : nullptr;
@@ -472,7 +477,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   built_.animationWarnings->clear();
   WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);
   for (RigWarning& warning : found) {
-    List(evaluationWarnings_, warning);
+    List(evaluationWarnings_, evaluationRuns_, warning);
   }
   report.warnings = std::move(found);
 
@@ -559,9 +564,26 @@ void Rig::Evaluate(int frame, FrameReport& report) {
   report.log = LogSince(host.GetLog(), 0);
 
   const std::size_t checkStart = report.warnings.size();
+  WarnUnevenCurveScaling(frame, report.warnings);
   checker_.Check(report, report.warnings);
   for (std::size_t i = checkStart; i < report.warnings.size(); ++i) {
-    List(checkWarnings_, report.warnings[i]);
+    List(checkWarnings_, checkRuns_, report.warnings[i]);
+  }
+}
+
+void Rig::WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const {
+  for (std::size_t i = 0; i < curveReads_.size(); ++i) {
+    const host::Object3D* object = curveReads_[i].curveObject;
+    const bool seen =
+        std::any_of(curveReads_.begin(), curveReads_.begin() + static_cast<long>(i),
+                    [&](const CurveRead& read) { return read.curveObject == object; });
+    if (!curveReads_[i].hasCurve || object == nullptr || seen) {
+      continue;
+    }
+    if (std::optional<RigWarning> warning = CheckCurveScaling(
+            object->Name(), ToArray(object->GlobalTransform().GetScaling()), frame)) {
+      warnings.push_back(std::move(*warning));
+    }
   }
 }
 
@@ -575,10 +597,8 @@ const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
   return chain.name;
 }
 
-void Rig::List(std::vector<RigWarning>& list, const RigWarning& warning) {
-  if (list.size() < kMaxListedWarnings) {
-    list.push_back(warning);
-  } else {
+void Rig::List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarning& warning) {
+  if (!ListWarning(list, runs, warning, kMaxListedWarnings)) {
     ++unlistedWarnings_;
   }
 }

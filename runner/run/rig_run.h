@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "runner/checks/curve_place.h"
 #include "runner/checks/spine_checks.h"
+#include "runner/checks/warning_runs.h"
 #include "runner/scene/scene_builder.h"
 #include "spine/release.h"
 
@@ -29,7 +30,7 @@ enum ExitCode : int {
   kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
   kExitPluginFailed = 3,  // the plug-in library does not load
   kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
-  kExitOutputFailed = 5,  // an output file cannot be written
+  kExitOutputFailed = 5,  // an output cannot be written (a file, or standard output)
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
 };
 
@@ -108,10 +109,13 @@ class Rig {
   // The sampled world curve that operator `op` reads (a curve on input 0, the curve object's
   // global transform on input 1) in this frame, or null when it reads no curve.
   const WorldCurve* FrameCurveOf(const host::Operator& op);
+  // Warns of each curve object read in this frame whose scaling is not uniform.
+  void WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const;
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
   const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
-  // Keeps `warning` in `list` for the ending while the list is short, else counts it.
-  void List(std::vector<RigWarning>& list, const RigWarning& warning);
+  // Keeps `warning` in `list` for the ending, folded into the run of frames it continues, while
+  // the list is short; else counts it.
+  void List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarning& warning);
 
   std::unique_ptr<host::Host> host_;
   RunOptions options_;
@@ -131,7 +135,8 @@ class Rig {
     std::uint64_t primitive;
     std::uint64_t object;
     bool hasCurve;
-    std::size_t world;  // index into curves_, when hasCurve
+    std::size_t world;                  // index into curves_, when hasCurve
+    const host::Object3D* curveObject;  // whose transform carries the curve, when hasCurve
   };
   std::vector<CurveRead> curveReads_;
   std::vector<ChainName> chainNames_;  // per operator of created_
@@ -140,6 +145,8 @@ class Rig {
   std::vector<RigWarning> setupWarnings_;
   std::vector<RigWarning> evaluationWarnings_;
   std::vector<RigWarning> checkWarnings_;
+  WarningRuns evaluationRuns_;
+  WarningRuns checkRuns_;
   std::size_t unlistedWarnings_ = 0;  // warnings of the frames past the listed ones
   std::set<std::string> reportedCycles_;
   std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of

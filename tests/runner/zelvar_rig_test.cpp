@@ -469,6 +469,64 @@ TEST(ZelvarRig, BaseThatDoesNotPointAlongTheCurveIsWarnedOf) {
             "away from the curve's start: the base's Y axis must point along the curve's start\n");
 }
 
+// A base that tilts from 0 to 90 degrees over 120 frames is off the curve's start from frame 61
+// on: the runner, the JSON report and the page each tell it once, with its frames and its worst.
+TEST(ZelvarRig, AWarningThatHoldsOverFramesIsGivenOnce) {
+  std::string tilting =
+      Replace(kRig, R"({"name": "base"})",
+              R"({"name": "base", "rotation": {"keys": [[1, [0, 0, 0]], [120, [0, 0, -90]]],
+                  "interpolation": "linear"}})");
+  tilting = Replace(tilting, R"("objects")", R"("frames": {"first": 1, "last": 120}, "objects")");
+  const fs::path folder = TemporaryFolder();
+  const std::string json = (folder / "tilting_report.json").string();
+  const std::string html = (folder / "tilting.html").string();
+  const RigRun run = RunRig("'" + SceneFile("tilting.json", tilting) + "' --quiet --json '" + json +
+                            "' --html '" + html + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string told =
+      "vertebra vertebra0, frames 61 to 120: its Y axis points up to 90.0 degrees away from the "
+      "curve's start: the base's Y axis must point along the curve's start";
+  EXPECT_EQ(run.err, "zelvar-rig: warning: " + told + "\n");
+  EXPECT_EQ(nlohmann::json::parse(ReadText(json))["warnings"], nlohmann::json::array({told}));
+  const std::string page = ReadText(html);
+  const std::size_t at = page.find(told);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(page.find("its Y axis points", page.find("its Y axis points") + 1), std::string::npos);
+  EXPECT_NE(page.find(R"({"frame":61,"message":")" + told), std::string::npos);
+}
+
+// A curve object scaled unevenly turns the vertebrae off the curve, which is warned of; a scaling
+// keyed from even to uneven is told once for the frames it is uneven in. An even one is no fault.
+TEST(ZelvarRig, ACurveObjectScaledUnevenlyIsWarnedOf) {
+  const std::string turnsOff =
+      ", so the vertebrae turn off the curve: their axes follow its direction turned by the "
+      "object's rotation alone (scale the curve object evenly, or move its points instead)\n";
+  const struct {
+    const char* name;
+    const char* scaling;
+    std::string warnings;
+  } cases[] = {
+      {"uneven", R"([2, 1, 0.5])",
+       "zelvar-rig: warning: curve object spine, frames 1 to 4: its scaling is not uniform (its "
+       "largest up to 4.0 times its smallest)" +
+           turnsOff},
+      {"keyed from even to uneven",
+       R"({"keys": [[1, [1, 1, 1]], [2, [1, 1, 1]], [4, [1, 3, 1]]], "interpolation": "linear"})",
+       "zelvar-rig: warning: curve object spine, frames 3 to 4: its scaling is not uniform (its "
+       "largest up to 3.0 times its smallest)" +
+           turnsOff},
+      {"even", R"([2, 2, 2])", ""},
+  };
+  for (const auto& c : cases) {
+    std::string scene = Replace(kRig, R"([0, 10, 0]]})",
+                                std::string(R"([0, 10, 0]], "scaling": )") + c.scaling + "}");
+    scene = Replace(scene, R"("objects")", R"("frames": {"first": 1, "last": 4}, "objects")");
+    const RigRun run = RunRig("'" + SceneFile("scaled.json", scene) + "' --quiet");
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, c.warnings) << c.name;
+  }
+}
+
 // The picture and the JSON report are written where asked; a folder that does not exist is a
 // clear failure.
 TEST(ZelvarRig, WritesThePictureAndFailsClearlyWhereItCannot) {

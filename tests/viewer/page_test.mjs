@@ -20,6 +20,20 @@ const frame = frameText === 'middle'
   ? report.frames[Math.floor(report.frames.length / 2)].frame
   : Number(frameText);
 const failures = [];
+
+// The share of the view the vertebrae span, along its width or its height, whichever is more;
+// a vertebra outside the view is a failure.
+function checkFraming(shown, what) {
+  const xs = shown.vertebrae.map((v) => v.x);
+  const ys = shown.vertebrae.map((v) => v.y);
+  for (const v of shown.vertebrae) {
+    if (!(v.x >= 0 && v.x <= shown.width && v.y >= 0 && v.y <= shown.height)) {
+      failures.push(`${what}: ${v.name} is drawn at (${v.x}, ${v.y}), outside the view`);
+    }
+  }
+  return Math.max((Math.max(...xs) - Math.min(...xs)) / shown.width,
+                  (Math.max(...ys) - Math.min(...ys)) / shown.height);
+}
 const { browser, close } = await launchChromium(puppeteer);
 try {
   const page = await browser.newPage();
@@ -42,8 +56,31 @@ try {
   await page.goto(pathToFileURL(path.resolve(pagePath)).href, { waitUntil: 'load' });
   await page.waitForFunction(() => window.zelvarViewer?.ready === true, { timeout: 60000 });
 
-  // Moves the slider as a rigger would, then reads what the page shows.
+  // The camera opens framed on the frame shown: the vertebrae span at least 40% of the view along
+  // its width or its height, all in view. A frames the whole run (every vertebra of every frame
+  // in view), F the frame shown again.
   const frames = await page.evaluate(() => window.zelvarViewer.frames());
+  const opening = await page.evaluate(() => window.zelvarViewer.onScreen());
+  const framing = checkFraming(opening, `frame ${frames[0]}, as the page opens`);
+  console.log(`frame ${frames[0]}: the vertebrae span ${(framing * 100).toFixed(0)}% of the view`);
+  if (opening.vertebrae.length > 1 && !(framing >= 0.4)) {
+    failures.push(`frame ${frames[0]}: the vertebrae span ${(framing * 100).toFixed(0)}%`);
+  }
+  await page.keyboard.press('a');
+  for (const f of [frames[0], frames[Math.floor(frames.length / 2)], frames[frames.length - 1]]) {
+    await page.evaluate((value) => window.zelvarViewer.showFrame(value), f);
+    const shown = await page.evaluate(() => window.zelvarViewer.onScreen());
+    checkFraming(shown, `frame ${f}, whole run`);
+  }
+  await page.evaluate((value) => window.zelvarViewer.showFrame(value), frames[0]);
+  await page.keyboard.press('f');
+  const again = await page.evaluate(() => window.zelvarViewer.onScreen());
+  if (again.vertebrae.some((v, i) => Math.hypot(v.x - opening.vertebrae[i].x,
+                                                v.y - opening.vertebrae[i].y) > 1e-3)) {
+    failures.push('F does not frame the frame shown as the page opened');
+  }
+
+  // Moves the slider as a rigger would, then reads what the page shows.
   const index = frames.indexOf(frame);
   if (index < 0) throw new Error(`frame ${frame} is not among the page's frames`);
   await page.$eval('#timeline', (slider, value) => {

@@ -204,6 +204,7 @@ TEST(OutputPathClash, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
       {{{"--json", dir + "/./x/../scene.json"}}, "--json names the scene file"},
       {{{"--csv", dir + "/linked.json"}}, "--csv names the scene file"},
       {{{"--svg", dir + "/plugin.so"}}, "--svg names the plug-in library"},
+      {{{"--json", "/dev/null"}, {"--csv", "/dev/null"}}, ""},
       {{{"--json", dir + "/a.json"}, {"--html", dir + "/./a.json"}},
        "--json and --html name the same file (" + dir + "/./a.json)"},
   };

@@ -219,14 +219,15 @@ TEST(RigRun, ACurveThatStartsToMoveIsMeasuredAsItNowStands) {
 
 // However many frames a run has, the host's log holds one frame's lines and the ending lists at
 // most kMaxListedWarnings warnings of the checks, and counts the rest. The target turns by
-// 20 degrees from frame to frame, but its quaternion changes sign each time, so that the twisted
-// vertebrae swing round by more than 90 degrees on every frame; a second chain reads a blob that
-// nothing fills, so that it logs on every frame.
+// 20 degrees every second frame, but its quaternion changes sign each time, so that the twisted
+// vertebrae swing round by more than 90 degrees on every other frame (flips a frame apart, which
+// no run of frames folds into one); a second chain reads a blob that nothing fills, so that it
+// logs on every frame.
 TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
   const int frames = 1200;
   std::string keys;
   for (int frame = 1; frame <= frames; ++frame) {
-    const char* sign = frame % 2 == 1 ? "" : "-";
+    const char* sign = (frame - 1) / 2 % 2 == 0 ? "" : "-";
     keys += std::string(frame > 1 ? ", " : "") + "[" + std::to_string(frame) + ", [0, " + sign +
             "0.9961946980917455, 0, 0.08715574274765817]]";
   }
