@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
+#ifdef ZELVAR_SERVE
+#include "runner/serve/viewer_server.h"
+#endif
 
 namespace {
 
@@ -86,6 +90,10 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
 }
 
+runner::SceneUp SceneUpOf(const std::string& up) {
+  return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+}
+
 // Completes the export options and checks the glTF asset's name before the run.
 int PrepareExports(ExportOptions& options) {
   for (const auto& [name, error] :
@@ -96,8 +104,7 @@ int PrepareExports(ExportOptions& options) {
       return runner::kExitUsage;
     }
   }
-  options.gltf.up =
-      options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+  options.gltf.up = SceneUpOf(options.up);
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
       std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
@@ -170,6 +177,26 @@ std::filesystem::path PluginFolder() {
                                   {ZELVAR_INSTALLED_PLUGIN_FOLDER, ZELVAR_BUILT_PLUGIN_FOLDER});
 }
 
+// What one run reads and writes, as the command line asks.
+struct RunRequest {
+  std::string scenePath;
+  runner::RunOptions options;
+  std::string jsonPath;
+  std::string csvPath;
+  std::string svgPath;
+  runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
+  ExportOptions exports;
+  std::vector<runner::NamedPath> outputPaths;
+  bool warningsAsErrors = false;
+  bool quiet = false;
+};
+
+// Reads the scene, runs it and writes every output asked for, handing the run to `page` too when
+// given; prints what went wrong and returns the exit code.
+int RunOnce(const RunRequest& request, runner::RigSink* page);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +258,15 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table (nor the progress of a long run)");
+  bool serve = false;
+  int port = 0;
+  CLI::Option* serveOption = app.add_flag(
+      "--serve", serve,
+      "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
+      "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(CLI::Range(1, 65535))
+      ->needs(serveOption);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -240,7 +276,7 @@ int main(int argc, char** argv) {
 
   runner::RunOptions options;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
-  if (svgPath.empty() && !exports.Wanted()) {
+  if (svgPath.empty() && !exports.Wanted() && !serve) {
     options.curveSamples = 0;
   }
   if (frame) {
@@ -273,6 +309,52 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
   }
+
+  // While serving, standard output carries the page's address alone: no table (a choice).
+  const RunRequest request{scenePath, options,     jsonPath,         csvPath,
+                           svgPath,   picture,     plotPath,         plot,
+                           exports,   outputPaths, warningsAsErrors, quiet || serve};
+  if (serve) {
+#ifdef ZELVAR_SERVE
+    for (const runner::NamedPath& output : outputPaths) {
+      if (output.path == runner::kStandardOutput) {
+        std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
+                  << "which prints the page's address on standard output\n";
+        return runner::kExitUsage;
+      }
+    }
+    runner::ServeOptions serveOptions{scenePath, port, exports.gltf};
+    serveOptions.gltf.up = SceneUpOf(exports.up);
+    return runner::ServeScene(serveOptions,
+                              [&](runner::RigSink& page, const std::atomic<bool>& stop) {
+                                RunRequest again = request;
+                                again.options.stop = &stop;
+                                return RunOnce(again, &page);
+                              });
+#else
+    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
+                 "for its architecture)\n";
+    return runner::kExitUsage;
+#endif
+  }
+  return RunOnce(request, nullptr);
+}
+
+namespace {
+
+int RunOnce(const RunRequest& request, runner::RigSink* page) {
+  const std::string& scenePath = request.scenePath;
+  const runner::RunOptions& options = request.options;
+  const std::string& jsonPath = request.jsonPath;
+  const std::string& csvPath = request.csvPath;
+  const std::string& svgPath = request.svgPath;
+  const runner::PictureOptions& picture = request.picture;
+  const std::string& plotPath = request.plotPath;
+  runner::PlotOptions plot = request.plot;
+  ExportOptions exports = request.exports;
+  const std::vector<runner::NamedPath>& outputPaths = request.outputPaths;
+  const bool warningsAsErrors = request.warningsAsErrors;
+  const bool quiet = request.quiet;
 
   const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
   if (!read.scene) {
@@ -338,6 +420,9 @@ int main(int argc, char** argv) {
   }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
+  if (page != nullptr) {
+    sinks.Add(*page);
+  }
   // A long run's progress shows on a terminal, unless the table is printed on one already.
   runner::ProgressLine progress(std::cerr);
   if (tableFile != nullptr && ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0) {
@@ -346,6 +431,9 @@ int main(int argc, char** argv) {
 
   const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
   progress.Clear();
+  if (outcome.stopped) {
+    return runner::kExitSuccess;  // stopped by --serve's signal: nothing is put in place
+  }
   if (outcome.exitCode != runner::kExitSuccess) {
     std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
     return outcome.exitCode;
@@ -385,3 +473,5 @@ int main(int argc, char** argv) {
   }
   return runner::kExitSuccess;
 }
+
+}  // namespace
