@@ -1,5 +1,7 @@
-// The rig viewer: plays the rig's glTF asset, embedded in the page, with three.js's own loader and
-// animation mixer. Everything it needs is in the page, so it works from file:// offline.
+// The rig viewer: plays the rig's glTF asset with three.js's own loader and animation mixer. The
+// page written by --html embeds the asset, so it works from file:// offline. The page that
+// `zelvar-rig --serve` serves carries instead where to ask for the latest run, and shows each new
+// rig as it comes, keeping the frame shown and the camera.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
@@ -17,6 +19,10 @@ function fail(message) {
   console.error(message);
 }
 
+// Where the served page asks for the latest run; null in the offline page.
+const liveMark = document.getElementById('rig-live');
+const live = liveMark ? JSON.parse(liveMark.textContent) : null;
+
 function decodeBase64(text) {
   const binary = atob(text.replace(/\s+/g, ''));
   const bytes = new Uint8Array(binary.length);
@@ -24,10 +30,11 @@ function decodeBase64(text) {
   return bytes.buffer;
 }
 
-const info = JSON.parse(document.getElementById('rig-info').textContent);
-document.getElementById('title').textContent = `Rig ${info.scene}`;
-document.getElementById('subtitle').textContent =
-  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+function showInfo(info) {
+  document.getElementById('title').textContent = `Rig ${info.scene}`;
+  document.getElementById('subtitle').textContent =
+    `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file}), ${info.generator}`;
+}
 
 const renderer = new THREE.WebGLRenderer({ antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
@@ -122,17 +129,19 @@ slider.addEventListener('input', () => {
   showFrame(Number(slider.value));
 });
 playButton.addEventListener('click', () => setPlaying(!playing));
-document.getElementById('frame-run').addEventListener('click', () => frameBox(wholeRun));
-document.getElementById('frame-shown').addEventListener('click', () => frameShown());
-// A frames the whole run, F the frame shown.
+// The buttons frame the whole run and the frame shown (a page that reuses this script may lack
+// them); so do the keys A and F.
+document.getElementById('frame-run')?.addEventListener('click', () => frameBox(wholeRun));
+document.getElementById('frame-shown')?.addEventListener('click', () => frameShown());
 window.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
   if (event.key === 'f' || event.key === 'F') frameShown();
 });
 
-function listWarnings() {
+function listWarnings(info) {
   const list = document.getElementById('warnings');
+  list.replaceChildren();
   document.getElementById('no-warnings').style.display = info.warnings.length ? 'none' : 'block';
   for (const warning of info.warnings) {
     const item = document.createElement('li');
@@ -228,16 +237,45 @@ function frameBox(box) {
   controls.update();
 }
 
-// The grid under everything the rig reaches over the run.
+// The grid under everything the rig reaches over the run; it replaces the last rig's.
+let grid = null;
 function addGrid(box) {
+  if (grid) {
+    scene.remove(grid);
+    grid.dispose();
+  }
   const centre = box.getCenter(new THREE.Vector3());
   const size = box.getSize(new THREE.Vector3());
-  const grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
+  grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
   grid.position.set(centre.x, box.min.y, centre.z);
   scene.add(grid);
 }
 
-function start(gltf) {
+// The rig shown, and whether the camera has been framed on a rig (once: later rigs keep it).
+let shownScene = null;
+let framed = false;
+
+// Takes the rig shown out of the scene, with its labels, and frees what it held on the GPU.
+function removeRig() {
+  if (!shownScene) return;
+  scene.remove(shownScene);
+  shownScene.traverse((object) => {
+    if (object.isCSS2DObject) object.element.remove();
+    object.geometry?.dispose();
+    for (const material of [object.material ?? []].flat()) material.dispose();
+  });
+  mixer?.stopAllAction();
+  shownScene = null;
+  mixer = null;
+  action = null;
+  keyTimes = null;
+  vertebrae = [];
+}
+
+function start(gltf, info) {
+  const keptFrame = frames.length ? frames[current] : null;
+  removeRig();
+  shownScene = gltf.scene;
   const root = gltf.scene.children[0];
   scene.add(gltf.scene);
   const extras = root.userData;
@@ -268,14 +306,19 @@ function start(gltf) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
-  // The page opens on the first frame, framed on it; the whole run is a key or a click away.
+  // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
+  // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
+  // camera and whether it plays.
   wholeRun = runBox(gltf, root);
   axisReach = axesReach(root);
   addGrid(wholeRun);
-  listWarnings();
-  showFrame(0);
+  showInfo(info);
+  listWarnings(info);
+  showFrame(keptFrame === null ? 0 : keptFrame - frames[0]);
+  setPlaying(playing);
   frameShown = () => frameBox(shownBox(root));
-  frameShown();
+  if (!framed) frameShown();
+  framed = true;
   window.zelvarViewer.ready = true;
 }
 
@@ -359,12 +402,56 @@ function bindByNode(parser) {
   };
 }
 
-try {
-  const asset = decodeBase64(document.getElementById('rig-asset').textContent);
-  new GLTFLoader()
-    .register(bindByNode)
-    .parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
-} catch (error) {
-  fail(`The rig cannot be shown: ${error}`);
+// The served page's error box: the runner's messages of a run that failed, over the last rig.
+function showLiveError(message) {
+  const box = document.getElementById('error');
+  box.classList.add('live');
+  box.style.display = message ? 'block' : 'none';
+  if (box.textContent !== (message ?? '')) box.textContent = message ?? '';
+}
+
+// Asks the server for the latest run five times a second (a choice: polling, which any server
+// answers plainly), and fetches its asset when it holds a new rig.
+async function followServer() {
+  let seen = 0;
+  let assetShown = 0;
+  for (;;) {
+    try {
+      const state = await (await fetch(live.state, { cache: 'no-store' })).json();
+      if (state.version !== seen) {
+        if (state.asset !== assetShown && state.asset > 0) {
+          const answer = await fetch(live.asset, { cache: 'no-store' });
+          const version = Number(answer.headers.get('X-Zelvar-Asset-Version'));
+          const bytes = await answer.arrayBuffer();
+          // An asset of a later run than the state said waits for the next poll's state.
+          if (version === state.asset) {
+            start(await new GLTFLoader().register(bindByNode).parseAsync(bytes, ''), state.info);
+            assetShown = version;
+          }
+        }
+        if (assetShown === state.asset) seen = state.version;
+      }
+      showLiveError(state.error);
+    } catch (error) {
+      showLiveError(`zelvar-rig does not answer, or sent a rig that cannot be shown: ${error}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+if (live) {
+  followServer();
+} else {
+  try {
+    const info = JSON.parse(document.getElementById('rig-info').textContent);
+    showInfo(info);
+    const asset = decodeBase64(document.getElementById('rig-asset').textContent);
+    new GLTFLoader()
+      .register(bindByNode)
+      .parse(asset, '', (gltf) => start(gltf, info),
+             (error) => fail(`The rig cannot be shown: ${error}`));
+  } catch (error) {
+    fail(`The rig cannot be shown: ${error}`);
+  }
 }
 requestAnimationFrame(animate);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a rig: builds its scene in a stand-in host, loads the plug-in library, runs the scene's
 // commands through it, evaluates every chosen frame and reports what the spine did.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,12 +38,15 @@ struct RunOptions {
   std::string pluginPath;
   std::optional<FrameRange> frames;  // replaces the scene file's frames when given
   int curveSamples = 161;            // points of the curve kept per frame for the picture; 0: none
+  // When given, the run ends before its next frame once this turns true (the server is stopping).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct RunOutcome {
   int exitCode = kExitSuccess;
   std::string error;             // one line, when exitCode is not kExitSuccess
   std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
+  bool stopped = false;          // ended early on RunOptions::stop; the sink heard no End
 };
 
 // A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and

@@ -1,30 +1,18 @@
-// Opens the viewer page in headless Chromium (the system's, found on PATH or in ZELVAR_CHROMIUM)
-// and checks it as a rigger would see it: no console error, the slider set to a frame shows the
-// vertebrae where the JSON report puts them, and the picture is not blank.
+// Opens the viewer page in headless Chromium (see chromium.mjs) and checks it as a rigger would
+// see it: no console error, the slider set to a frame shows the vertebrae where the JSON report
+// puts them, and the picture is not blank.
 //   node page_test.mjs <node_modules folder> <page.html> <report.json> <frame> [screenshot.png]
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+import { launchChromium } from './chromium.mjs';
 
 const [modulesPath, pagePath, reportPath, frameText, screenshotPath] = process.argv.slice(2);
 const require = createRequire(path.join(path.resolve(modulesPath), 'noop.js'));
 const puppeteer = require('puppeteer-core');
 const tolerance = 1e-6;
-
-function findChromium() {
-  if (process.env.ZELVAR_CHROMIUM) return process.env.ZELVAR_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found on PATH; set ZELVAR_CHROMIUM to its executable');
-}
 
 const report = JSON.parse(readFileSync(reportPath, 'utf8'));
 // A frame number, or "middle": the frame halfway through the report.
@@ -46,18 +34,7 @@ function checkFraming(shown, what) {
   return Math.max((Math.max(...xs) - Math.min(...xs)) / shown.width,
                   (Math.max(...ys) - Math.min(...ys)) / shown.height);
 }
-const profile = mkdtempSync(path.join(os.tmpdir(), 'zelvar-viewer-'));
-const args = [
-  '--headless', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  '--window-size=1280,800',
-];
-// Chromium's sandbox cannot start as root; as any other user it stays on.
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: findChromium(), headless: true, args, defaultViewport: null, pipe: true,
-});
+const { browser, close } = await launchChromium(puppeteer);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
@@ -113,10 +90,15 @@ try {
   const shown = await page.evaluate(() => ({
     frame: window.zelvarViewer.frame(),
     label: document.getElementById('frame-number').textContent,
+    subtitle: document.getElementById('subtitle').textContent,
     vertebrae: window.zelvarViewer.vertebrae(),
   }));
   if (shown.frame !== frame) failures.push(`the page shows frame ${shown.frame}, not ${frame}`);
   if (!shown.label.includes(`frame ${frame}`)) failures.push(`frame label "${shown.label}"`);
+  // The page names the program and version that made it, as the report does.
+  if (!shown.subtitle.endsWith(`, zelvar-rig ${report.version}`)) {
+    failures.push(`subtitle "${shown.subtitle}" does not name zelvar-rig ${report.version}`);
+  }
 
   const expected = report.frames.find((f) => f.frame === frame);
   if (!expected) throw new Error(`the report has no frame ${frame}`);
@@ -189,8 +171,7 @@ try {
               `${painted.colours} colours`);
   if (painted.share < 0.005 || painted.colours < 8) failures.push('the view is blank');
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 for (const failure of failures) console.log(`FAIL ${failure}`);
 process.exit(failures.length > 0 ? 1 : 0);
