@@ -318,7 +318,7 @@ class ArcLengthTableBuilder {
   bool exhausted_ = false;
 };
 
-ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
+ArcLengthTable::ArcLengthTable(const NurbsCurve& curve, bool* complete) {
   const std::vector<KnotSpan> spans = KnotSpans(curve);
   std::vector<double> spanLengths;
   double total = 0.0;
@@ -331,7 +331,9 @@ ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
   for (std::size_t i = 0; i < spans.size(); ++i) {
     builder.AddSpan(spans[i], nodes_.back().arcLength, spanLengths[i]);
   }
-  complete_ = !builder.Exhausted();
+  if (complete != nullptr) {
+    *complete = !builder.Exhausted();
+  }
   length_ = nodes_.back().arcLength;
   lengthPerPercent_ = length_ / 100.0;
 
