@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "runner/outputs/csv_writer.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
@@ -120,8 +121,8 @@ void BM_EvaluationAlone(benchmark::State& state) {
 }
 
 // The whole run, as `zelvar-rig --frames 1:200` does it, on the same spine: with the table
-// written (output 0), quiet (1), or with the table and the JSON report (2), each to a stream that
-// discards it.
+// written (output 0), quiet (1), with the table and the JSON report (2), or with the table and
+// the CSV (3), each to a stream that discards it.
 void BM_RunnerRun(benchmark::State& state) {
   BenchScene bench(state);
   DiscardingBuffer discard;
@@ -130,11 +131,15 @@ void BM_RunnerRun(benchmark::State& state) {
     runner::SinkList sinks;
     runner::TableWriter table(out);
     runner::JsonWriter json(out);
+    runner::CsvWriter csv(out);
     if (state.range(2) != 1) {
       sinks.Add(table);
     }
     if (state.range(2) == 2) {
       sinks.Add(json);
+    }
+    if (state.range(2) == 3) {
+      sinks.Add(csv);
     }
     runner::WarningCollector warnings;
     sinks.Add(warnings);
@@ -159,6 +164,7 @@ BENCHMARK(BM_RunnerRun)
     ->Args({32, 1, 0})
     ->Args({32, 1, 1})
     ->Args({32, 1, 2})
+    ->Args({32, 1, 3})
     ->Args({32, 0, 0})
     ->Args({32, 0, 1})
     ->Args({128, 1, 0})

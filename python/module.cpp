@@ -89,13 +89,17 @@ bool IsNumber(py::handle value) {
          (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value));
 }
 
+std::string Repr(py::handle value) {
+  return py::repr(value).cast<std::string>();
+}
+
 double FiniteNumber(py::handle value, const std::string& what) {
   if (!IsNumber(value)) {
-    throw py::type_error(what + " must be numbers");
+    throw py::type_error(what + " must be numbers, got " + Repr(value));
   }
   const double number = value.cast<double>();
   if (!std::isfinite(number)) {
-    throw py::value_error(what + " must be finite");
+    throw py::value_error(what + " must be finite, got " + Repr(value));
   }
   return number;
 }
@@ -107,7 +111,8 @@ std::optional<std::array<double, N>> Components(const py::object& value, const c
   }
   if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value) ||
       py::len(value) != N) {
-    throw py::type_error(std::string(what) + " takes " + std::to_string(N) + " numbers");
+    throw py::type_error(std::string(what) + " takes " + std::to_string(N) + " numbers, got " +
+                         Repr(value));
   }
   std::array<double, N> components{};
   py::sequence sequence = value.cast<py::sequence>();
@@ -115,10 +120,6 @@ std::optional<std::array<double, N>> Components(const py::object& value, const c
     components[i] = FiniteNumber(sequence[i], std::string("the components of ") + what);
   }
   return components;
-}
-
-std::string Repr(py::handle value) {
-  return py::repr(value).cast<std::string>();
 }
 
 // A Python value given to set `name`, as a parameter value, control point or function-curve
@@ -211,6 +212,7 @@ py::list LogList(const std::vector<runner::LogLine>& lines) {
 PYBIND11_MODULE(_native, module) {
   using namespace zelvar_python;
   module.doc() = "The rig runner's scene reading and rig runs, for the zelvar package.";
+  module.attr("__version__") = ZELVAR_VERSION;
 
   py::class_<runner::SceneDescription>(module, "SceneDescription")
       .def_property_readonly(
@@ -237,15 +239,17 @@ PYBIND11_MODULE(_native, module) {
   py::class_<Frame>(module, "Frame",
                     "One evaluated frame: numpy arrays with one row per vertebra, in chain order.")
       .def_readonly("frame", &Frame::frame, "The frame number.")
-      .def_readonly("positions", &Frame::positions, "N x 3: world positions, x y z.")
-      .def_readonly("quaternions", &Frame::quaternions, "N x 4: rotations, x y z w.")
+      .def_readonly("positions", &Frame::positions, "An N x 3 array of world positions, x y z.")
+      .def_readonly("quaternions", &Frame::quaternions,
+                    "An N x 4 array of rotations as quaternions, x y z w.")
       .def_readonly("rotations", &Frame::rotations,
-                    "N x 3: rotations as XYZ Euler degrees, X applied first.")
-      .def_readonly("scaling", &Frame::scaling, "N x 3: scaling along x, y and z.")
+                    "An N x 3 array of rotations as XYZ Euler degrees, X applied first.")
+      .def_readonly("scaling", &Frame::scaling, "An N x 3 array of scaling along x, y and z.")
       .def_readonly("percentages", &Frame::percentages,
-                    "N: where each vertebra sits along the curve, 0 to 100 (measured).")
+                    "An array of the N vertebrae's places along the curve, 0 to 100, as measured.")
       .def_readonly("written", &Frame::written,
-                    "N: whether the vertebra's operator wrote its transform in this frame.")
+                    "An array of N booleans, whether each vertebra's operator wrote its transform "
+                    "in this frame.")
       .def_readonly("names", &Frame::names, "The vertebrae's names.")
       .def_readonly("warnings", &Frame::warnings, "What the checks found in this frame.")
       .def_readonly("log", &Frame::log,

@@ -164,7 +164,16 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
     sinks.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
   }
-  sinks.End(rig->Finish());
+  runner::RigEnding ending = rig->Finish();
+  // The warnings of the values the poses kept within their range, as the runner's of the scene's.
+  std::vector<runner::RigWarning> poseWarnings;
+  for (const Pose& pose : poses_) {
+    if (!pose.warning.empty()) {
+      poseWarnings.push_back({pose.warning});
+    }
+  }
+  ending.warnings.insert(ending.warnings.begin(), poseWarnings.begin(), poseWarnings.end());
+  sinks.End(ending);
   if (plotFile != nullptr && !plot.Error().empty()) {
     return {WriteError::Kind::kUnknownVertebra, plot.Error()};
   }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -23,8 +25,12 @@
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
+#ifdef ZELVAR_SERVE
+#include "runner/serve/viewer_server.h"
+#endif
 
 namespace {
 
@@ -84,6 +90,10 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
       ->capture_default_str();
 }
 
+runner::SceneUp SceneUpOf(const std::string& up) {
+  return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+}
+
 // Completes the export options and checks the glTF asset's name before the run.
 int PrepareExports(ExportOptions& options) {
   for (const auto& [name, error] :
@@ -94,8 +104,7 @@ int PrepareExports(ExportOptions& options) {
       return runner::kExitUsage;
     }
   }
-  options.gltf.up =
-      options.up == "Z" || options.up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
+  options.gltf.up = SceneUpOf(options.up);
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
       std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
@@ -137,6 +146,57 @@ bool OpenOutput(const std::string& path, const char* what,
   return true;
 }
 
+// The end of --help: every exit code (as runner::ExitCode numbers them) and two examples.
+constexpr const char* kHelpFooter = R"(Exit codes:
+  0  the rig ran and every output was written
+  1  the command line is wrong
+  2  the scene file is malformed or does not describe a buildable rig
+  3  the plug-in library does not load
+  4  a command the plug-in did not register, or one that cannot run
+  5  an output file cannot be written
+  6  the checks or the scene building warned, and --warnings-as-errors was given
+
+Examples:
+  Print the table of the S-curve example and draw its front, side and top views:
+    zelvar-rig examples/s_curve_stretch.json --svg s_curve_stretch.svg
+
+  Run frames 1 to 24 of the tail through the 1.5 plug-in, writing its report and a viewer page:
+    zelvar-rig examples/tail_by_index.json --plugin Zelvar --frames 1:24 --quiet --json tail.json --html tail.html
+)";
+
+// CLI11's own errors as every other message of zelvar-rig: one line, "zelvar-rig: error: ...".
+std::string FailureMessage(const CLI::App*, const CLI::Error& error) {
+  return std::string("zelvar-rig: error: ") + error.what() +
+         "\nRun zelvar-rig --help for more information.\n";
+}
+
+// The folders a plug-in given by name is looked for in, relative to the program: the installed
+// tree's, then the build tree's.
+std::filesystem::path PluginFolder() {
+  return runner::FindPluginFolder(runner::ProgramFolder(),
+                                  {ZELVAR_INSTALLED_PLUGIN_FOLDER, ZELVAR_BUILT_PLUGIN_FOLDER});
+}
+
+// What one run reads and writes, as the command line asks.
+struct RunRequest {
+  std::string scenePath;
+  runner::RunOptions options;
+  std::string jsonPath;
+  std::string csvPath;
+  std::string svgPath;
+  runner::PictureOptions picture;
+  std::string plotPath;
+  runner::PlotOptions plot;
+  ExportOptions exports;
+  std::vector<runner::NamedPath> outputPaths;
+  bool warningsAsErrors = false;
+  bool quiet = false;
+};
+
+// Reads the scene, runs it and writes every output asked for, handing the run to `page` too when
+// given; prints what went wrong and returns the exit code.
+int RunOnce(const RunRequest& request, runner::RigSink* page);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +204,12 @@ int main(int argc, char** argv) {
       "Runs a rig scene file through a spine plug-in library and reports, per frame, "
       "each vertebra's place along the curve, position, rotation and scaling."};
   std::string scenePath;
-  std::string pluginPath;
+  app.footer(kHelpFooter);
+  app.failure_message(FailureMessage);
+  app.set_version_flag("--version", "zelvar-rig " ZELVAR_VERSION, "Print the version and exit");
+  std::string plugin;
 #ifdef ZELVAR_DEFAULT_PLUGIN
-  pluginPath = ZELVAR_DEFAULT_PLUGIN;
+  plugin = ZELVAR_DEFAULT_PLUGIN;
 #endif
   std::optional<int> frame;
   std::string frames;
@@ -161,7 +224,10 @@ int main(int argc, char** argv) {
 
   app.add_option("scene", scenePath, "The rig scene file (JSON)")->required();
   CLI::Option* pluginOption =
-      app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+      app.add_option("--plugin", plugin,
+                     "The plug-in library to load: ZelvarSpline (1.7) or Zelvar (1.5) by name, "
+                     "from the plug-in folder beside zelvar-rig, or a library by its path")
+          ->capture_default_str();
 #ifndef ZELVAR_DEFAULT_PLUGIN
   pluginOption->required();
 #else
@@ -192,6 +258,15 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", quiet, "Print no table (nor the progress of a long run)");
+  bool serve = false;
+  int port = 0;
+  CLI::Option* serveOption = app.add_flag(
+      "--serve", serve,
+      "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
+      "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(CLI::Range(1, 65535))
+      ->needs(serveOption);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -200,9 +275,8 @@ int main(int argc, char** argv) {
   }
 
   runner::RunOptions options;
-  options.pluginPath = pluginPath;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
-  if (svgPath.empty() && !exports.Wanted()) {
+  if (svgPath.empty() && !exports.Wanted() && !serve) {
     options.curveSamples = 0;
   }
   if (frame) {
@@ -216,6 +290,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  const runner::PluginChoice chosen =
+      runner::ChoosePlugin(plugin, runner::IsPluginName(plugin) ? PluginFolder() : "");
+  if (chosen.path.empty()) {
+    std::cerr << "zelvar-rig: error: " << chosen.error << "\n";
+    return runner::kExitPluginFailed;
+  }
+  const std::string& pluginPath = chosen.path;
+  options.pluginPath = pluginPath;
+
   // An output may not replace an input or another output: refused before anything is written.
   const std::vector<runner::NamedPath> outputPaths = {
       {"--json", jsonPath}, {"--csv", csvPath},           {"--svg", svgPath},
@@ -226,6 +309,52 @@ int main(int argc, char** argv) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
   }
+
+  // While serving, standard output carries the page's address alone: no table (a choice).
+  const RunRequest request{scenePath, options,     jsonPath,         csvPath,
+                           svgPath,   picture,     plotPath,         plot,
+                           exports,   outputPaths, warningsAsErrors, quiet || serve};
+  if (serve) {
+#ifdef ZELVAR_SERVE
+    for (const runner::NamedPath& output : outputPaths) {
+      if (output.path == runner::kStandardOutput) {
+        std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
+                  << "which prints the page's address on standard output\n";
+        return runner::kExitUsage;
+      }
+    }
+    runner::ServeOptions serveOptions{scenePath, port, exports.gltf};
+    serveOptions.gltf.up = SceneUpOf(exports.up);
+    return runner::ServeScene(serveOptions,
+                              [&](runner::RigSink& page, const std::atomic<bool>& stop) {
+                                RunRequest again = request;
+                                again.options.stop = &stop;
+                                return RunOnce(again, &page);
+                              });
+#else
+    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
+                 "for its architecture)\n";
+    return runner::kExitUsage;
+#endif
+  }
+  return RunOnce(request, nullptr);
+}
+
+namespace {
+
+int RunOnce(const RunRequest& request, runner::RigSink* page) {
+  const std::string& scenePath = request.scenePath;
+  const runner::RunOptions& options = request.options;
+  const std::string& jsonPath = request.jsonPath;
+  const std::string& csvPath = request.csvPath;
+  const std::string& svgPath = request.svgPath;
+  const runner::PictureOptions& picture = request.picture;
+  const std::string& plotPath = request.plotPath;
+  runner::PlotOptions plot = request.plot;
+  ExportOptions exports = request.exports;
+  const std::vector<runner::NamedPath>& outputPaths = request.outputPaths;
+  const bool warningsAsErrors = request.warningsAsErrors;
+  const bool quiet = request.quiet;
 
   const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
   if (!read.scene) {
@@ -291,6 +420,9 @@ int main(int argc, char** argv) {
   }
   runner::WarningCollector warnings;
   sinks.Add(warnings);
+  if (page != nullptr) {
+    sinks.Add(*page);
+  }
   // A long run's progress shows on a terminal, unless the table is printed on one already.
   runner::ProgressLine progress(std::cerr);
   if (tableFile != nullptr && ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0) {
@@ -299,6 +431,9 @@ int main(int argc, char** argv) {
 
   const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
   progress.Clear();
+  if (outcome.stopped) {
+    return runner::kExitSuccess;  // stopped by --serve's signal: nothing is put in place
+  }
   if (outcome.exitCode != runner::kExitSuccess) {
     std::cerr << "zelvar-rig: error: " << outcome.error << "\n";
     return outcome.exitCode;
@@ -338,3 +473,5 @@ int main(int argc, char** argv) {
   }
   return runner::kExitSuccess;
 }
+
+}  // namespace

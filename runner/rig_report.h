@@ -27,7 +27,8 @@ inline bool AssignIfChanged(std::string& kept, const std::string& text) {
 struct VertebraPose {
   std::string name;
   // Where it sits along the curve, 0 (start) to 100 (end): the curve percentage of the curve
-  // point nearest to its position; NaN when the operator wrote nothing in the frame.
+  // point nearest to its position; NaN when the operator wrote nothing in the frame or reads no
+  // curve.
   double percentage = 0.0;
   Vector3 position{};
   Quaternion rotation{0.0, 0.0, 0.0, 1.0};
@@ -38,6 +39,9 @@ struct VertebraPose {
   std::string chain;
   // The curve's direction at its place, a unit vector in world space (zero without a place).
   Vector3 curveDirection{};
+  // Whether its operator reads a curve to be placed along (an operator of another plug-in may
+  // not): without one it has no place, and its NaN percentage is no fault.
+  bool onCurve = false;
 };
 
 // What drives one chain in a frame: the rotations of the base and the target that the spline

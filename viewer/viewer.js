@@ -1,5 +1,7 @@
-// The rig viewer: plays the rig's glTF asset, embedded in the page, with three.js's own loader and
-// animation mixer. Everything it needs is in the page, so it works from file:// offline.
+// The rig viewer: plays the rig's glTF asset with three.js's own loader and animation mixer. The
+// page written by --html embeds the asset, so it works from file:// offline. The page that
+// `zelvar-rig --serve` serves carries instead where to ask for the latest run, and shows each new
+// rig as it comes, keeping the frame shown and the camera.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
@@ -17,6 +19,10 @@ function fail(message) {
   console.error(message);
 }
 
+// Where the served page asks for the latest run; null in the offline page.
+const liveMark = document.getElementById('rig-live');
+const live = liveMark ? JSON.parse(liveMark.textContent) : null;
+
 function decodeBase64(text) {
   const binary = atob(text.replace(/\s+/g, ''));
   const bytes = new Uint8Array(binary.length);
@@ -24,10 +30,11 @@ function decodeBase64(text) {
   return bytes.buffer;
 }
 
-const info = JSON.parse(document.getElementById('rig-info').textContent);
-document.getElementById('title').textContent = `Rig ${info.scene}`;
-document.getElementById('subtitle').textContent =
-  `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file})`;
+function showInfo(info) {
+  document.getElementById('title').textContent = `Rig ${info.scene}`;
+  document.getElementById('subtitle').textContent =
+    `plug-in ${info.plugin.name} ${info.plugin.version} (${info.plugin.file}), ${info.generator}`;
+}
 
 const renderer = new THREE.WebGLRenderer({ antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
@@ -84,6 +91,33 @@ function showFrame(index) {
   }
 }
 
+let wholeRun = new THREE.Box3();
+let axisReach = 0;
+let frameShown = () => {};
+
+// The length of a node's Y axis bar in its own space: the top of its axes mesh.
+function yBarLength(node) {
+  let length = 0;
+  node.traverse((object) => {
+    if (!object.isMesh) return;
+    if (!object.geometry.boundingBox) object.geometry.computeBoundingBox();
+    length = Math.max(length, object.geometry.boundingBox.max.y);
+  });
+  return length;
+}
+
+// How far the largest axes reach from their node: the framing keeps them in view.
+function axesReach(root) {
+  let reach = 0;
+  const size = new THREE.Vector3();
+  for (const child of root.children) {
+    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
+      reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
+    }
+  }
+  return reach;
+}
+
 function setPlaying(on) {
   playing = on && frames.length > 1;
   playButton.textContent = playing ? 'Pause' : 'Play';
@@ -95,9 +129,19 @@ slider.addEventListener('input', () => {
   showFrame(Number(slider.value));
 });
 playButton.addEventListener('click', () => setPlaying(!playing));
+// The buttons frame the whole run and the frame shown (a page that reuses this script may lack
+// them); so do the keys A and F.
+document.getElementById('frame-run')?.addEventListener('click', () => frameBox(wholeRun));
+document.getElementById('frame-shown')?.addEventListener('click', () => frameShown());
+window.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
+  if (event.key === 'f' || event.key === 'F') frameShown();
+});
 
-function listWarnings() {
+function listWarnings(info) {
   const list = document.getElementById('warnings');
+  list.replaceChildren();
   document.getElementById('no-warnings').style.display = info.warnings.length ? 'none' : 'block';
   for (const warning of info.warnings) {
     const item = document.createElement('li');
@@ -121,10 +165,9 @@ function listWarnings() {
   }
 }
 
-// Frames the camera on every place the rig reaches over the run: the box of every node's
-// positions over the frames, widened by the axes, seen from the front, right and above, at the
-// distance at which its every corner is in view.
-function frameCamera(gltf, root) {
+// The box of every place the rig reaches over the run: every node's positions over the frames,
+// and everything drawn.
+function runBox(gltf, root) {
   const box = new THREE.Box3();
   const point = new THREE.Vector3();
   root.updateMatrixWorld(true);
@@ -134,9 +177,43 @@ function frameCamera(gltf, root) {
       box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
     }
   }
-  const shown = new THREE.Box3().setFromObject(root);
-  box.expandByScalar(0.5 * shown.getSize(new THREE.Vector3()).length() / 20);
-  box.union(shown);
+  return box.union(new THREE.Box3().setFromObject(root));
+}
+
+// The box of the rig at the frame shown: its vertebrae, base and target, and its curve as drawn
+// now (a moving curve's shape is a blend of morph targets).
+function shownBox(root) {
+  const box = new THREE.Box3();
+  const point = new THREE.Vector3();
+  root.updateMatrixWorld(true);
+  for (const child of root.children) {
+    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
+      box.expandByPoint(child.getWorldPosition(point));
+    }
+  }
+  root.traverse((object) => {
+    if (!object.isLine) return;
+    const base = object.geometry.attributes.position;
+    const morphs = object.geometry.morphAttributes.position ?? [];
+    const weights = object.morphTargetInfluences ?? [];
+    const morph = new THREE.Vector3();
+    // glTF's morph targets are offsets from the base shape.
+    for (let i = 0; i < base.count; ++i) {
+      point.fromBufferAttribute(base, i);
+      morphs.forEach((target, t) => {
+        if (weights[t]) point.addScaledVector(morph.fromBufferAttribute(target, i), weights[t]);
+      });
+      box.expandByPoint(point.applyMatrix4(object.matrixWorld));
+    }
+  });
+  return box;
+}
+
+// Puts the camera where `box`, widened by the largest axes, is in view: seen from the front,
+// right and above, at the distance at which its every corner is in view.
+function frameBox(box) {
+  const point = new THREE.Vector3();
+  box = box.clone().expandByScalar(axisReach);
   const centre = box.getCenter(new THREE.Vector3());
   const direction = new THREE.Vector3(0.3, 0.6, 1.0).normalize();
   const right = new THREE.Vector3().crossVectors(new THREE.Vector3(0, 1, 0), direction).normalize();
@@ -158,13 +235,47 @@ function frameCamera(gltf, root) {
   camera.updateProjectionMatrix();
   controls.target.copy(centre);
   controls.update();
+}
+
+// The grid under everything the rig reaches over the run; it replaces the last rig's.
+let grid = null;
+function addGrid(box) {
+  if (grid) {
+    scene.remove(grid);
+    grid.dispose();
+  }
+  const centre = box.getCenter(new THREE.Vector3());
   const size = box.getSize(new THREE.Vector3());
-  const grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
+  grid = new THREE.GridHelper(2 * Math.max(size.x, size.z, 1e-3), 24, 0xc4c4bc, 0xe4e4de);
   grid.position.set(centre.x, box.min.y, centre.z);
   scene.add(grid);
 }
 
-function start(gltf) {
+// The rig shown, and whether the camera has been framed on a rig (once: later rigs keep it).
+let shownScene = null;
+let framed = false;
+
+// Takes the rig shown out of the scene, with its labels, and frees what it held on the GPU.
+function removeRig() {
+  if (!shownScene) return;
+  scene.remove(shownScene);
+  shownScene.traverse((object) => {
+    if (object.isCSS2DObject) object.element.remove();
+    object.geometry?.dispose();
+    for (const material of [object.material ?? []].flat()) material.dispose();
+  });
+  mixer?.stopAllAction();
+  shownScene = null;
+  mixer = null;
+  action = null;
+  keyTimes = null;
+  vertebrae = [];
+}
+
+function start(gltf, info) {
+  const keptFrame = frames.length ? frames[current] : null;
+  removeRig();
+  shownScene = gltf.scene;
   const root = gltf.scene.children[0];
   scene.add(gltf.scene);
   const extras = root.userData;
@@ -181,11 +292,9 @@ function start(gltf) {
   frames = Array.from({ length: count }, (_, i) => extras.firstFrame + i);
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
-  // Each node's extras say its role. Names come from the asset itself: the loader's object names
-  // are cleaned for animation binding.
+  // Each node's extras say its role; its name is the asset's (see bindByNode).
   for (const child of root.children) {
-    const node = gltf.parser.json.nodes[gltf.parser.associations.get(child)?.nodes];
-    child.userData.sceneName = node?.name ?? child.name;
+    child.userData.sceneName = assetNodeNames[gltf.parser.associations.get(child)?.nodes] ?? '';
     if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
     } else if (child.userData.role === 'base or target') {
@@ -197,9 +306,19 @@ function start(gltf) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
-  frameCamera(gltf, root);
-  listWarnings();
-  showFrame(0);
+  // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
+  // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
+  // camera and whether it plays.
+  wholeRun = runBox(gltf, root);
+  axisReach = axesReach(root);
+  addGrid(wholeRun);
+  showInfo(info);
+  listWarnings(info);
+  showFrame(keptFrame === null ? 0 : keptFrame - frames[0]);
+  setPlaying(playing);
+  frameShown = () => frameBox(shownBox(root));
+  if (!framed) frameShown();
+  framed = true;
   window.zelvarViewer.ready = true;
 }
 
@@ -231,6 +350,27 @@ window.zelvarViewer = {
   frames: () => frames.slice(),
   frame: () => frames[current],
   showFrame: (frame) => showFrame(frames.indexOf(frame)),
+  // Where the vertebrae of the frame shown are drawn, in pixels from the view's top left, with
+  // the view's size and each vertebra's Y axis drawn length in pixels: how the rig is framed.
+  onScreen: () => {
+    const width = view.clientWidth;
+    const height = view.clientHeight;
+    const pixel = (v) => {
+      const p = v.clone().project(camera);
+      return [(p.x + 1) / 2 * width, (1 - p.y) / 2 * height];
+    };
+    return {
+      width,
+      height,
+      vertebrae: vertebrae.map((node) => {
+        const origin = node.getWorldPosition(new THREE.Vector3());
+        const [x, y] = pixel(origin);
+        const tip = pixel(node.localToWorld(new THREE.Vector3(0, yBarLength(node), 0)));
+        const axisPixels = Math.hypot(tip[0] - x, tip[1] - y);
+        return { name: node.userData.sceneName, x, y, axisPixels };
+      }),
+    };
+  },
   // Each vertebra's transform at the frame shown, in the scene's own axes and units.
   vertebrae: () =>
     vertebrae.map((node) => ({
@@ -241,10 +381,77 @@ window.zelvarViewer = {
     })),
 };
 
-try {
-  const asset = decodeBase64(document.getElementById('rig-asset').textContent);
-  new GLTFLoader().parse(asset, '', start, (error) => fail(`The rig cannot be shown: ${error}`));
-} catch (error) {
-  fail(`The rig cannot be shown: ${error}`);
+// The loader names each object after its node, cleaned of the characters that animation paths
+// reserve and made unique with a suffix, and binds the animation by those names: "v:0" cleans
+// into "v0" and is renamed "v0_1", the name of another vertebra, whose node its animation would
+// then drive. So before the loader reads them, the nodes, meshes and scenes are renamed by their
+// index ("node3", "mesh0"): names that no cleaning changes and no suffix can make, so each
+// animation drives its own node. The page shows the asset's names, kept here.
+let assetNodeNames = [];
+function bindByNode(parser) {
+  return {
+    name: 'zelvar_bind_by_node',
+    beforeRoot() {
+      const { json } = parser;
+      assetNodeNames = (json.nodes ?? []).map((node) => node.name);
+      for (const [kind, items] of [['node', json.nodes], ['mesh', json.meshes], ['scene', json.scenes]]) {
+        (items ?? []).forEach((item, index) => { item.name = `${kind}${index}`; });
+      }
+      return null;
+    },
+  };
+}
+
+// The served page's error box: the runner's messages of a run that failed, over the last rig.
+function showLiveError(message) {
+  const box = document.getElementById('error');
+  box.classList.add('live');
+  box.style.display = message ? 'block' : 'none';
+  if (box.textContent !== (message ?? '')) box.textContent = message ?? '';
+}
+
+// Asks the server for the latest run five times a second (a choice: polling, which any server
+// answers plainly), and fetches its asset when it holds a new rig.
+async function followServer() {
+  let seen = 0;
+  let assetShown = 0;
+  for (;;) {
+    try {
+      const state = await (await fetch(live.state, { cache: 'no-store' })).json();
+      if (state.version !== seen) {
+        if (state.asset !== assetShown && state.asset > 0) {
+          const answer = await fetch(live.asset, { cache: 'no-store' });
+          const version = Number(answer.headers.get('X-Zelvar-Asset-Version'));
+          const bytes = await answer.arrayBuffer();
+          // An asset of a later run than the state said waits for the next poll's state.
+          if (version === state.asset) {
+            start(await new GLTFLoader().register(bindByNode).parseAsync(bytes, ''), state.info);
+            assetShown = version;
+          }
+        }
+        if (assetShown === state.asset) seen = state.version;
+      }
+      showLiveError(state.error);
+    } catch (error) {
+      showLiveError(`zelvar-rig does not answer, or sent a rig that cannot be shown: ${error}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+if (live) {
+  followServer();
+} else {
+  try {
+    const info = JSON.parse(document.getElementById('rig-info').textContent);
+    showInfo(info);
+    const asset = decodeBase64(document.getElementById('rig-asset').textContent);
+    new GLTFLoader()
+      .register(bindByNode)
+      .parse(asset, '', (gltf) => start(gltf, info),
+             (error) => fail(`The rig cannot be shown: ${error}`));
+  } catch (error) {
+    fail(`The rig cannot be shown: ${error}`);
+  }
 }
 requestAnimationFrame(animate);

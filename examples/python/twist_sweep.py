@@ -11,18 +11,19 @@ import argparse
 from pathlib import Path
 
 import numpy as np
+import numpy.typing as npt
 import zelvar
 
 SCENE = Path(__file__).resolve().parents[1] / "straight_spine.json"
 
 
-def twist_degrees(quaternion):
+def twist_degrees(quaternion: npt.NDArray[np.float64]) -> float:
     """The turn about the spine's axis (+Y) of a rotation (x, y, z, w), in degrees."""
     x, y, z, w = quaternion
-    return np.degrees(2.0 * np.arctan2(y, w))
+    return float(np.degrees(2.0 * np.arctan2(y, w)))
 
 
-def main():
+def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--plugin", default=None, help='"ZelvarSpline" (default) or "Zelvar"')
     parser.add_argument("--no-plot", action="store_true", help="print the table only")
@@ -31,7 +32,7 @@ def main():
 
     rig = zelvar.Rig(SCENE, plugin=arguments.plugin)
     settings = np.linspace(-180.0, 180.0, 25)
-    twists = []
+    twists: list[float] = []
     print(f"{rig.plugin_name} {rig.plugin_version}: ManualTwist against the last vertebra's twist")
     print(f"{'ManualTwist':>12} {'last vertebra':>14} {'ratio':>8}")
     for setting in settings:

@@ -6,9 +6,10 @@ between frames (``Rig.set``) and writing what the runner writes (``Rig.write_jso
 ``Rig.write_svg``).
 """
 
-from ._native import Frame
+from ._native import Frame, __version__
 from .errors import CommandError, PluginError, SceneError
 from .rig import Rig, plugin_path
 from .scene import Scene
 
-__all__ = ["CommandError", "Frame", "PluginError", "Rig", "Scene", "SceneError", "plugin_path"]
+__all__ = ["CommandError", "Frame", "PluginError", "Rig", "Scene", "SceneError", "__version__",
+           "plugin_path"]

@@ -1,5 +1,9 @@
 """The errors the zelvar package raises, each carrying what the rig runner would print."""
 
+from __future__ import annotations
+
+from typing import Optional, Tuple
+
 
 class SceneError(ValueError):
     """A scene that is malformed or does not describe a buildable rig.
@@ -10,7 +14,8 @@ class SceneError(ValueError):
     ``str(error)`` is the runner's whole line, starting with the scene's name.
     """
 
-    def __init__(self, place, message, line, position=None):
+    def __init__(self, place: str, message: str, line: str,
+                 position: Optional[Tuple[int, int]] = None) -> None:
         super().__init__(line)
         self.place = place
         self.message = message

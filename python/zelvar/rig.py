@@ -1,10 +1,13 @@
 """A rig running in a stand-in host of its own: evaluated frame by frame, posed between frames,
 written as the rig runner writes it."""
 
+from __future__ import annotations
+
 import difflib
 import operator
 import os
 import warnings
+from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union, cast
 
 from . import _native
 from ._paths import file_path
@@ -16,48 +19,60 @@ from .scene import Scene
 MAX_FRAMES = 10000
 # The runner's exit codes for a rig that does not start.
 _BAD_SCENE, _PLUGIN_FAILED, _BAD_COMMAND = 2, 3, 4
-_UNSET = object()
+_UNSET: Any = object()
 # The frames a rig can be evaluated at: the host's frame is a 32-bit integer.
 _INT_MIN, _INT_MAX = -2**31, 2**31 - 1
 
+# A path as the package takes it: a str or an os.PathLike.
+PathLike = Union[str, "os.PathLike[str]"]
+# Frames as the package takes them: None (the default), a frame number, a range of step 1 or
+# consecutive increasing frame numbers.
+Frames = Union[None, int, range, Iterable[int]]
+Components = Optional[Sequence[float]]
 
-def plugin_path(plugin=None):
+
+def plugin_path(plugin: Optional[PathLike] = None) -> str:
     """The library file of ``plugin``: a plug-in of this build by name ("ZelvarSpline", release
     1.7, the default; "Zelvar", release 1.5), or the path of a library."""
     if plugin is None:
-        plugin = "ZelvarSpline" if "ZelvarSpline" in PLUGINS else next(iter(PLUGINS), None)
-        if plugin is None:
+        if not PLUGINS:
             raise PluginError("this build has no plug-in library; give one by its path")
-    plugin = file_path(plugin)
-    if plugin in PLUGINS:
-        return PLUGINS[plugin]
-    if os.sep in plugin or plugin.endswith(".so"):
-        return plugin
+        plugin = "ZelvarSpline" if "ZelvarSpline" in PLUGINS else next(iter(PLUGINS))
+    name = file_path(plugin)
+    if name in PLUGINS:
+        return PLUGINS[name]
+    if os.sep in name or name.endswith(".so"):
+        return name
     known = ", ".join(PLUGINS) or "none"
-    raise PluginError(f'no plug-in "{plugin}" in this build (it has: {known}); '
+    raise PluginError(f'no plug-in "{name}" in this build (it has: {known}); '
                       "give a library by its path")
 
 
-def frame_range(frames, default):
+def frame_range(given: Frames, default: Frames) -> Tuple[int, int]:
     """(first, last) of ``frames``: None (``default``), a frame number, or a range of step 1."""
-    if frames is None:
-        frames = default
+    # Checked as it goes, whatever was given.
+    frames: Any = default if given is None else given
+    wrong = f"frames are a frame number or consecutive increasing frames, got {frames!r}"
     if isinstance(frames, bool) or not isinstance(frames, (int, range)):
-        frames = list(frames)
-        if frames and frames == list(range(frames[0], frames[0] + len(frames))):
+        try:
+            frames = list(cast(Iterable[int], frames))
+        except TypeError:
+            raise TypeError(wrong) from None
+        if frames and all(isinstance(f, int) and not isinstance(f, bool) for f in frames) and \
+                frames == list(range(frames[0], frames[0] + len(frames))):
             frames = range(frames[0], frames[0] + len(frames))
         else:
-            raise ValueError("frames are a frame number or consecutive increasing frames")
+            raise ValueError(wrong)
     if isinstance(frames, int):
         frames = range(frames, frames + 1)
     if frames.step != 1 or len(frames) == 0:
-        raise ValueError("frames are a frame number or consecutive increasing frames")
+        raise ValueError(wrong)
     if len(frames) > MAX_FRAMES:
         raise ValueError(f"at most {MAX_FRAMES} frames at once, got {len(frames)}")
     return frames.start, frames.stop - 1
 
 
-def _frame_number(frame):
+def _frame_number(frame: Any) -> int:
     """``frame`` as the int a rig evaluates; numpy integers are ints too."""
     if isinstance(frame, bool) or not hasattr(type(frame), "__index__"):
         raise TypeError(f"evaluate takes a frame number (an int), got {frame!r}")
@@ -67,12 +82,12 @@ def _frame_number(frame):
     return number
 
 
-def _check_rows(rows, name):
+def _check_rows(rows: int, name: str) -> None:
     if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
 
 
-def _export_options(fps, up, metres_per_unit):
+def _export_options(fps: float, up: str, metres_per_unit: float) -> Dict[str, Any]:
     # The native writer checks their ranges, as the runner does.
     for name, value in (("fps", fps), ("metres_per_unit", metres_per_unit)):
         if isinstance(value, bool) or not isinstance(value, (int, float)):
@@ -91,17 +106,19 @@ class Rig:
     uses them by default).
     """
 
-    def __init__(self, scene, plugin=None, frames=None):
+    def __init__(self, scene: Union[Scene, Dict[str, Any], PathLike],
+                 plugin: Optional[PathLike] = None, frames: Frames = None) -> None:
         if isinstance(scene, dict):
             scene = Scene.from_dict(scene)
         elif not isinstance(scene, Scene):
             scene = Scene.load(scene)
+        self.scene: Scene = scene
         read = scene._description()
         first, last = frame_range(frames, range(read.first_frame, read.last_frame + 1))
-        self.scene = scene
         self.plugin = plugin_path(plugin)
         native, failure = _native.start_rig(read, scene.name, self.plugin, first, last)
-        if failure is not None:
+        if native is None:
+            assert failure is not None
             code, line = failure
             if code == _BAD_SCENE:
                 place, _, message = line[len(scene.name) + 2:].partition(": ")
@@ -109,36 +126,37 @@ class Rig:
             if code == _PLUGIN_FAILED:
                 raise PluginError(line)
             raise CommandError(line)
-        self._native = native
+        self._native: _native.NativeRig = native
 
     @property
-    def frames(self):
+    def frames(self) -> range:
         """The rig's frames, as a range."""
         return range(self._native.first_frame, self._native.last_frame + 1)
 
     @property
-    def plugin_name(self):
+    def plugin_name(self) -> str:
         return self._native.plugin_name
 
     @property
-    def plugin_version(self):
+    def plugin_version(self) -> str:
         """The version the plug-in registered: "1.7" for ZelvarSpline, "1.5" for Zelvar."""
         return self._native.plugin_version
 
     @property
-    def setup_log(self):
+    def setup_log(self) -> List[Tuple[int, str]]:
         """What the host logged while loading the plug-in and running the commands, as
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame):
+    def evaluate(self, frame: int) -> _native.Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
         checks compare with the frame evaluated before."""
         return self._native.evaluate(_frame_number(frame))
 
-    def set(self, name, value=_UNSET, *, translation=None, rotation=None, quaternion=None,
-            scaling=None):
+    def set(self, name: str, value: Any = _UNSET, *, translation: Components = None,
+            rotation: Components = None, quaternion: Components = None,
+            scaling: Components = None) -> None:
         """Poses the rig; the next evaluation uses the new value.
 
         - an object's transform: ``set("base", rotation=(0, 0, 30))`` (XYZ Euler degrees),
@@ -170,21 +188,23 @@ class Rig:
         except KeyError as error:
             raise KeyError(self._with_nearest(name, error.args[0])) from None
 
-    def names(self):
+    def names(self) -> List[str]:
         """Every name ``set`` takes."""
         return self._native.names()
 
-    def write_json(self, path, frames=None):
+    def write_json(self, path: PathLike, frames: Frames = None) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
         self._write(frames, json_path=path)
 
-    def write_svg(self, path, frames=None, rows=4, overlay=False):
+    def write_svg(self, path: PathLike, frames: Frames = None, rows: int = 4,
+                  overlay: bool = False) -> None:
         """Draws ``frames`` (default: the rig's frames) as the runner's ``--svg`` does, with
         ``rows`` as ``--svg-rows`` and ``overlay`` as ``--svg-overlay``."""
         _check_rows(rows, "rows")
         self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay))
 
-    def write_plot(self, path, frames=None, vertebra=None, lines=4):
+    def write_plot(self, path: PathLike, frames: Frames = None, vertebra: Optional[str] = None,
+                   lines: int = 4) -> None:
         """Charts ``frames`` (default: the rig's frames) as the runner's ``--plot`` does: each
         vertebra's twist, scaling and place along the spine in ``lines`` frames (as
         ``--svg-rows``) and, over the frames, those of ``vertebra`` (as ``--plot-vertebra``;
@@ -193,20 +213,23 @@ class Rig:
         _check_rows(lines, "lines")
         self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
 
-    def write_gltf(self, path, frames=None, fps=24.0, up="Y", metres_per_unit=1.0):
+    def write_gltf(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
+                   metres_per_unit: float = 1.0) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
         glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
         ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``."""
         self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit))
 
-    def write_html(self, path, frames=None, fps=24.0, up="Y", metres_per_unit=1.0):
+    def write_html(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
+                   metres_per_unit: float = 1.0) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
         that plays the rig in a browser; the options as for write_gltf."""
         self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit))
 
-    def _write(self, frames, json_path="", svg_path="", svg_rows=4, svg_overlay=False,
-               plot_path="", plot_vertebra="", gltf_path="", html_path="", fps=24.0,
-               z_up=False, metres_per_unit=1.0):
+    def _write(self, frames: Frames, json_path: PathLike = "", svg_path: PathLike = "",
+               svg_rows: int = 4, svg_overlay: bool = False, plot_path: PathLike = "",
+               plot_vertebra: str = "", gltf_path: PathLike = "", html_path: PathLike = "",
+               fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0) -> None:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
@@ -215,12 +238,12 @@ class Rig:
                            file_path(gltf_path), file_path(html_path), fps, z_up,
                            metres_per_unit)
 
-    def _with_nearest(self, name, message):
+    def _with_nearest(self, name: str, message: str) -> str:
         nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)
         if not nearest:
             return f"{message}; no name of the scene is near it"
         return f"{message}; the nearest: " + ", ".join(f'"{n}"' for n in nearest)
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"<zelvar.Rig {self.scene.name} with {self.plugin_name} {self.plugin_version}, "
                 f"frames {self._native.first_frame} to {self._native.last_frame}>")

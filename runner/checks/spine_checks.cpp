@@ -85,6 +85,9 @@ void CheckFinite(const VertebraPose& pose, int frame, std::vector<RigWarning>& w
                           {"rotation angles", pose.rotationDegrees.data(), 3},
                           {"scaling", pose.scaling.data(), 3}};
   for (const Field& field : fields) {
+    if (field.values == &pose.percentage && !pose.onCurve) {
+      continue;
+    }
     if (const char* problem = ValueProblem(field.values, field.count)) {
       const std::string finding = std::string("its ") + field.name + " " + problem;
       warnings.push_back(HeldWarning(frame, 0.0, "vertebra " + pose.name, finding, finding));

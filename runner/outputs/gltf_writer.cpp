@@ -429,7 +429,7 @@ void GltfWriter::End(const RigEnding& ending) {
 GltfWriter::Document GltfWriter::Build() const {
   Document document;
   json& gltf = document.gltf;
-  gltf["asset"] = {{"version", "2.0"}, {"generator", "zelvar-rig"}};
+  gltf["asset"] = {{"version", "2.0"}, {"generator", "zelvar-rig " ZELVAR_VERSION}};
   gltf["extensionsUsed"] = {"KHR_materials_unlit"};
   document.layout = std::make_unique<BufferLayout>();
   BufferLayout& layout = *document.layout;

@@ -27,7 +27,7 @@ std::string ScriptSafeJson(const nlohmann::json& value) {
 
 }  // namespace
 
-bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
+nlohmann::json ViewerInfo(const GltfWriter& rig) {
   const RigHeader& header = rig.Header();
   nlohmann::json warnings = nlohmann::json::array();
   for (const FrameWarning& warning : rig.Warnings()) {
@@ -40,7 +40,13 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
                                 {{"name", header.pluginName},
                                  {"version", header.pluginVersion},
                                  {"file", header.pluginFile}}},
-                               {"warnings", warnings}};
+                               {"warnings", warnings},
+                               {"generator", "zelvar-rig " ZELVAR_VERSION}};
+  return info;
+}
+
+bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
+  const nlohmann::json info = ViewerInfo(rig);
   out << kViewerPageHead << "<script id=\"rig-info\" type=\"application/json\">"
       << ScriptSafeJson(info)
       << "</script>\n<script id=\"rig-asset\" type=\"application/octet-stream\">";

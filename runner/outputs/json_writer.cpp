@@ -179,8 +179,8 @@ class FrameText {
 }  // namespace
 
 // The document's keys are written in sorted order, as a whole document would dump them:
-// frames, plugin, scene, setupLog, teardownLog, warnings. Everything but the frames and the
-// ending is known at the start, so the frames stream out first and the rest waits in `head_`.
+// frames, plugin, scene, setupLog, teardownLog, version, warnings. Everything but the frames and
+// the ending is known at the start, so the frames stream out first and the rest waits in `head_`.
 JsonWriter::JsonWriter(std::ostream& out) : out_(out) {}
 
 void JsonWriter::Begin(const RigHeader& header) {
@@ -206,6 +206,7 @@ void JsonWriter::End(const RigEnding& ending) {
   }
   out_ << (frames_ == 0 ? "]" : "\n  ]") << head_
        << ",\n  \"teardownLog\": " << Indented(LogJson(ending.teardownLog), 1)
+       << ",\n  \"version\": " << Indented(ZELVAR_VERSION, 1)
        << ",\n  \"warnings\": " << Indented(warnings, 1) << "\n}\n";
 }
 

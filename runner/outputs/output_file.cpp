@@ -145,6 +145,7 @@ struct OutputFile::State {
   fs::path temporary;  // empty when written directly
   int slot = -1;       // where the temporary file is kept for a signal handler
   int descriptor = -1;
+  bool finished = false;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
 };
@@ -173,6 +174,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
     std::fflush(stdout);
     state->buffer.Attach(STDOUT_FILENO);
     return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
+  }
+  if (path.find('\0') != std::string::npos) {
+    // The system would take the path to end there and write another file.
+    error = "cannot write the " + what + ": its path holds a NUL character";
+    return nullptr;
   }
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -225,12 +231,12 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
   }
   state->slot = KeepTemporary(state->temporary.c_str());
   if (exists) {
-    // As a plain write into the existing file would leave it: its permissions and, where the
-    // system lets us, its owner.
-    ::fchmod(state->descriptor, existing.st_mode & 07777);
+    // As a plain write into the existing file would leave it: its owner, where the system lets
+    // us, and its permissions (without set-user-ID and the like, which a write clears).
     if (::fchown(state->descriptor, existing.st_uid, existing.st_gid) != 0) {
       // Only the superuser may give a file away; the file is then ours, as a new one would be.
     }
+    ::fchmod(state->descriptor, existing.st_mode & 0777);
   }
   state->buffer.Attach(state->descriptor);
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
@@ -242,6 +248,7 @@ std::ostream& OutputFile::Stream() {
 
 bool OutputFile::Finish(std::string& error) {
   State& state = *state_;
+  state.finished = true;
   state.stream.flush();
   int reason = state.buffer.Error();
   // The data is left to the system to store: a run's outputs can be made again, so no fsync.
@@ -258,6 +265,9 @@ bool OutputFile::Finish(std::string& error) {
 
 bool OutputFile::Commit(std::string& error) {
   State& state = *state_;
+  if (!state.finished && !Finish(error)) {
+    return false;
+  }
   if (state.temporary.empty()) {
     return true;
   }
@@ -330,6 +340,11 @@ std::string OutputPathClash(const std::vector<NamedPath>& outputs,
         return output.name + " names " + input.name + " (" + output.path +
                "): an output cannot replace an input";
       }
+    }
+    // Outputs may share a device such as /dev/null: writing there replaces nothing.
+    struct stat file {};
+    if (::stat(output.path.c_str(), &file) == 0 && S_ISCHR(file.st_mode)) {
+      continue;
     }
     for (std::size_t j = 0; j < i; ++j) {
       const NamedPath& other = outputs[j];

@@ -34,7 +34,8 @@ class OutputFile {
   // Flushes and closes what was written; false, with `error` naming the output and the system's
   // reason, when any write failed. Nothing is in place yet.
   bool Finish(std::string& error);
-  // Renames the finished file into place; false, with `error` set, when that fails.
+  // Renames the file into place (finishing it first, when Finish was not called); false, with
+  // `error` set, when that fails.
   bool Commit(std::string& error);
 
   struct State;
@@ -65,8 +66,9 @@ struct NamedPath {
 bool SameFile(const std::string& a, const std::string& b);
 
 // Why `outputs` cannot be written as asked, before anything is: more than one of them is
-// standard output, or one names one of `inputs` or another output. Empty when they can. Outputs
-// with an empty path are not asked for and are skipped.
+// standard output, or one names one of `inputs` or another output (a device such as /dev/null
+// may take several). Empty when they can. Outputs with an empty path are not asked for and are
+// skipped.
 std::string OutputPathClash(const std::vector<NamedPath>& outputs,
                             const std::vector<NamedPath>& inputs);
 

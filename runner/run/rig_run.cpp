@@ -528,6 +528,7 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
     const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
+    pose.onCurve = world != nullptr;
     if (world != nullptr) {
       const CurvePlace place = world->NearestPlace(
           pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage,
@@ -643,6 +644,10 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   FrameReport report;
   // The loop counts frames, so that a range ending at the largest int cannot overflow.
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
+    if (options.stop != nullptr && options.stop->load()) {
+      outcome.stopped = true;
+      return outcome;
+    }
     rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i)), report);
     sink.Frame(report);
   }

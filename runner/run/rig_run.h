@@ -1,6 +1,7 @@
 #pragma once
 // Runs a rig: builds its scene in a stand-in host, loads the plug-in library, runs the scene's
 // commands through it, evaluates every chosen frame and reports what the spine did.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,7 +30,7 @@ enum ExitCode : int {
   kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
   kExitPluginFailed = 3,  // the plug-in library does not load
   kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
-  kExitOutputFailed = 5,  // an output file cannot be written
+  kExitOutputFailed = 5,  // an output cannot be written (a file, or standard output)
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
 };
 
@@ -37,12 +38,15 @@ struct RunOptions {
   std::string pluginPath;
   std::optional<FrameRange> frames;  // replaces the scene file's frames when given
   int curveSamples = 161;            // points of the curve kept per frame for the picture; 0: none
+  // When given, the run ends before its next frame once this turns true (the server is stopping).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct RunOutcome {
   int exitCode = kExitSuccess;
   std::string error;             // one line, when exitCode is not kExitSuccess
   std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
+  bool stopped = false;          // ended early on RunOptions::stop; the sink heard no End
 };
 
 // A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and

@@ -791,7 +791,8 @@ SceneDescription ReadDocument(const json& document) {
 }
 
 // The steps that a place of the messages above ("curves[0].points[2]", made by Member and
-// Element) names in the document, as far as they lead; `whole` tells whether they name it all.
+// Element; "vertebrae (vertebra 3)" for a record of a short form) names in the document, as far
+// as they lead; `whole` tells whether they name it all.
 JsonPath PathOfPlace(const json& document, const std::string& place, bool& whole) {
   JsonPath path;
   whole = true;
@@ -828,7 +829,8 @@ JsonPath PathOfPlace(const json& document, const std::string& place, bool& whole
       const std::size_t after = from + key.size();
       if ((best == nullptr || key.size() > best->size()) &&
           place.compare(from, key.size(), key) == 0 &&
-          (after == place.size() || place[after] == '.' || place[after] == '[')) {
+          (after == place.size() || place[after] == '.' || place[after] == '[' ||
+           place[after] == ' ')) {
         best = &key;
       }
     }

@@ -177,7 +177,8 @@ def test_a_refused_value_names_what_the_caller_wrote(name, value, message):
 
 
 @pytest.mark.parametrize("value, used", [(1000.0, 400.0), (0.0, 0.001), (-3, 0.001)])
-def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(value, used):
+def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(value, used,
+                                                                             tmp_path):
     rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
     expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
     expected.set("ZelvarSpline1.InitLength", used)
@@ -190,6 +191,9 @@ def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(va
     assert frame.warnings == [message]
     assert frame_bytes(frame) == frame_bytes(expected.evaluate(1))
     assert rig.evaluate(2).warnings == []
+    # A write of the posed rig lists it among the run's warnings, as the runner lists its own.
+    rig.write_json(tmp_path / "posed.json")
+    assert message in json.loads((tmp_path / "posed.json").read_text())["warnings"]
     # The parameter still takes any number.
     rig.set("ZelvarSpline1.InitLength", 12.5)
     expected.set("ZelvarSpline1.InitLength", 12.5)

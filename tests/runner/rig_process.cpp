@@ -27,10 +27,15 @@ fs::path TemporaryFolder() {
 }
 
 RigRun RunRig(const std::string& arguments, const std::string& standardOutput) {
+  return RunProgram(ZELVAR_RIG, arguments, standardOutput);
+}
+
+RigRun RunProgram(const std::string& program, const std::string& arguments,
+                  const std::string& standardOutput) {
   const fs::path folder = TemporaryFolder();
   fs::remove(folder / "out");
   const std::string command =
-      "cd '" ZELVAR_SOURCE_DIR "' && '" ZELVAR_RIG "' " + arguments + " > '" +
+      "cd '" ZELVAR_SOURCE_DIR "' && '" + program + "' " + arguments + " > '" +
       (standardOutput.empty() ? (folder / "out").string() : standardOutput) + "' 2> '" +
       (folder / "err").string() + "'";
   const int status = std::system(command.c_str());

@@ -22,6 +22,10 @@ std::filesystem::path TemporaryFolder();
 // `standardOutput` when one is given (such as /dev/full), and `out` is then empty.
 RigRun RunRig(const std::string& arguments, const std::string& standardOutput = "");
 
+// Runs `program` (a path) with `arguments` as RunRig runs zelvar-rig.
+RigRun RunProgram(const std::string& program, const std::string& arguments,
+                  const std::string& standardOutput = "");
+
 // The first plug-in library of this build (ZELVAR_RIG_PLUGINS is "ZelvarSpline=<path>,...").
 std::string FirstPluginPath();
 

@@ -16,6 +16,7 @@
 #include "runner/outputs/spine_twist.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_report.h"
+#include "runner/run/rig_run.h"
 #include "sdk/math/rotation.h"
 #include "tests/runner/rig_process.h"
 
@@ -204,13 +205,71 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
        "/nonexistent/rig.json: cannot open the scene file"},
       {"frame range backwards", "'" + SceneFile("rig.json", kRig) + "' --frames 5:1", 1,
        "--frames takes \"A:B\" with A <= B"},
-      {"unknown option", "'" + SceneFile("rig.json", kRig) + "' --colour", 1, "--colour"},
+      {"unknown option", "'" + SceneFile("rig.json", kRig) + "' --colour", 1,
+       "zelvar-rig: error: The following argument was not expected: --colour"},
+      {"option without its value", "'" + SceneFile("rig.json", kRig) + "' --svg-rows", 1,
+       "zelvar-rig: error: --svg-rows: 1 required INT:INT in [1 - 64] missing"},
+      {"plug-in name the plug-in folder lacks",
+       "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
+       "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
   };
   for (const Case& c : cases) {
     const RigRun run = RunRig(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos)
         << c.name << "\n  got:      " << run.err << "\n  expected: " << c.message;
+  }
+}
+
+// A plug-in given by its name is the library of that name in the build's plug-in folder: the run
+// is the one through the library's path.
+TEST(ZelvarRig, PluginByNameIsThatLibraryOfThePluginFolder) {
+  const std::string scene = "examples/straight_spine.json --quiet --json ";
+  for (const auto& [library, path] : Plugins()) {
+    const fs::path byName = TemporaryFolder() / ("by_name_" + library + ".json");
+    const fs::path byPath = TemporaryFolder() / ("by_path_" + library + ".json");
+    ASSERT_EQ(RunRig(scene + "'" + byName.string() + "' --plugin " + library).exitCode, 0);
+    ASSERT_EQ(RunRig(scene + "'" + byPath.string() + "' --plugin '" + path + "'").exitCode, 0);
+    const std::string report = ReadText(byName);
+    EXPECT_EQ(report, ReadText(byPath)) << library;
+    EXPECT_EQ(nlohmann::json::parse(report).at("version"), ZELVAR_VERSION) << library;
+  }
+}
+
+// --version names the project's version; --help lists every exit code, and the examples it gives
+// run as they are written.
+TEST(ZelvarRig, VersionAndHelpWithItsExamples) {
+  const RigRun version = RunRig("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "zelvar-rig " ZELVAR_VERSION "\n");
+  const RigRun help = RunRig("--help");
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  const std::size_t codes = help.out.find("\nExit codes:\n");
+  ASSERT_NE(codes, std::string::npos) << help.out;
+  for (int code = runner::kExitSuccess; code <= runner::kExitWarnings; ++code) {
+    EXPECT_NE(help.out.find("\n  " + std::to_string(code) + "  ", codes), std::string::npos)
+        << "exit code " << code;
+  }
+  // The examples run in a folder of their own, which sees the checkout's examples.
+  const fs::path folder = TemporaryFolder() / "help_examples";
+  fs::create_directories(folder);
+  fs::remove(folder / "examples");
+  fs::create_directory_symlink(fs::path(ZELVAR_SOURCE_DIR) / "examples", folder / "examples");
+  std::istringstream lines(help.out.substr(help.out.find("\nExamples:\n")));
+  int examples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prompt = "    zelvar-rig ";
+    if (line.rfind(prompt, 0) != 0) {
+      continue;
+    }
+    ++examples;
+    const std::string command = "cd '" + folder.string() + "' && '" ZELVAR_RIG "' " +
+                                line.substr(prompt.size()) + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << line;
+  }
+  EXPECT_EQ(examples, 2);
+  for (const char* output : {"s_curve_stretch.svg", "tail.json", "tail.html"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder / output)) << output;
   }
 }
 

@@ -1,30 +1,18 @@
-// Opens the viewer page in headless Chromium (the system's, found on PATH or in ZELVAR_CHROMIUM)
-// and checks it as a rigger would see it: no console error, the slider set to a frame shows the
-// vertebrae where the JSON report puts them, and the picture is not blank.
+// Opens the viewer page in headless Chromium (see chromium.mjs) and checks it as a rigger would
+// see it: no console error, the slider set to a frame shows the vertebrae where the JSON report
+// puts them, and the picture is not blank.
 //   node page_test.mjs <node_modules folder> <page.html> <report.json> <frame> [screenshot.png]
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+import { launchChromium } from './chromium.mjs';
 
 const [modulesPath, pagePath, reportPath, frameText, screenshotPath] = process.argv.slice(2);
 const require = createRequire(path.join(path.resolve(modulesPath), 'noop.js'));
 const puppeteer = require('puppeteer-core');
 const tolerance = 1e-6;
-
-function findChromium() {
-  if (process.env.ZELVAR_CHROMIUM) return process.env.ZELVAR_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium found on PATH; set ZELVAR_CHROMIUM to its executable');
-}
 
 const report = JSON.parse(readFileSync(reportPath, 'utf8'));
 // A frame number, or "middle": the frame halfway through the report.
@@ -32,18 +20,21 @@ const frame = frameText === 'middle'
   ? report.frames[Math.floor(report.frames.length / 2)].frame
   : Number(frameText);
 const failures = [];
-const profile = mkdtempSync(path.join(os.tmpdir(), 'zelvar-viewer-'));
-const args = [
-  '--headless', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  '--window-size=1280,800',
-];
-// Chromium's sandbox cannot start as root; as any other user it stays on.
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: findChromium(), headless: true, args, defaultViewport: null, pipe: true,
-});
+
+// The share of the view the vertebrae span, along its width or its height, whichever is more;
+// a vertebra outside the view is a failure.
+function checkFraming(shown, what) {
+  const xs = shown.vertebrae.map((v) => v.x);
+  const ys = shown.vertebrae.map((v) => v.y);
+  for (const v of shown.vertebrae) {
+    if (!(v.x >= 0 && v.x <= shown.width && v.y >= 0 && v.y <= shown.height)) {
+      failures.push(`${what}: ${v.name} is drawn at (${v.x}, ${v.y}), outside the view`);
+    }
+  }
+  return Math.max((Math.max(...xs) - Math.min(...xs)) / shown.width,
+                  (Math.max(...ys) - Math.min(...ys)) / shown.height);
+}
+const { browser, close } = await launchChromium(puppeteer);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
@@ -65,8 +56,31 @@ try {
   await page.goto(pathToFileURL(path.resolve(pagePath)).href, { waitUntil: 'load' });
   await page.waitForFunction(() => window.zelvarViewer?.ready === true, { timeout: 60000 });
 
-  // Moves the slider as a rigger would, then reads what the page shows.
+  // The camera opens framed on the frame shown: the vertebrae span at least 40% of the view along
+  // its width or its height, all in view. A frames the whole run (every vertebra of every frame
+  // in view), F the frame shown again.
   const frames = await page.evaluate(() => window.zelvarViewer.frames());
+  const opening = await page.evaluate(() => window.zelvarViewer.onScreen());
+  const framing = checkFraming(opening, `frame ${frames[0]}, as the page opens`);
+  console.log(`frame ${frames[0]}: the vertebrae span ${(framing * 100).toFixed(0)}% of the view`);
+  if (opening.vertebrae.length > 1 && !(framing >= 0.4)) {
+    failures.push(`frame ${frames[0]}: the vertebrae span ${(framing * 100).toFixed(0)}%`);
+  }
+  await page.keyboard.press('a');
+  for (const f of [frames[0], frames[Math.floor(frames.length / 2)], frames[frames.length - 1]]) {
+    await page.evaluate((value) => window.zelvarViewer.showFrame(value), f);
+    const shown = await page.evaluate(() => window.zelvarViewer.onScreen());
+    checkFraming(shown, `frame ${f}, whole run`);
+  }
+  await page.evaluate((value) => window.zelvarViewer.showFrame(value), frames[0]);
+  await page.keyboard.press('f');
+  const again = await page.evaluate(() => window.zelvarViewer.onScreen());
+  if (again.vertebrae.some((v, i) => Math.hypot(v.x - opening.vertebrae[i].x,
+                                                v.y - opening.vertebrae[i].y) > 1e-3)) {
+    failures.push('F does not frame the frame shown as the page opened');
+  }
+
+  // Moves the slider as a rigger would, then reads what the page shows.
   const index = frames.indexOf(frame);
   if (index < 0) throw new Error(`frame ${frame} is not among the page's frames`);
   await page.$eval('#timeline', (slider, value) => {
@@ -76,10 +90,15 @@ try {
   const shown = await page.evaluate(() => ({
     frame: window.zelvarViewer.frame(),
     label: document.getElementById('frame-number').textContent,
+    subtitle: document.getElementById('subtitle').textContent,
     vertebrae: window.zelvarViewer.vertebrae(),
   }));
   if (shown.frame !== frame) failures.push(`the page shows frame ${shown.frame}, not ${frame}`);
   if (!shown.label.includes(`frame ${frame}`)) failures.push(`frame label "${shown.label}"`);
+  // The page names the program and version that made it, as the report does.
+  if (!shown.subtitle.endsWith(`, zelvar-rig ${report.version}`)) {
+    failures.push(`subtitle "${shown.subtitle}" does not name zelvar-rig ${report.version}`);
+  }
 
   const expected = report.frames.find((f) => f.frame === frame);
   if (!expected) throw new Error(`the report has no frame ${frame}`);
@@ -152,8 +171,7 @@ try {
               `${painted.colours} colours`);
   if (painted.share < 0.005 || painted.colours < 8) failures.push('the view is blank');
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 for (const failure of failures) console.log(`FAIL ${failure}`);
 process.exit(failures.length > 0 ? 1 : 0);

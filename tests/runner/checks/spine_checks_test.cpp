@@ -32,6 +32,7 @@ VertebraPose Pose(const std::string& name, const Quaternion& rotation, double pl
   pose.chain = chain;
   pose.curveDirection = YAxisOf(rotation);
   pose.written = true;
+  pose.onCurve = true;
   return pose;
 }
 
@@ -166,6 +167,13 @@ TEST(SpineChecks, ReportsValuesThatAreNotFiniteOrTooLarge) {
        "vertebra v1, frame 5: its rotation angles became NaN"},
       {[](VertebraPose& p, double nan, double) { p.percentage = nan; },
        "vertebra v1, frame 5: its percentage became NaN"},
+      // An operator that reads no curve gives its vertebra no place: that is no fault.
+      {[](VertebraPose& p, double nan, double) {
+         p.onCurve = false;
+         p.percentage = nan;
+         p.curveDirection = {};
+       },
+       ""},
       {[](VertebraPose& p, double, double) { p.scaling[2] = -3e299; },
        "vertebra v1, frame 5: its scaling is larger than 1e15 in magnitude"},
       {[](VertebraPose& p, double, double) { p.position[0] = 1.0000001e15; },

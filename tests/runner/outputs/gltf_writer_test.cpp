@@ -96,6 +96,7 @@ TEST(GltfWriter, ExampleRunReadsBackFrameByFrame) {
   for (const char* name : {"tail.glb", "tail.gltf"}) {
     const tinygltf::Model model = WriteAndRead(writer, name);
     ASSERT_EQ(model.scenes.size(), 1u);
+    EXPECT_EQ(model.asset.generator, "zelvar-rig " ZELVAR_VERSION);
     EXPECT_EQ(model.nodes[0].name, "tail_by_index");
     EXPECT_TRUE(model.nodes[0].rotation.empty() && model.nodes[0].scale.empty());
     const int curve = gltf_sampling::FindNode(model, "tail");
@@ -305,6 +306,8 @@ TEST(HtmlWriter, SceneTextCannotBreakOutOfThePageData) {
   EXPECT_EQ(data.find('<'), std::string::npos) << data;
   EXPECT_NE(data.find("\\u003c/script>\\u003cscript>alert(1)"), std::string::npos) << data;
   EXPECT_NE(data.find("\"frame\":1"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"generator\":\"zelvar-rig " ZELVAR_VERSION "\""), std::string::npos)
+      << data;
 }
 
 // A name of another extension, and a folder that does not exist, are failures with a message.

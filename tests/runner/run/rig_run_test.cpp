@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -280,6 +281,45 @@ TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
                 " more warnings of the frames are not listed: only the first " +
                 std::to_string(Rig::kMaxListedWarnings) +
                 " of the evaluations and of the checks are");
+}
+
+// A run asked to stop ends before its next frame, says so, and sends no ending.
+TEST(RigRun, ARunAskedToStopEndsBeforeItsNextFrame) {
+  class StopAfter : public RigSink {
+   public:
+    StopAfter(std::atomic<bool>& stop, int frames) : stop_(stop), frames_(frames) {}
+    void Begin(const RigHeader&) override {}
+    void Frame(const FrameReport&) override {
+      if (++seen == frames_) {
+        stop_ = true;
+      }
+    }
+    void End(const RigEnding&) override { ended = true; }
+    int seen = 0;
+    bool ended = false;
+
+   private:
+    std::atomic<bool>& stop_;
+    int frames_;
+  };
+  SceneDescription scene =
+      ReadScene(SpineScene("[0, 0, 0], [3, 0, 0], [7, 0, 0], [10, 0, 0]", 2, 0, 100));
+  scene.frames = {1, 10};
+  std::atomic<bool> stop{false};
+  RunOptions options;
+  options.pluginPath = rigtest::FirstPluginPath();
+  options.stop = &stop;
+  StopAfter sink(stop, 3);
+  const RunOutcome outcome = RunRig(scene, "test scene", options, sink);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(sink.seen, 3);
+  EXPECT_FALSE(sink.ended);
+
+  stop = false;
+  StopAfter never(stop, 0);
+  EXPECT_FALSE(RunRig(scene, "test scene", options, never).stopped);
+  EXPECT_EQ(never.seen, 10);
+  EXPECT_TRUE(never.ended);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Reads back a JSON report that zelvar-rig wrote (--json): every frame's vertebrae and log, and
+// the rest of the document (the scene, the plug-in, ...) as metadata. Numbers read back to the
+// very doubles that were written; null, a value that was not finite, reads as NaN.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/rig_report.h"
+
+namespace runner {
+
+struct StoredReport {
+  // Each frame's number, vertebrae (name, percentage, position, quaternion, rotationDegrees,
+  // scaling, written) and log; nothing else of FrameReport is stored in a report.
+  std::vector<FrameReport> frames;
+  // The document's other scalars by their path ("scene", "plugin.name", "version"), each as its
+  // JSON text; the logs and warnings outside the frames, likewise ("setupLog", "warnings").
+  std::map<std::string, std::string> metadata;
+};
+
+struct ReportReadResult {
+  std::optional<StoredReport> report;
+  std::string error;  // why there is none, naming the file
+};
+
+// Reads the report at `path`, a frame at a time: only the frames' records are kept, not the
+// whole document.
+ReportReadResult ReadReportFile(const std::string& path);
+
+}  // namespace runner

@@ -1,0 +1,137 @@
+#include "runner/compare/report_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "runner/outputs/json_writer.h"
+#include "tests/runner/rig_process.h"
+
+namespace runner {
+namespace {
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string ReportFile(const std::string& name, const std::string& text) {
+  const std::filesystem::path path = rigtest::TemporaryFolder() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+// Doubles whose shortest digits are easy to get wrong come back with the same bits; a value that
+// was not finite was written as null and comes back as NaN.
+TEST(ReportReading, ReadsBackTheNumbersWrittenToTheBit) {
+  const double tricky[] = {0.1 + 0.2,
+                           5e-324,
+                           std::numeric_limits<double>::max(),
+                           -0.0,
+                           1.0 / 3.0,
+                           1e21,
+                           123456789012345678.0,
+                           2.2250738585072014e-308,
+                           -1.0000000000000002,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           100.0,
+                           7.0e-7,
+                           0.30000000000000004};
+  RigReport report;
+  report.sceneName = "rig.json";
+  report.pluginName = "ZelvarPlugin";
+  report.pluginVersion = "1.7";
+  report.pluginFile = "ZelvarSpline.so";
+  FrameReport frame;
+  frame.frame = -3;
+  VertebraPose pose;
+  pose.name = "vertebra0";
+  pose.percentage = tricky[0];
+  pose.position = {tricky[1], tricky[2], tricky[3]};
+  pose.rotation = {tricky[4], tricky[5], tricky[6], tricky[7]};
+  pose.rotationDegrees = {tricky[8], tricky[9], tricky[10]};
+  pose.scaling = {tricky[11], tricky[12], tricky[13]};
+  pose.written = true;
+  frame.vertebrae.push_back(pose);
+  frame.log.push_back({8, "a message"});
+  report.frames.push_back(frame);
+
+  const ReportReadResult read = ReadReportFile(ReportFile("tricky.json", RigReportJson(report)));
+  ASSERT_TRUE(read.report) << read.error;
+  ASSERT_EQ(read.report->frames.size(), 1u);
+  const FrameReport& back = read.report->frames[0];
+  EXPECT_EQ(back.frame, -3);
+  ASSERT_EQ(back.vertebrae.size(), 1u);
+  const VertebraPose& got = back.vertebrae[0];
+  const double values[] = {got.percentage,         got.position[0],        got.position[1],
+                           got.position[2],        got.rotation[0],        got.rotation[1],
+                           got.rotation[2],        got.rotation[3],        got.rotationDegrees[0],
+                           got.rotationDegrees[1], got.rotationDegrees[2], got.scaling[0],
+                           got.scaling[1],         got.scaling[2]};
+  for (std::size_t i = 0; i < std::size(tricky); ++i) {
+    if (std::isfinite(tricky[i])) {
+      EXPECT_TRUE(SameBits(values[i], tricky[i])) << i << ": " << values[i];
+    } else {
+      EXPECT_TRUE(std::isnan(values[i])) << i;
+    }
+  }
+  EXPECT_TRUE(got.written);
+  EXPECT_EQ(got.name, "vertebra0");
+  ASSERT_EQ(back.log.size(), 1u);
+  EXPECT_EQ(back.log[0].message, "a message");
+  EXPECT_EQ(read.report->metadata.at("plugin.name"), "\"ZelvarPlugin\"");
+  EXPECT_EQ(read.report->metadata.at("scene"), "\"rig.json\"");
+}
+
+// What is not a report is refused, naming the file and what is wrong.
+TEST(ReportReading, RefusesWhatIsNotAReport) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const std::string vertebra =
+      R"({"name": "v", "percentage": 1.0, "position": [0.0, 0.0, 0.0],
+          "quaternion": [0.0, 0.0, 0.0, 1.0], "rotationDegrees": [0.0, 0.0, 0.0],
+          "scaling": [1.0, 1.0, 1.0], "written": true})";
+  auto withVertebra = [&](const std::string& one) {
+    return R"({"frames": [{"frame": 1, "log": [], "vertebrae": [)" + one +
+           R"(]}], "plugin": {"name": "P"}})";
+  };
+  const Case cases[] = {
+      {"empty", "", "cannot read the report: parse error"},
+      {"malformed", "{\"frames\": [", "cannot read the report: parse error"},
+      {"a scene", R"({"objects": [], "frames": 1})", "not a report of zelvar-rig: it has no"},
+      {"an array", "[1, 2]", "not a report of zelvar-rig: it has no"},
+      {"a frame that is a number", R"({"frames": [1], "plugin": {}})",
+       "not a report of zelvar-rig: frames[0] is not an object"},
+      {"a frame beyond the frame numbers", R"({"frames": [{"frame": 3000000000}], "plugin": {}})",
+       "not a report of zelvar-rig: frames[0].frame is not a frame number"},
+      {"a frame without vertebrae", R"({"frames": [{"frame": 1}], "plugin": {}})",
+       "not a report of zelvar-rig: frames[0] has no \"vertebrae\""},
+      {"a short position", withVertebra(rigtest::Replace(vertebra, "[0.0, 0.0, 0.0]", "[0.0]")),
+       "not a report of zelvar-rig: frames[0].vertebrae[0].position is not 3 numbers"},
+      {"text for a number", withVertebra(rigtest::Replace(vertebra, "1.0,", "\"1\",")),
+       "not a report of zelvar-rig: frames[0].vertebrae[0].percentage is not a number"},
+      {"deep", std::string(100, '[') + std::string(100, ']'),
+       "not a report of zelvar-rig: it is nested more than 16 levels deep"},
+  };
+  EXPECT_TRUE(ReadReportFile(ReportFile("one.json", withVertebra(vertebra))).report);
+  for (const Case& c : cases) {
+    const std::string path = ReportFile("broken.json", c.text);
+    const ReportReadResult read = ReadReportFile(path);
+    EXPECT_FALSE(read.report) << c.name;
+    EXPECT_EQ(read.error.rfind(path + ": " + c.error, 0), 0u) << c.name << ": " << read.error;
+  }
+  EXPECT_EQ(ReadReportFile("/nonexistent/report.json").error,
+            "/nonexistent/report.json: cannot open the report");
+  EXPECT_EQ(ReadReportFile(rigtest::TemporaryFolder().string()).error,
+            rigtest::TemporaryFolder().string() + ": cannot read the report: it is a folder");
+}
+
+}  // namespace
+}  // namespace runner
