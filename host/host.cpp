@@ -26,7 +26,8 @@ LivingHosts& Living() {
 }  // namespace
 
 namespace detail {
-thread_local Host* hostAtWork [[gnu::tls_model("initial-exec")]] = nullptr;
+__thread Host* hostAtWork [[gnu::tls_model("initial-exec")]] = nullptr;
+__thread SteadyCall steadyCall [[gnu::tls_model("initial-exec")]] = {};
 
 Host* NewestHostOfThisThread() {
   LivingHosts& living = Living();
@@ -73,6 +74,8 @@ std::string Host::FailureText(const XSI::CStatus& status) {
 // The context's read plan is the active one for the length of the call (none for a callback
 // other than an Update), and the one before is active again after it: a callback that runs
 // another (a Define from an Update) leaves the outer plan where it was.
+// The facade's short paths are open for the call while nothing is refused; the outer callback's
+// are open again after it, unless a refusal came meanwhile.
 XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
   CurrentHostScope working(this);
   ReadPlan* const outer = activePlan_;
@@ -80,9 +83,21 @@ XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
   if (activePlan_ != nullptr) {
     activePlan_->Restart();
   }
+  const detail::SteadyCall outerSteady = detail::steadyCall;
+  detail::steadyCall = faults_.Any() ? detail::SteadyCall{}
+                                     : detail::SteadyCall{this, context.Serial(),
+                                                          context.GetOperator(), activePlan_};
   const XSI::CStatus status = callback(context.Reference());
   activePlan_ = outer;
+  detail::steadyCall =
+      faults_.Any() && outerSteady.host == this ? detail::SteadyCall{} : outerSteady;
   return status;
+}
+
+void Host::LeaveSteadyCall() {
+  if (detail::steadyCall.host == this) {
+    detail::steadyCall = detail::SteadyCall{};
+  }
 }
 
 XSI::CStatus Host::CallOperator(XSI::ItemCallback callback, CallbackContext& context,

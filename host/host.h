@@ -81,12 +81,16 @@ class Host {
   Observation& Observed() { return observation_; }
 
   // Fault injection by the SDK method's qualified name, e.g. Refuse("UserDataBlob::PutValue").
-  void Refuse(const std::string& call) { faults_.Refuse(call); }
+  void Refuse(const std::string& call) {
+    faults_.Refuse(call);
+    LeaveSteadyCall();
+  }
   void Allow(const std::string& call) { faults_.Allow(call); }
   void AllowAll() { faults_.AllowAll(); }
   // Refuses SDK calls by number, counting from 0 every call from now on (FaultInjection).
   void RefuseCallNumbers(std::set<std::size_t> numbers) {
     faults_.RefuseCallNumbers(std::move(numbers));
+    LeaveSteadyCall();
   }
   std::size_t CountedCalls() const { return faults_.CountedCalls(); }
 
@@ -160,6 +164,9 @@ class Host {
   };
 
   bool RecordRefusal(std::string_view call);
+  // Takes the facade off its short paths for the rest of a callback now running on this thread
+  // when that callback is this host's: a call may be refused from now on.
+  void LeaveSteadyCall();
   void KeepBlobWrite(const Blob& blob);
   void KeepTransformWrite(const KinematicState& state, double frame);
   // "returned failure code <code>", for the log lines of failed entry points.
@@ -199,9 +206,24 @@ namespace detail {
 // plug-in, so that the facade reaches the right host whichever thread a host is used on. The
 // initial-exec model makes a read one load instead of a call, on every SDK call; a pointer fits
 // the static space that the loader keeps also for a library opened later (the Python module).
-extern thread_local Host* hostAtWork [[gnu::tls_model("initial-exec")]];
+// Plain __thread storage, zero at the start of every thread, so that no read asks first whether
+// the variable needs making.
+extern __thread Host* hostAtWork [[gnu::tls_model("initial-exec")]];
 // Otherwise, the newest host still alive that was constructed on this thread, or null.
 Host* NewestHostOfThisThread();
+
+// What the facade's short paths need of the callback running on this thread, set by the host
+// around a callback while it refuses no SDK call, all zero otherwise: then no call is refused,
+// and a reference whose serial is `contextSerial` is the callback's own context, of operator `op`
+// (null outside an operator's callback) whose Update reads through `plan` (null outside an
+// Update). One load tells a facade call that it may take its short path.
+struct SteadyCall {
+  Host* host;
+  std::uint64_t contextSerial;
+  Operator* op;
+  ReadPlan* plan;
+};
+extern __thread SteadyCall steadyCall [[gnu::tls_model("initial-exec")]];
 }  // namespace detail
 
 // The host the SDK facade works on: the one calling into a plug-in on this thread, else the most

@@ -9,6 +9,8 @@ namespace host {
 struct RefAccess {
   // The living item behind `ref`, or null (CRef::GetItem).
   static Item* Get(const XSI::CRef& ref) { return LiveItem(ref.serial_); }
+  // The serial `ref` holds, whether or not its item lives.
+  static std::uint64_t Serial(const XSI::CRef& ref) { return ref.serial_; }
   // A reference to `item`, which may be null (CRef::CRef(host::Item*)).
   static XSI::CRef Make(Item* item) {
     XSI::CRef ref;

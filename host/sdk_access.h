@@ -27,8 +27,15 @@ inline XSI::CRef RefTo(const ItemHandle& handle) {
 // The read plan of the Update running now when no call is refused: the case of every steady
 // evaluation, in which a facade may take its short path (and on any other its full one).
 inline ReadPlan* SteadyPlan() {
-  const Host* current = CurrentHost();
-  return current != nullptr && !current->AnyRefused() ? current->ActivePlan() : nullptr;
+  return detail::steadyCall.plan;
+}
+
+// The operator of the callback running now when `ref` is that callback's own context and no call
+// is refused, else null (the facade then takes its full path).
+inline Operator* SteadyOperatorOf(const XSI::CRef& ref) {
+  const detail::SteadyCall& steady = detail::steadyCall;
+  return RefAccess::Serial(ref) == steady.contextSerial && steady.host != nullptr ? steady.op
+                                                                                  : nullptr;
 }
 
 // The parameter called `name` in `list`, or null. Inside an Update the read goes through the
@@ -51,6 +58,9 @@ T* ItemAs(const XSI::CRef& ref, ItemKind kind) {
 // Whether the current host refuses the SDK call `call` ("UserDataBlob::PutValue"); recorded
 // when so.
 inline bool IsRefused(std::string_view call) {
+  if (detail::steadyCall.host != nullptr) {
+    return false;
+  }
   Host* current = CurrentHost();
   return current != nullptr && current->Refused(call);
 }

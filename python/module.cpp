@@ -89,13 +89,17 @@ bool IsNumber(py::handle value) {
          (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value));
 }
 
+std::string Repr(py::handle value) {
+  return py::repr(value).cast<std::string>();
+}
+
 double FiniteNumber(py::handle value, const std::string& what) {
   if (!IsNumber(value)) {
-    throw py::type_error(what + " must be numbers");
+    throw py::type_error(what + " must be numbers, got " + Repr(value));
   }
   const double number = value.cast<double>();
   if (!std::isfinite(number)) {
-    throw py::value_error(what + " must be finite");
+    throw py::value_error(what + " must be finite, got " + Repr(value));
   }
   return number;
 }
@@ -107,7 +111,8 @@ std::optional<std::array<double, N>> Components(const py::object& value, const c
   }
   if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value) ||
       py::len(value) != N) {
-    throw py::type_error(std::string(what) + " takes " + std::to_string(N) + " numbers");
+    throw py::type_error(std::string(what) + " takes " + std::to_string(N) + " numbers, got " +
+                         Repr(value));
   }
   std::array<double, N> components{};
   py::sequence sequence = value.cast<py::sequence>();
@@ -115,10 +120,6 @@ std::optional<std::array<double, N>> Components(const py::object& value, const c
     components[i] = FiniteNumber(sequence[i], std::string("the components of ") + what);
   }
   return components;
-}
-
-std::string Repr(py::handle value) {
-  return py::repr(value).cast<std::string>();
 }
 
 // A Python value given to set `name`, as a parameter value, control point or function-curve

@@ -58,6 +58,20 @@ double TwistStep(const SplineInputs& inputs, const CQuaternion& lastSample, Rele
   return y;
 }
 
+// Room for the samples' directions, left unset until the first pass writes them: an array of
+// CVector3 would first be zeroed.
+class UnsetDirections {
+ public:
+  UnsetDirections() {}
+  CVector3& operator[](int i) { return storage_.directions[i]; }
+
+ private:
+  union Storage {
+    Storage() {}
+    CVector3 directions[kSampleCount];
+  } storage_;
+};
+
 }  // namespace
 
 SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator tangentAt,
@@ -72,7 +86,7 @@ SplineSamples ComputeSplineSamples(const SplineInputs& inputs, TangentEvaluator 
 
   // World directions: sample 0 is the base's Y axis (row 1 of its matrix).
   const XSI::MATH::CMatrix3& base = inputs.baseMatrix;
-  CVector3 directions[kSampleCount];
+  UnsetDirections directions;
   directions[0] = CVector3(base.GetValue(1, 0), base.GetValue(1, 1), base.GetValue(1, 2));
   for (int i = 1; i < kSampleCount; ++i) {
     directions[i] = MultiplyVectorByMatrix(tangentAt(i * kSampleSpacing), inputs.curveRotation);

@@ -122,9 +122,10 @@ slider.addEventListener('input', () => {
   showFrame(Number(slider.value));
 });
 playButton.addEventListener('click', () => setPlaying(!playing));
-document.getElementById('frame-run').addEventListener('click', () => frameBox(wholeRun));
-document.getElementById('frame-shown').addEventListener('click', () => frameShown());
-// A frames the whole run, F the frame shown.
+// The buttons frame the whole run and the frame shown (a page that reuses this script may lack
+// them); so do the keys A and F.
+document.getElementById('frame-run')?.addEventListener('click', () => frameBox(wholeRun));
+document.getElementById('frame-shown')?.addEventListener('click', () => frameShown());
 window.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);

@@ -79,9 +79,24 @@ double FCurve::Eval(double x) const {
   if (x >= keys_.back().time) {
     return keys_.back().value;
   }
-  const auto next = std::upper_bound(keys_.begin(), keys_.end(), x,
-                                     [](double t, const FCurveKey& key) { return t < key.time; });
-  const std::size_t i = static_cast<std::size_t>(next - keys_.begin()) - 1;
+  // x lies in exactly one span, keys_[i].time <= x < keys_[i + 1].time. Callers evaluate at
+  // increasing abscissae (a spine's samples, its vertebrae in order), so the span found last time,
+  // or the one after it, is tried before the keys are searched.
+  std::size_t i = searchStart_;
+  auto holds = [this, x](std::size_t span) {
+    return span + 1 < keys_.size() && keys_[span].time <= x && x < keys_[span + 1].time;
+  };
+  if (!holds(i)) {
+    if (holds(i + 1)) {
+      ++i;
+    } else {
+      const auto next =
+          std::upper_bound(keys_.begin(), keys_.end(), x,
+                           [](double t, const FCurveKey& key) { return t < key.time; });
+      i = static_cast<std::size_t>(next - keys_.begin()) - 1;
+    }
+    searchStart_ = i;
+  }
   const FCurveKey& a = keys_[i];
   const FCurveKey& b = keys_[i + 1];
   const double span = b.time - a.time;

@@ -65,6 +65,8 @@ class FCurve {
 
   std::vector<FCurveKey> keys_;
   std::vector<ResolvedSlopes> slopes_;  // one per key, in step with keys_
+  // The span Eval found last: a hint only, checked against the keys before use.
+  mutable std::size_t searchStart_ = 0;
 };
 
 }  // namespace host

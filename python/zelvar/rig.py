@@ -52,16 +52,21 @@ def frame_range(given: Frames, default: Frames) -> Tuple[int, int]:
     """(first, last) of ``frames``: None (``default``), a frame number, or a range of step 1."""
     # Checked as it goes, whatever was given.
     frames: Any = default if given is None else given
+    wrong = f"frames are a frame number or consecutive increasing frames, got {frames!r}"
     if isinstance(frames, bool) or not isinstance(frames, (int, range)):
-        frames = list(cast(Iterable[int], frames))
-        if frames and frames == list(range(frames[0], frames[0] + len(frames))):
+        try:
+            frames = list(cast(Iterable[int], frames))
+        except TypeError:
+            raise TypeError(wrong) from None
+        if frames and all(isinstance(f, int) and not isinstance(f, bool) for f in frames) and \
+                frames == list(range(frames[0], frames[0] + len(frames))):
             frames = range(frames[0], frames[0] + len(frames))
         else:
-            raise ValueError("frames are a frame number or consecutive increasing frames")
+            raise ValueError(wrong)
     if isinstance(frames, int):
         frames = range(frames, frames + 1)
     if frames.step != 1 or len(frames) == 0:
-        raise ValueError("frames are a frame number or consecutive increasing frames")
+        raise ValueError(wrong)
     if len(frames) > MAX_FRAMES:
         raise ValueError(f"at most {MAX_FRAMES} frames at once, got {len(frames)}")
     return frames.start, frames.stop - 1

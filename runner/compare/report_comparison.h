@@ -13,7 +13,8 @@ struct CompareOptions {
   // Two numbers agree when they differ by at most this much; 0 asks for the same bits (a null,
   // a value that was not finite, agrees only with a null).
   double tolerance = 0.0;
-  std::size_t differencesShown = 10;  // how many of the first differences are kept
+  // How many of the first differences are kept: ten, enough to see a pattern, few to read.
+  std::size_t differencesShown = 10;
 };
 
 // One value that differs, named by the report's own keys.

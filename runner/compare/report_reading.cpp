@@ -1,6 +1,7 @@
 #include "runner/compare/report_reading.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -80,10 +81,11 @@ VertebraPose ReadVertebra(const json& value, const std::string& place) {
 FrameReport ReadFrame(const json& value, const std::string& place) {
   FrameReport frame;
   const json& number = Require(value, "frame", place);
-  if (!number.is_number_integer()) {
+  if (!number.is_number_integer() || number.get<std::int64_t>() < INT32_MIN ||
+      number.get<std::int64_t>() > INT32_MAX) {
     throw NotAReport{place + ".frame is not a frame number"};
   }
-  frame.frame = number.get<int>();
+  frame.frame = static_cast<int>(number.get<std::int64_t>());
   const json& vertebrae = ReadArray(Require(value, "vertebrae", place), place + ".vertebrae");
   for (std::size_t i = 0; i < vertebrae.size(); ++i) {
     frame.vertebrae.push_back(

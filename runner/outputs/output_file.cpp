@@ -145,6 +145,7 @@ struct OutputFile::State {
   fs::path temporary;  // empty when written directly
   int slot = -1;       // where the temporary file is kept for a signal handler
   int descriptor = -1;
+  bool finished = false;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
 };
@@ -173,6 +174,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
     std::fflush(stdout);
     state->buffer.Attach(STDOUT_FILENO);
     return std::unique_ptr<OutputFile>(new OutputFile(std::move(state)));
+  }
+  if (path.find('\0') != std::string::npos) {
+    // The system would take the path to end there and write another file.
+    error = "cannot write the " + what + ": its path holds a NUL character";
+    return nullptr;
   }
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -242,6 +248,7 @@ std::ostream& OutputFile::Stream() {
 
 bool OutputFile::Finish(std::string& error) {
   State& state = *state_;
+  state.finished = true;
   state.stream.flush();
   int reason = state.buffer.Error();
   // The data is left to the system to store: a run's outputs can be made again, so no fsync.
@@ -258,6 +265,9 @@ bool OutputFile::Finish(std::string& error) {
 
 bool OutputFile::Commit(std::string& error) {
   State& state = *state_;
+  if (!state.finished && !Finish(error)) {
+    return false;
+  }
   if (state.temporary.empty()) {
     return true;
   }

@@ -34,7 +34,8 @@ class OutputFile {
   // Flushes and closes what was written; false, with `error` naming the output and the system's
   // reason, when any write failed. Nothing is in place yet.
   bool Finish(std::string& error);
-  // Renames the finished file into place; false, with `error` set, when that fails.
+  // Renames the file into place (finishing it first, when Finish was not called); false, with
+  // `error` set, when that fails.
   bool Commit(std::string& error);
 
   struct State;

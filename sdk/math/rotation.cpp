@@ -7,20 +7,18 @@
 namespace XSI {
 namespace MATH {
 
-CRotation& CRotation::SetFromExtremeAxisAngle(const CVector3& axis, double angle) {
+CQuaternion CRotation::ExtremeAxisAngle(const CVector3& axis, double angle) {
   double u[3] = {axis.GetX(), axis.GetY(), axis.GetZ()};
   const double largest = scaling::LargestMagnitude(u);
   if (largest == 0.0) {
-    quaternion_ = CQuaternion();
-    return *this;
+    return CQuaternion();
   }
   if (std::isfinite(largest)) {
     scaling::ScaleToUnitRange(u, largest);
   }
   const double halfAngle = 0.5 * angle;
   const double scale = std::sin(halfAngle) / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  quaternion_.Set(u[0] * scale, u[1] * scale, u[2] * scale, std::cos(halfAngle));
-  return *this;
+  return CQuaternion(u[0] * scale, u[1] * scale, u[2] * scale, std::cos(halfAngle));
 }
 
 CVector3 CRotation::GetXYZAngles() const {

@@ -30,12 +30,19 @@ class CRotation {
     const double lengthSquared = axis.GetLengthSquared();
     // The normal range of doubles, written out so that the header needs no <cfloat>.
     if (!(lengthSquared >= 0x1p-1022 && lengthSquared <= 0x1.fffffffffffffp1023)) {
-      return SetFromExtremeAxisAngle(axis, angle);
+      quaternion_ = ExtremeAxisAngle(axis, angle);
+      return *this;
     }
     const double halfAngle = 0.5 * angle;
-    const double scale = std::sin(halfAngle) / std::sqrt(lengthSquared);
-    quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale,
-                    std::cos(halfAngle));
+    // sin(+-0) is +-0 and cos(+-0) is 1 exactly, so a zero angle (an untwisted sample) needs no
+    // call for them.
+    double sine = halfAngle, cosine = 1.0;
+    if (halfAngle != 0.0) {
+      sine = std::sin(halfAngle);
+      cosine = std::cos(halfAngle);
+    }
+    const double scale = sine / std::sqrt(lengthSquared);
+    quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale, cosine);
     return *this;
   }
 
@@ -69,9 +76,10 @@ class CRotation {
   bool operator!=(const CRotation& other) const { return !(*this == other); }
 
  private:
-  // SetFromAxisAngle for an axis of zero length, or one whose squared length leaves the normal
-  // range of doubles.
-  CRotation& SetFromExtremeAxisAngle(const CVector3& axis, double angle);
+  // The quaternion SetFromAxisAngle gives for an axis of zero length, or one whose squared length
+  // leaves the normal range of doubles. Static, so that an inline caller's rotation need not be
+  // kept in memory for it.
+  static CQuaternion ExtremeAxisAngle(const CVector3& axis, double angle);
 
   CQuaternion quaternion_;
 };

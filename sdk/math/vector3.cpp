@@ -5,7 +5,20 @@
 namespace XSI {
 namespace MATH {
 
-double CVector3::GetAngleOfExtremeVectors(const CVector3& other) const {
+namespace {
+
+double LargestMagnitude(const CVector3& v) {
+  return std::fmax(std::fabs(v.GetX()), std::fmax(std::fabs(v.GetY()), std::fabs(v.GetZ())));
+}
+
+}  // namespace
+
+double CVector3::GetAngleOfUncheckedVectors(const CVector3& other) const {
+  const double scale = LargestMagnitude(*this) * LargestMagnitude(other);
+  // 2^-480 to 2^480: the squared length of the cross product stays within the normal range.
+  if (scale >= 0x1p-480 && scale <= 0x1p480) {
+    return std::atan2(Cross(other).GetLength(), Dot(other));
+  }
   double a[3] = {x_, y_, z_};
   double b[3] = {other.x_, other.y_, other.z_};
   const double largestA = scaling::LargestMagnitude(a);

@@ -49,12 +49,17 @@ class CVector3 {
   // Inline: where a caller has just formed the same cross product, the compiler shares it and its
   // length instead of computing them twice.
   double GetAngle(const CVector3& other) const {
-    const double scale = LargestMagnitude() * other.LargestMagnitude();
-    // 2^-480 to 2^480: the squared length of the cross product stays within the normal range.
-    if (!(scale >= 0x1p-480 && scale <= 0x1p480)) {
-      return GetAngleOfExtremeVectors(other);
+    const double crossSquared = Cross(other).GetLengthSquared();
+    const double dot = Dot(other);
+    // |a x b|^2 + (a . b)^2 is |a|^2 |b|^2, which lies between m^2 and 9 m^2 for m the product of
+    // the largest components; computed, it stays within 21 m^2 and above m^2 (1 - 20 eps). Inside
+    // 2^-955 to 2^955 it therefore shows that m lies inside the safe 2^-480 to 2^480 without
+    // forming m; outside, m itself decides.
+    const double lengthsSquared = crossSquared + dot * dot;
+    if (!(lengthsSquared >= 0x1p-955 && lengthsSquared <= 0x1p955)) {
+      return GetAngleOfUncheckedVectors(other);
     }
-    return std::atan2(Cross(other).GetLength(), Dot(other));
+    return std::atan2(std::sqrt(crossSquared), dot);
   }
 
   // Dot product with `other`.
@@ -72,12 +77,10 @@ class CVector3 {
   bool operator!=(const CVector3& other) const { return !(*this == other); }
 
  private:
-  double LargestMagnitude() const {
-    return std::fmax(std::fabs(x_), std::fmax(std::fabs(y_), std::fabs(z_)));
-  }
-  // GetAngle for vectors whose component products leave the safe range: both scaled by powers of
-  // two first, which changes neither direction.
-  double GetAngleOfExtremeVectors(const CVector3& other) const;
+  // GetAngle where the quick test of its range failed: vectors whose component products leave the
+  // safe range are first scaled by powers of two, which changes neither direction; the others take
+  // the ordinary formula.
+  double GetAngleOfUncheckedVectors(const CVector3& other) const;
 
   double x_ = 0.0;
   double y_ = 0.0;

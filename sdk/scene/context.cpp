@@ -73,10 +73,8 @@ namespace {
 // whatever group and instance the caller names (ports are added with group -1, read with 0).
 // With no call refused the read is answered here; a refusal takes the full path.
 CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/) const {
-  const host::Host* current = host::CurrentHost();
-  if (current != nullptr && !current->AnyRefused()) {
-    host::Operator* op = OperatorOf(ref_);
-    if (op == nullptr || index < 0 || index >= op->InputCount()) {
+  if (const host::Operator* op = host::SteadyOperatorOf(ref_)) {
+    if (index < 0 || index >= op->InputCount()) {
       return CValue();
     }
     return CValue(host::RefTo(op->InputHandle(index)));
@@ -87,8 +85,8 @@ CValue OperatorContext::GetInputValue(int index, int /*group*/, int /*instance*/
 // A read that its Update's read plan resolved before is answered here; any other takes the full
 // path.
 CValue OperatorContext::GetParameterValue(const CString& name) const {
-  if (host::ReadPlan* plan = host::SteadyPlan()) {
-    if (host::Operator* op = OperatorOf(ref_)) {
+  if (const host::Operator* op = host::SteadyOperatorOf(ref_)) {
+    if (host::ReadPlan* plan = host::SteadyPlan()) {
       if (const host::Parameter* parameter = plan->Hit(op->Parameters(), name)) {
         return parameter->Value();
       }
@@ -98,6 +96,10 @@ CValue OperatorContext::GetParameterValue(const CString& name) const {
 }
 
 CValue OperatorContext::GetOutputTarget() const {
+  if (const host::Operator* op = host::SteadyOperatorOf(ref_)) {
+    const host::Port* output = op->OutputPort();
+    return output != nullptr ? CValue(host::RefTo(output->TargetHandle())) : CValue();
+  }
   if (host::IsRefused("OperatorContext::GetOutputTarget")) {
     return CValue();
   }

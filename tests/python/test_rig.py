@@ -96,13 +96,15 @@ def test_a_plugin_that_does_not_load_gives_the_runners_message(zelvar_rig, in_so
 
 
 @pytest.mark.parametrize("frames, message", [
-    (range(1, 10, 2), "consecutive"),
+    (range(1, 10, 2), r"consecutive increasing frames, got range\(1, 10, 2\)"),
     (range(5, 5), "consecutive"),
-    ([3, 1], "consecutive"),
+    ([3, 1], r"consecutive increasing frames, got \[3, 1\]"),
+    (2.5, "got 2.5"),
+    ([1.0, 2.0], r"got \[1\.0, 2\.0\]"),
     (range(1, 10002), "at most 10000 frames"),
 ])
 def test_frames_are_a_number_or_consecutive(frames, message, in_source_dir):
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises((TypeError, ValueError), match=message):
         zelvar.Rig("examples/straight_spine.json", frames=frames)
 
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace host {
@@ -103,6 +104,33 @@ TEST(FCurve, AddedKeysChangeTheirNeighboursAutomaticSlopes) {
     EXPECT_EQ(replaced.Eval(x), changedReference.Eval(x)) << "at " << x;
   }
   EXPECT_NE(replaced.Eval(2.5), reference.Eval(2.5)) << "the replaced key shapes its neighbours";
+}
+
+// Eval remembers the span it found last; a curve evaluated in any order, at keys, between them
+// and outside, and after its keys changed, gives what a curve evaluated once gives.
+TEST(FCurve, ValuesDoNotDependOnWhatWasEvaluatedBefore) {
+  using K = KeyInterpolation;
+  FCurve curve = Curve({{0.0, 1.0, K::kCubic},
+                        {10.0, 3.0, K::kLinear},
+                        {20.0, -1.0, K::kConstant},
+                        {30.0, 0.5, K::kCubic},
+                        {45.0, 2.0, K::kCubic},
+                        {100.0, 0.0, K::kCubic}});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> abscissa(-10.0, 110.0);
+  std::vector<double> xs = {0.0, 10.0, 20.0, 30.0, 45.0, 100.0, 99.0, 1.0, 46.0, 44.0, 9.99};
+  for (int i = 0; i < 400; ++i) {
+    xs.push_back(abscissa(random));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const double x : xs) {
+      const FCurve fresh = Curve(curve.Keys());
+      ASSERT_EQ(curve.Eval(x), fresh.Eval(x)) << "x " << x << ", round " << round;
+    }
+    // Fewer keys than the span last found (the last one): that span no longer exists.
+    curve.Eval(99.0);
+    ASSERT_TRUE(curve.SetKeys({{0.0, 1.0, K::kLinear}, {50.0, 2.0, K::kLinear}}));
+  }
 }
 
 TEST(FCurve, KeysAreKeptSortedAndOneKeyPerTime) {

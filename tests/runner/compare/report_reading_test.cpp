@@ -109,6 +109,8 @@ TEST(ReportReading, RefusesWhatIsNotAReport) {
       {"an array", "[1, 2]", "not a report of zelvar-rig: it has no"},
       {"a frame that is a number", R"({"frames": [1], "plugin": {}})",
        "not a report of zelvar-rig: frames[0] is not an object"},
+      {"a frame beyond the frame numbers", R"({"frames": [{"frame": 3000000000}], "plugin": {}})",
+       "not a report of zelvar-rig: frames[0].frame is not a frame number"},
       {"a frame without vertebrae", R"({"frames": [{"frame": 1}], "plugin": {}})",
        "not a report of zelvar-rig: frames[0] has no \"vertebrae\""},
       {"a short position", withVertebra(rigtest::Replace(vertebra, "[0.0, 0.0, 0.0]", "[0.0]")),

@@ -89,5 +89,36 @@ TEST(JsonWriter, StreamsWhatTheWholeDocumentDumps) {
             Document(report).dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
+// A number is formatted once while it stays the same from frame to frame: numbers that stay,
+// change, change back, turn from 0 to -0 or to NaN and back, on a chain that grows and shrinks,
+// come out as the whole document dumps them.
+TEST(JsonWriter, NumbersKeptFromFrameToFrameAreTheFramesOwn) {
+  RigReport report;
+  const double values[] = {
+      0.1, 0.0, -0.0, 0.1, 1e-7, std::numeric_limits<double>::quiet_NaN(), 1e-7, 2.0 / 3.0, 0.1};
+  const std::size_t chainSizes[] = {2, 3, 1, 3};
+  int frameNumber = 0;
+  for (const double value : values) {
+    for (const std::size_t size : chainSizes) {
+      FrameReport frame;
+      frame.frame = frameNumber++;
+      for (std::size_t i = 0; i < size; ++i) {
+        VertebraPose pose;
+        pose.name = "v" + std::to_string(i);
+        pose.percentage = 50.0;  // the same in every frame
+        pose.position = {value, static_cast<double>(i), value * frame.frame};
+        pose.rotation = {value, 0.5, -value, 1.0};
+        pose.rotationDegrees = {static_cast<double>(frame.frame), value, 90.0};
+        pose.scaling = {1.0, 1.0 + value, 1.0};
+        pose.written = true;
+        frame.vertebrae.push_back(pose);
+      }
+      report.frames.push_back(frame);
+    }
+  }
+  EXPECT_EQ(RigReportJson(report),
+            Document(report).dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+}
+
 }  // namespace
 }  // namespace runner

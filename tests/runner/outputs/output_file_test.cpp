@@ -40,17 +40,21 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 // Until Commit, the path keeps what it held (or stays absent); an output given up leaves no file
-// behind, its temporary one included; a committed one holds exactly what was written.
+// behind, its temporary one included; a committed one holds exactly what was written, also when
+// Commit is called without Finish.
 TEST(OutputFile, PutsTheFileInPlaceOnlyOnCommit) {
   const struct {
     const char* name;
     bool earlier;  // whether a file is there before
+    bool finish;
     bool commit;
   } cases[] = {
-      {"new_given_up", false, false},
-      {"new_committed", false, true},
-      {"earlier_given_up", true, false},
-      {"earlier_committed", true, true},
+      {"new_given_up", false, true, false},
+      {"new_committed", false, true, true},
+      {"earlier_given_up", true, true, false},
+      {"earlier_committed", true, true, true},
+      {"new_unfinished_given_up", false, false, false},
+      {"earlier_committed_unfinished", true, false, true},
   };
   for (const auto& c : cases) {
     const fs::path folder = EmptyFolder(c.name);
@@ -64,7 +68,9 @@ TEST(OutputFile, PutsTheFileInPlaceOnlyOnCommit) {
       ASSERT_NE(file, nullptr) << c.name << ": " << error;
       file->Stream() << std::string(100000, 'x') << "end";
       EXPECT_EQ(Listing(folder).size(), c.earlier ? 2u : 1u) << c.name << ": the temporary file";
-      ASSERT_TRUE(file->Finish(error)) << c.name << ": " << error;
+      if (c.finish) {
+        ASSERT_TRUE(file->Finish(error)) << c.name << ": " << error;
+      }
       EXPECT_EQ(c.earlier ? ReadText(path) : std::string(), c.earlier ? "earlier" : "") << c.name;
       EXPECT_EQ(fs::exists(path), c.earlier) << c.name;
       if (c.commit) {
@@ -154,6 +160,11 @@ TEST(OutputFile, RefusesAPathThatCannotBeWritten) {
     EXPECT_EQ(OutputFile::Open(c.path, "chart", error), nullptr) << c.path;
     EXPECT_EQ(error, "cannot write the chart to " + c.path + ": " + c.reason);
   }
+  std::string error;
+  EXPECT_EQ(
+      OutputFile::Open((folder / "a").string() + std::string(1, '\0') + ".json", "chart", error),
+      nullptr);
+  EXPECT_EQ(error, "cannot write the chart: its path holds a NUL character");
   EXPECT_EQ(Listing(folder), std::set<std::string>{});
 }
 

@@ -1,6 +1,6 @@
-"""The scene schema against the reader: every scene the project keeps validates, and each wrong
-scene of the table is refused by the schema and by zelvar-rig's reader (exit 2, naming a line
-and column).
+"""The scene schema against the reader: every scene the project keeps validates, the forms of
+the first table are taken by both, and each wrong scene of the second is refused by the schema
+and by zelvar-rig's reader (exit 2, naming a line and column).
 
 Usage: scene_schema_test.py SCHEMA ZELVAR_RIG SOURCE_DIR
 """
@@ -85,9 +85,16 @@ WRONG_SCENES = {
                                  {"fcurve": {"keys": [[0, 1]], "interpolation": "smooth"}}),
     "int typed with text": put(PARAMETERS, "VertebraCount", {"type": "int", "value": "8"}),
     "text keyed": put(PARAMETERS, "VertebraCount", {"type": "text", "keys": [[1, 2]]}),
+    "a setting's bool as text": put(PARAMETERS, "Scale", "true"),
+    "a setting's integer with a fraction": put(PARAMETERS, "VertebraCount", 8.5),
+    "a setting's keyed integer with a fraction": put(PARAMETERS, "VertebraCount",
+                                                     {"keys": [[1, 8], [2, 8.5]]}),
+    "a setting's profile as a number": put(PARAMETERS, "ScaleY", 1.0),
+    "a setting's number as a bool": put(PARAMETERS, "ManualTwist", {"type": "bool", "value": True}),
     "bytes not hexadecimal": put(["blobs", 0], "bytes", "0g"),
     "argument a number": put(COMMAND, "arguments", ["rig.SplineBlob", 3]),
-    "function curve on an operator": put(COMMAND, "parameters", {"InitLength": {"fcurve": [[0, 1]]}}),
+    "function curve on an operator": put(COMMAND, "parameters",
+                                         {"InitLength": {"fcurve": [[0, 1]]}}),
     "count 0": put(CHAIN, "count", 0),
     "placement unknown": put(CHAIN, "placement", "arc"),
     "from without percentage": put(CHAIN, "placement", "id"),
@@ -103,11 +110,36 @@ WRONG_SCENES = {
 }
 
 
+# Forms the reader takes that the kept scenes do not show; the schema must take them too.
+RIGHT_SCENES = {
+    "an integer setting as a whole number": put(PARAMETERS, "VertebraCount", 8.0),
+    "a keyed boolean setting": put(PARAMETERS, "Scale", {"keys": [[1, False], [2, True]]}),
+    "a number setting typed as an int": put(PARAMETERS, "ManualTwist",
+                                            {"type": "int", "value": 90}),
+    "a keyed number setting": put(PARAMETERS, "Y_Weight", {"keys": [[1, 1], [2, 0.5]]}),
+    "a text parameter of the rig's own": put(PARAMETERS, "Note", {"type": "text", "value": "x"}),
+    "a frame range": put([], "frames", {"first": -5, "last": 5}),
+    "chains in an array": lambda scene: scene.update(vertebrae=[scene["vertebrae"]]),
+    "a keyed quaternion": put(["objects", 2], "quaternion",
+                              {"keys": [[1, [0, 0, 0, 1]], [2, [0, 0, 1, 1]]]}),
+    "a keyed operator parameter": put(COMMAND, "parameters", {"InitLength": {"keys": [[1, 10]]}}),
+}
+
+
 def run_reader(rig, scene, folder):
     path = pathlib.Path(folder) / "scene.json"
     path.write_text(json.dumps(scene, indent=2))
     return path, subprocess.run([rig, str(path), "--quiet"], capture_output=True, text=True,
                                 check=False)
+
+
+def report(rig, scene, out):
+    """zelvar-rig's JSON report of the scene file, but for the scene's path."""
+    subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=True,
+                   capture_output=True)
+    document = json.loads(out.read_text(encoding="utf-8"))
+    del document["scene"]
+    return document
 
 
 def main():
@@ -118,12 +150,27 @@ def main():
     failures = []
 
     scenes = sorted([*source.glob("examples/*.json"), *source.glob("examples/guide/*.json"),
-                     *source.glob("tests/runner/fixtures/*.json")])
+                     *source.glob("tests/*/fixtures/*.json")])
     if not scenes:
         failures.append(f"no scenes found under {source}")
     for path in scenes:
         for error in validator.iter_errors(json.loads(path.read_text(encoding="utf-8"))):
             failures.append(f"{path.relative_to(source)}: the schema refuses it: {error.message}")
+
+    # "$schema" changes nothing: each scene's report is the same without it (but for the path).
+    with tempfile.TemporaryDirectory() as folder:
+        for path in scenes:
+            scene = json.loads(path.read_text(encoding="utf-8"))
+            if "$schema" not in scene:
+                failures.append(f"{path.relative_to(source)} does not name the schema")
+                continue
+            del scene["$schema"]
+            bare = pathlib.Path(folder) / path.name
+            bare.write_text(json.dumps(scene), encoding="utf-8")
+            out = pathlib.Path(folder) / "report.json"
+            reports = [report(rig, one, out) for one in (path, bare)]
+            if reports[0] != reports[1]:
+                failures.append(f"{path.relative_to(source)}: its report changes without $schema")
 
     base = json.loads((source / "examples" / "straight_spine.json").read_text(encoding="utf-8"))
     base["vertebrae"]["from"] = 10  # a chain placed by percentage, for the row that changes that
@@ -131,6 +178,14 @@ def main():
         _, done = run_reader(rig, base, folder)
         if done.returncode != 0 or not validator.is_valid(base):
             failures.append(f"the unbroken scene is refused: {done.stderr.strip()}")
+        for name, change in RIGHT_SCENES.items():
+            scene = copy.deepcopy(base)
+            change(scene)
+            _, done = run_reader(rig, scene, folder)
+            if done.returncode != 0:
+                failures.append(f"{name}: the reader refuses it: {done.stderr.strip()}")
+            for error in validator.iter_errors(scene):
+                failures.append(f"{name}: the schema refuses it: {error.message}")
         for name, change in WRONG_SCENES.items():
             scene = copy.deepcopy(base)
             change(scene)
@@ -145,8 +200,8 @@ def main():
 
     for failure in failures:
         print(failure)
-    print(f"{len(scenes)} scenes validated, {len(WRONG_SCENES)} wrong scenes checked, "
-          f"{len(failures)} failures")
+    print(f"{len(scenes)} scenes validated, {len(RIGHT_SCENES)} other forms taken and "
+          f"{len(WRONG_SCENES)} wrong scenes refused, {len(failures)} failures")
     return 1 if failures else 0
 
 

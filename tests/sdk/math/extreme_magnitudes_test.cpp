@@ -2,8 +2,10 @@
 // overflow or underflow keep their directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "sdk/math/quaternion.h"
 #include "sdk/math/rotation.h"
@@ -46,6 +48,49 @@ TEST(ExtremeMagnitudes, GetAngleOfVectorsOfAnyLength) {
     EXPECT_NEAR(row.a.GetAngle(row.b), row.expected, 4 * kEpsilon * row.expected) << row.name;
     EXPECT_EQ(row.a.GetAngle(row.b), row.b.GetAngle(row.a)) << row.name;
   }
+}
+
+// GetAngle takes the ordinary formula exactly where the product of the two largest components lies
+// within 2^-480 to 2^480, and the formula of the vectors scaled by powers of two elsewhere. Pairs
+// whose product lies anywhere from 2^-1060 to 2^1060, with components of mixed sizes, give the same
+// bits as that rule spelt out.
+TEST(ExtremeMagnitudes, GetAngleTakesTheScaledFormulaExactlyOutsideTheSafeRange) {
+  auto largest = [](const CVector3& v) {
+    return std::max({std::fabs(v.GetX()), std::fabs(v.GetY()), std::fabs(v.GetZ())});
+  };
+  auto scaled = [&largest](const CVector3& v) {
+    return Scaled(v, std::ldexp(1.0, -std::ilogb(largest(v))));
+  };
+  auto byTheRule = [&](const CVector3& a, const CVector3& b) {
+    const double scale = largest(a) * largest(b);
+    if (scale >= 0x1p-480 && scale <= 0x1p480) {
+      return std::atan2(a.Cross(b).GetLength(), a.Dot(b));
+    }
+    const CVector3 sa = scaled(a), sb = scaled(b);
+    return std::atan2(sa.Cross(sb).GetLength(), sa.Dot(sb));
+  };
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> total(-1060, 1060), near(-6, 6), spread(-40, 0);
+  int scaledCount = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Each vector's largest component near 2^ea or 2^eb.
+    const int sum = total(random);
+    const int ea = sum / 2 + near(random), eb = sum - ea + near(random);
+    auto vector = [&](int exponent) {
+      return CVector3(std::ldexp(mantissa(random), exponent + spread(random) / 8),
+                      std::ldexp(mantissa(random), exponent + spread(random)),
+                      std::ldexp(mantissa(random), exponent));
+    };
+    const CVector3 a = vector(ea), b = vector(eb);
+    const double expected = byTheRule(a, b);
+    const double scale = largest(a) * largest(b);
+    scaledCount += scale >= 0x1p-480 && scale <= 0x1p480 ? 0 : 1;
+    ASSERT_EQ(a.GetAngle(b), expected) << "pair " << i;
+  }
+  // Both formulas were reached.
+  EXPECT_GT(scaledCount, 1000);
+  EXPECT_LT(scaledCount, 199000);
 }
 
 // An axis of length 1e-150, 1e200 or anything between gives the rotation of its direction.
