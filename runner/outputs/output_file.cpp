@@ -1,6 +1,8 @@
 #include "runner/outputs/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +217,15 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
     }
   }
   std::random_device random;
+  // The stopping signals wait while the file is made and kept for their handler, so that a signal
+  // in between cannot leave it behind; the mask is put back as it was (a server blocks them).
+  sigset_t stopping;
+  sigset_t previous;
+  sigemptyset(&stopping);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&stopping, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &stopping, &previous);
   for (int attempt = 0; attempt < 100 && state->descriptor < 0; ++attempt) {
     state->temporary = TemporaryName(state->target, random());
     // Created exclusively: never a file (or a link) that someone else put there.
@@ -227,9 +238,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
   if (state->descriptor < 0) {
     error = CannotWrite(what, path, errno);
     state->temporary.clear();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return nullptr;
   }
   state->slot = KeepTemporary(state->temporary.c_str());
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (exists) {
     // As a plain write into the existing file would leave it: its owner, where the system lets
     // us, and its permissions (without set-user-ID and the like, which a write clears).
