@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -107,7 +107,7 @@ int PrepareExports(ExportOptions& options) {
   options.gltf.up = SceneUpOf(options.up);
   if (!options.gltfPath.empty()) {
     if (!runner::IsGltfFileName(options.gltfPath)) {
-      std::cerr << "zelvar-rig: --gltf takes a file name ending in .glb or .gltf, got \""
+      std::cerr << "zelvar-rig: error: --gltf takes a file name ending in .glb or .gltf, got \""
                 << options.gltfPath << "\"\n";
       return runner::kExitUsage;
     }
@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Runs a rig scene file through a spine plug-in library and reports, per frame, "
       "each vertebra's place along the curve, position, rotation and scaling."};
-  std::string scenePath;
+  // The command line's options are read straight into what one run is asked to do.
+  RunRequest request;
   app.footer(kHelpFooter);
   app.failure_message(FailureMessage);
   app.set_version_flag("--version", "zelvar-rig " ZELVAR_VERSION, "Print the version and exit");
@@ -213,16 +214,8 @@ int main(int argc, char** argv) {
 #endif
   std::optional<int> frame;
   std::string frames;
-  std::string jsonPath;
-  std::string csvPath;
-  std::string svgPath;
-  runner::PictureOptions picture;
-  std::string plotPath;
-  runner::PlotOptions plot;
-  bool warningsAsErrors = false;
-  bool quiet = false;
 
-  app.add_option("scene", scenePath, "The rig scene file (JSON)")->required();
+  app.add_option("scene", request.scenePath, "The rig scene file (JSON)")->required();
   CLI::Option* pluginOption =
       app.add_option("--plugin", plugin,
                      "The plug-in library to load: ZelvarSpline (1.7) or Zelvar (1.5) by name, "
@@ -236,28 +229,28 @@ int main(int argc, char** argv) {
   CLI::Option* frameOption = app.add_option("--frame", frame, "Evaluate this one frame");
   app.add_option("--frames", frames, "Evaluate the frames A to B, both included (\"A:B\")")
       ->excludes(frameOption);
-  app.add_option("--json", jsonPath,
+  app.add_option("--json", request.jsonPath,
                  "Write the report of every frame as JSON to this file (- for standard output)");
-  app.add_option("--csv", csvPath,
+  app.add_option("--csv", request.csvPath,
                  "Write one CSV row per frame and vertebra to this file (- for standard output)");
-  app.add_option("--svg", svgPath, "Draw the rig (front, side and top views) to this SVG file");
-  app.add_option("--svg-rows", picture.maxRows,
+  app.add_option("--svg", request.svgPath,
+                 "Draw the rig (front, side and top views) to this SVG file");
+  app.add_option("--svg-rows", request.picture.maxRows,
                  "Frames drawn (one row each, or overlaid), chosen evenly over the range")
       ->check(CLI::Range(1, 64))
       ->capture_default_str();
-  app.add_flag("--svg-overlay", picture.overlay,
+  app.add_flag("--svg-overlay", request.picture.overlay,
                "Draw the chosen frames over each other in one row");
-  app.add_option("--plot", plotPath,
+  app.add_option("--plot", request.plotPath,
                  "Chart each vertebra's twist about the curve, scaling and place along the spine "
                  "(and, for a frame range, over the frames) to this SVG file");
-  app.add_option("--plot-vertebra", plot.vertebra,
+  app.add_option("--plot-vertebra", request.plot.vertebra,
                  "The vertebra charted over the frames, and whose chain is charted along the "
                  "spine (default: the last vertebra of the first chain)");
-  ExportOptions exports;
-  AddExportOptions(app, exports);
-  app.add_flag("--warnings-as-errors", warningsAsErrors,
+  AddExportOptions(app, request.exports);
+  app.add_flag("--warnings-as-errors", request.warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
-  app.add_flag("--quiet", quiet, "Print no table (nor the progress of a long run)");
+  app.add_flag("--quiet", request.quiet, "Print no table (nor the progress of a long run)");
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
@@ -274,9 +267,9 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : runner::kExitUsage;
   }
 
-  runner::RunOptions options;
+  runner::RunOptions& options = request.options;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
-  if (svgPath.empty() && !exports.Wanted() && !serve) {
+  if (request.svgPath.empty() && !request.exports.Wanted() && !serve) {
     options.curveSamples = 0;
   }
   if (frame) {
@@ -284,7 +277,7 @@ int main(int argc, char** argv) {
   } else if (!frames.empty()) {
     options.frames = ParseFrames(frames);
     if (!options.frames) {
-      std::cerr << "zelvar-rig: --frames takes \"A:B\" with A <= B (at most "
+      std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B (at most "
                 << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
       return runner::kExitUsage;
     }
@@ -300,31 +293,31 @@ int main(int argc, char** argv) {
   options.pluginPath = pluginPath;
 
   // An output may not replace an input or another output: refused before anything is written.
-  const std::vector<runner::NamedPath> outputPaths = {
-      {"--json", jsonPath}, {"--csv", csvPath},           {"--svg", svgPath},
-      {"--plot", plotPath}, {"--gltf", exports.gltfPath}, {"--html", exports.htmlPath}};
+  request.outputPaths = {
+      {"--json", request.jsonPath},         {"--csv", request.csvPath},
+      {"--svg", request.svgPath},           {"--plot", request.plotPath},
+      {"--gltf", request.exports.gltfPath}, {"--html", request.exports.htmlPath}};
   const std::string clash = runner::OutputPathClash(
-      outputPaths, {{"the scene file", scenePath}, {"the plug-in library", pluginPath}});
+      request.outputPaths,
+      {{"the scene file", request.scenePath}, {"the plug-in library", pluginPath}});
   if (!clash.empty()) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
   }
 
   // While serving, standard output carries the page's address alone: no table (a choice).
-  const RunRequest request{scenePath, options,     jsonPath,         csvPath,
-                           svgPath,   picture,     plotPath,         plot,
-                           exports,   outputPaths, warningsAsErrors, quiet || serve};
+  request.quiet = request.quiet || serve;
   if (serve) {
 #ifdef ZELVAR_SERVE
-    for (const runner::NamedPath& output : outputPaths) {
+    for (const runner::NamedPath& output : request.outputPaths) {
       if (output.path == runner::kStandardOutput) {
         std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
                   << "which prints the page's address on standard output\n";
         return runner::kExitUsage;
       }
     }
-    runner::ServeOptions serveOptions{scenePath, port, exports.gltf};
-    serveOptions.gltf.up = SceneUpOf(exports.up);
+    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf};
+    serveOptions.gltf.up = SceneUpOf(request.exports.up);
     return runner::ServeScene(serveOptions,
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {
                                 RunRequest again = request;
