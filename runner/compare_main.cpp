@@ -8,8 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/compare/comparison_text.h"
-#include "runner/compare/report_comparison.h"
-#include "runner/compare/report_reading.h"
+#include "runner/compare/file_comparison.h"
 
 namespace {
 
@@ -47,16 +46,13 @@ int main(int argc, char** argv) {
               << options.tolerance << "\n";
     return kExitTrouble;
   }
-  runner::ReportReadResult reports[2] = {runner::ReadReportFile(pathA),
-                                         runner::ReadReportFile(pathB)};
-  for (const runner::ReportReadResult& read : reports) {
-    if (!read.report) {
-      std::cerr << "zelvar-compare: error: " << read.error << "\n";
-      return kExitTrouble;
-    }
+  // Both reports are read side by side, each on a thread of its own, a few frames ahead.
+  const runner::FileComparison compared = runner::CompareReportFiles(pathA, pathB, options);
+  if (!compared.error.empty()) {
+    std::cerr << "zelvar-compare: error: " << compared.error << "\n";
+    return kExitTrouble;
   }
-  const runner::ReportComparison comparison =
-      runner::CompareReports(*reports[0].report, *reports[1].report, options, pathA, pathB);
+  const runner::ReportComparison& comparison = compared.comparison;
   if (!comparison.trouble.empty()) {
     std::cerr << "zelvar-compare: error: " << pathA << " and " << pathB
               << " cannot be compared: " << comparison.trouble << "\n";

@@ -21,10 +21,9 @@ constexpr int kMaxIntegralPieces = 256;
 // Largest error of the table's inverse, as a share of the curve's length.
 constexpr double kTableTolerance = 1e-12;
 constexpr int kMaxTableDepth = 50;
-// The table's work is bounded per knot span, so that a long curve is refined to its end: this
-// many segments per span on average, and never fewer than kFewestMaxTableSegments in all.
-constexpr std::size_t kMaxTableSegmentsPerSpan = 64;
-constexpr std::size_t kFewestMaxTableSegments = 1 << 14;
+// Bounds the table's work; a curve that needs more segments (a long one, or one whose every span
+// is crowded by its weights) is left to ArcLengthPolynomials, far cheaper per span.
+constexpr std::size_t kMaxTableSegments = 1 << 14;
 
 // The points of the polygon that one rule checks against: its nodes and the interval's ends.
 constexpr double kPolygonPoints = 2 * kGaussAbscissas.size() + 2;
@@ -195,9 +194,8 @@ class ArcLengthTableBuilder {
     bool stands;
   };
 
-  ArcLengthTableBuilder(const NurbsCurve& curve, double tolerance, std::size_t maxSegments,
-                        std::vector<Node>& nodes)
-      : curve_(curve), tolerance_(tolerance), maxSegments_(maxSegments), nodes_(nodes) {}
+  ArcLengthTableBuilder(const NurbsCurve& curve, double tolerance, std::vector<Node>& nodes)
+      : curve_(curve), tolerance_(tolerance), nodes_(nodes) {}
 
   // Whether a segment was stored unrefined because the table reached its bound.
   bool Exhausted() const { return exhausted_; }
@@ -243,7 +241,7 @@ class ArcLengthTableBuilder {
     const double ds = b.arcLength - a.arcLength;
     // A segment shorter than the tolerance is accurate whatever its shape, since the result is
     // kept within its parameters.
-    if (ds <= tolerance_ || depth >= kMaxTableDepth || nodes_.size() >= maxSegments_) {
+    if (ds <= tolerance_ || depth >= kMaxTableDepth || nodes_.size() >= kMaxTableSegments) {
       exhausted_ = exhausted_ || (ds > tolerance_ && depth < kMaxTableDepth);
       Store(segment, b);
       return;
@@ -315,13 +313,12 @@ class ArcLengthTableBuilder {
 
   const NurbsCurve& curve_;
   const double tolerance_;
-  const std::size_t maxSegments_;
   std::vector<Node>& nodes_;
   int span_ = 0;
   bool exhausted_ = false;
 };
 
-ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
+ArcLengthTable::ArcLengthTable(const NurbsCurve& curve, bool* complete) {
   const std::vector<KnotSpan> spans = KnotSpans(curve);
   std::vector<double> spanLengths;
   double total = 0.0;
@@ -329,14 +326,14 @@ ArcLengthTable::ArcLengthTable(const NurbsCurve& curve) {
     spanLengths.push_back(ArcLengthOnSpan(curve, span.index, span.start, span.end));
     total += spanLengths.back();
   }
-  ArcLengthTableBuilder builder(
-      curve, kTableTolerance * total,
-      std::max(kFewestMaxTableSegments, kMaxTableSegmentsPerSpan * spans.size()), nodes_);
+  ArcLengthTableBuilder builder(curve, kTableTolerance * total, nodes_);
   nodes_.push_back(Node{0.0, curve.StartParameter(), 0.0, {}, spans.front().index});
   for (std::size_t i = 0; i < spans.size(); ++i) {
     builder.AddSpan(spans[i], nodes_.back().arcLength, spanLengths[i]);
   }
-  complete_ = !builder.Exhausted();
+  if (complete != nullptr) {
+    *complete = !builder.Exhausted();
+  }
   length_ = nodes_.back().arcLength;
   lengthPerPercent_ = length_ / 100.0;
 

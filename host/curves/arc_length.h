@@ -56,7 +56,10 @@ double CurveLength(const NurbsCurve& curve);
 // grid line, and a short forward scan finds the segment of s.
 class ArcLengthTable {
  public:
-  explicit ArcLengthTable(const NurbsCurve& curve);
+  // `complete`, when given, tells whether every segment was refined to the tolerance: false when
+  // the table reached its bound on the number of segments first, and the segments after it may be
+  // less accurate.
+  explicit ArcLengthTable(const NurbsCurve& curve, bool* complete = nullptr);
 
   // The total arc length in scene units.
   double Length() const { return length_; }
@@ -73,9 +76,6 @@ class ArcLengthTable {
   Place PlaceAt(double s) const;
   // Number of Hermite segments, for measuring the table.
   std::size_t SegmentCount() const { return nodes_.size() - 1; }
-  // Whether every segment was refined to the tolerance; false when the table reached its bound on
-  // the number of segments first, and the segments after it may be less accurate.
-  bool Complete() const { return complete_; }
 
  private:
   // Segment i runs from nodes_[i] to nodes_[i + 1]; the last node only closes the last segment.
@@ -96,7 +96,6 @@ class ArcLengthTable {
   double bucketsPerLength_ = 0.0;
   double length_ = 0.0;
   double lengthPerPercent_ = 0.0;
-  bool complete_ = true;
 };
 
 }  // namespace host

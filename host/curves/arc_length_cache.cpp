@@ -4,8 +4,9 @@ namespace host {
 
 ArcLengthInverse::ArcLengthInverse(const NurbsCurve& curve, ArcLengthBuild build) {
   if (build == ArcLengthBuild::kRefined) {
-    table_.emplace(curve);
-    if (table_->Complete()) {
+    bool complete = false;
+    table_.emplace(curve, &complete);
+    if (complete) {
       return;
     }
     // A curve too long or too uneven for the table's bound: the polynomials, built to their own

@@ -1,7 +1,7 @@
 #pragma once
 // The arc-length parametrisation of one curve, built on first use and shared by copies of the
-// curve: the refined Hermite table for a curve as it was made, the quicker polynomials once its
-// points have moved.
+// curve: the refined Hermite table for a curve as it was made (unless it needs more segments than
+// the table allows itself), the quicker polynomials once its points have moved.
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -128,10 +128,10 @@ class NurbsCurve {
   double PositionRounding() const { return positionRounding_; }
 
   // The curve's arc length in scene units, accurate to about 1e-12 of itself (1e-11 once its
-  // points have moved).
+  // points have moved, or when it needs more than the refined table's bound of segments).
   double GetLength() const;
   // The parameter at `percentage` (0 to 100) of the arc length, within about 1e-12 of the length
-  // (1e-11 once the points have moved).
+  // (1e-11 once the points have moved, or beyond the refined table's bound).
   // Percentages beyond 0..100 are clamped; not a number gives the start. 0 and 100 give the
   // exact ends of the parameter range.
   double ParameterFromPercentage(double percentage) const;

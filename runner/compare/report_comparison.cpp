@@ -1,11 +1,13 @@
 #include "runner/compare/report_comparison.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -95,140 +97,144 @@ bool SameLog(const std::vector<LogLine>& a, const std::vector<LogLine>& b) {
   return true;
 }
 
-std::string FrameSpan(const StoredReport& report) {
-  const std::size_t count = report.frames.size();
-  if (count == 0) {
-    return "no frames";
-  }
-  return std::to_string(count) + (count == 1 ? " frame" : " frames") + " (" +
-         std::to_string(report.frames.front().frame) + " to " +
-         std::to_string(report.frames.back().frame) + ")";
-}
-
-// The frames and vertebrae of both reports must be the same to be compared value by value;
-// gives what differs first, or nothing.
-std::string Trouble(const StoredReport& a, const StoredReport& b, const std::string& first,
-                    const std::string& second) {
-  if (a.frames.size() != b.frames.size()) {
-    return "the frames differ: " + first + " has " + FrameSpan(a) + ", " + second + " has " +
-           FrameSpan(b);
-  }
-  for (std::size_t i = 0; i < a.frames.size(); ++i) {
-    const FrameReport& frameA = a.frames[i];
-    const FrameReport& frameB = b.frames[i];
-    if (frameA.frame != frameB.frame) {
-      return "the frames differ: the frame at position " + std::to_string(i + 1) + " is frame " +
-             std::to_string(frameA.frame) + " in " + first + " and frame " +
-             std::to_string(frameB.frame) + " in " + second;
-    }
-    const std::string where = "frame " + std::to_string(frameA.frame) + ": ";
-    if (frameA.vertebrae.size() != frameB.vertebrae.size()) {
-      return where + "the vertebrae differ: " + first + " has " +
-             std::to_string(frameA.vertebrae.size()) + ", " + second + " has " +
-             std::to_string(frameB.vertebrae.size());
-    }
-    for (std::size_t k = 0; k < frameA.vertebrae.size(); ++k) {
-      if (frameA.vertebrae[k].name != frameB.vertebrae[k].name) {
-        return where + "the vertebrae differ: vertebra " + std::to_string(k + 1) + " is " +
-               Quoted(frameA.vertebrae[k].name) + " in " + first + " and " +
-               Quoted(frameB.vertebrae[k].name) + " in " + second;
-      }
-    }
-  }
-  return "";
-}
-
-// Collects the differences of one report against the other, in the reports' order.
-class DifferenceList {
- public:
-  DifferenceList(const CompareOptions& options, ReportComparison& comparison)
-      : options_(options), comparison_(comparison) {}
-
-  void Vertebra(int frame, const VertebraPose& a, const VertebraPose& b) {
-    frame_ = frame;
-    vertebra_ = &a.name;
-    Number("percentage", "percentage", a.percentage, b.percentage);
-    Numbers("position", a.position, b.position);
-    Numbers("quaternion", a.rotation, b.rotation);
-    Numbers("rotationDegrees", a.rotationDegrees, b.rotationDegrees);
-    Numbers("scaling", a.scaling, b.scaling);
-    if (a.written != b.written) {
-      Add("written", "written", a.written ? "true" : "false", b.written ? "true" : "false", 0.0,
-          false);
-    }
-  }
-
- private:
-  template <std::size_t N>
-  void Numbers(const char* key, const std::array<double, N>& a, const std::array<double, N>& b) {
-    for (std::size_t i = 0; i < N; ++i) {
-      Number(key, std::string(key) + "[" + std::to_string(i) + "]", a[i], b[i]);
-    }
-  }
-
-  void Number(const char* key, const std::string& field, double a, double b) {
-    double amount = 0.0;
-    if (!Agree(a, b, options_.tolerance, amount)) {
-      Add(key, field, Written(a), Written(b), amount, true);
-    }
-  }
-
-  void Add(const char* key, const std::string& field, std::string a, std::string b, double amount,
-           bool numeric) {
-    ValueDifference difference{frame_, *vertebra_, key, field, std::move(a), std::move(b), amount};
-    ++comparison_.differenceCount;
-    if (numeric) {
-      const auto [kept, added] = largestOfKey_.emplace(key, comparison_.largest.size());
-      if (added) {
-        comparison_.largest.push_back(difference);
-      } else if (amount > comparison_.largest[kept->second].amount) {
-        comparison_.largest[kept->second] = difference;
-      }
-    }
-    if (comparison_.firstDifferences.size() < options_.differencesShown) {
-      comparison_.firstDifferences.push_back(std::move(difference));
-    }
-  }
-
-  const CompareOptions& options_;
-  ReportComparison& comparison_;
-  std::map<std::string, std::size_t> largestOfKey_;
-  int frame_ = 0;
-  const std::string* vertebra_ = nullptr;
-};
-
 }  // namespace
+
+ReportComparer::ReportComparer(const CompareOptions& options, std::string first, std::string second)
+    : options_(options), first_(std::move(first)), second_(std::move(second)) {}
+
+void ReportComparer::Count(Extent& extent, int frame) {
+  extent.first = extent.count == 0 ? frame : extent.first;
+  extent.last = frame;
+  ++extent.count;
+}
+
+bool ReportComparer::Frames(const FrameReport& a, const FrameReport& b) {
+  if (!comparison_.trouble.empty()) {
+    return false;
+  }
+  const std::size_t position = extents_[0].count + 1;
+  Count(extents_[0], a.frame);
+  Count(extents_[1], b.frame);
+  if (a.frame != b.frame) {
+    comparison_.trouble = "the frames differ: the frame at position " + std::to_string(position) +
+                          " is frame " + std::to_string(a.frame) + " in " + first_ + " and frame " +
+                          std::to_string(b.frame) + " in " + second_;
+    return false;
+  }
+  const std::string where = "frame " + std::to_string(a.frame) + ": ";
+  if (a.vertebrae.size() != b.vertebrae.size()) {
+    comparison_.trouble = where + "the vertebrae differ: " + first_ + " has " +
+                          std::to_string(a.vertebrae.size()) + ", " + second_ + " has " +
+                          std::to_string(b.vertebrae.size());
+    return false;
+  }
+  for (std::size_t k = 0; k < a.vertebrae.size(); ++k) {
+    if (a.vertebrae[k].name != b.vertebrae[k].name) {
+      comparison_.trouble = where + "the vertebrae differ: vertebra " + std::to_string(k + 1) +
+                            " is " + Quoted(a.vertebrae[k].name) + " in " + first_ + " and " +
+                            Quoted(b.vertebrae[k].name) + " in " + second_;
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < a.vertebrae.size(); ++k) {
+    Vertebra(a.frame, a.vertebrae[k], b.vertebrae[k]);
+  }
+  comparison_.vertebrae = std::max(comparison_.vertebrae, a.vertebrae.size());
+  ++comparison_.frames;
+  if (!SameLog(a.log, b.log) && logsDiffering_++ == 0) {
+    firstLogDiffering_ = a.frame;
+  }
+  return true;
+}
+
+void ReportComparer::Unmatched(bool ofFirst, const FrameReport& frame) {
+  Count(extents_[ofFirst ? 0 : 1], frame.frame);
+}
+
+ReportComparison ReportComparer::Finish(const StoredReport& a, const StoredReport& b) {
+  ReportComparison comparison = comparison_;
+  comparison.notes.clear();
+  MetadataNotes(a, b, first_, second_, comparison.notes);
+  if (logsDiffering_ > 0) {
+    comparison.notes.push_back("the host's log differs in " + std::to_string(logsDiffering_) +
+                               (logsDiffering_ == 1 ? " frame" : " frames") + ", first in frame " +
+                               std::to_string(firstLogDiffering_));
+  }
+  auto span = [](const Extent& extent) {
+    if (extent.count == 0) {
+      return std::string("no frames");
+    }
+    return std::to_string(extent.count) + (extent.count == 1 ? " frame" : " frames") + " (" +
+           std::to_string(extent.first) + " to " + std::to_string(extent.last) + ")";
+  };
+  if (comparison.trouble.empty() && extents_[0].count != extents_[1].count) {
+    comparison.trouble = "the frames differ: " + first_ + " has " + span(extents_[0]) + ", " +
+                         second_ + " has " + span(extents_[1]);
+  }
+  return comparison;
+}
+
+void ReportComparer::Vertebra(int frame, const VertebraPose& a, const VertebraPose& b) {
+  frame_ = frame;
+  vertebra_ = &a.name;
+  Number("percentage", "percentage", a.percentage, b.percentage);
+  Numbers("position", a.position.data(), b.position.data(), a.position.size());
+  Numbers("quaternion", a.rotation.data(), b.rotation.data(), a.rotation.size());
+  Numbers("rotationDegrees", a.rotationDegrees.data(), b.rotationDegrees.data(),
+          a.rotationDegrees.size());
+  Numbers("scaling", a.scaling.data(), b.scaling.data(), a.scaling.size());
+  if (a.written != b.written) {
+    Add("written", "written", a.written ? "true" : "false", b.written ? "true" : "false", 0.0,
+        false);
+  }
+}
+
+void ReportComparer::Numbers(const char* key, const double* a, const double* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Number(key, std::string(key) + "[" + std::to_string(i) + "]", a[i], b[i]);
+  }
+}
+
+void ReportComparer::Number(const char* key, const std::string& field, double a, double b) {
+  double amount = 0.0;
+  if (!Agree(a, b, options_.tolerance, amount)) {
+    Add(key, field, Written(a), Written(b), amount, true);
+  }
+}
+
+void ReportComparer::Add(const char* key, const std::string& field, std::string a, std::string b,
+                         double amount, bool numeric) {
+  ValueDifference difference{frame_, *vertebra_, key, field, std::move(a), std::move(b), amount};
+  ++comparison_.differenceCount;
+  if (numeric) {
+    const auto [kept, added] = largestOfKey_.emplace(key, comparison_.largest.size());
+    if (added) {
+      comparison_.largest.push_back(difference);
+    } else if (amount > comparison_.largest[kept->second].amount) {
+      comparison_.largest[kept->second] = difference;
+    }
+  }
+  if (comparison_.firstDifferences.size() < options_.differencesShown) {
+    comparison_.firstDifferences.push_back(std::move(difference));
+  }
+}
 
 ReportComparison CompareReports(const StoredReport& a, const StoredReport& b,
                                 const CompareOptions& options, const std::string& first,
                                 const std::string& second) {
-  ReportComparison comparison;
-  MetadataNotes(a, b, first, second, comparison.notes);
-  comparison.trouble = Trouble(a, b, first, second);
-  if (!comparison.trouble.empty()) {
-    return comparison;
+  ReportComparer comparer(options, first, second);
+  const std::size_t common = std::min(a.frames.size(), b.frames.size());
+  bool comparable = true;
+  for (std::size_t i = 0; i < common && comparable; ++i) {
+    comparable = comparer.Frames(a.frames[i], b.frames[i]);
   }
-  DifferenceList differences(options, comparison);
-  std::size_t logsDiffering = 0;
-  int firstLogDiffering = 0;
-  for (std::size_t i = 0; i < a.frames.size(); ++i) {
-    const FrameReport& frameA = a.frames[i];
-    const FrameReport& frameB = b.frames[i];
-    for (std::size_t k = 0; k < frameA.vertebrae.size(); ++k) {
-      differences.Vertebra(frameA.frame, frameA.vertebrae[k], frameB.vertebrae[k]);
-    }
-    comparison.vertebrae = std::max(comparison.vertebrae, frameA.vertebrae.size());
-    if (!SameLog(frameA.log, frameB.log) && logsDiffering++ == 0) {
-      firstLogDiffering = frameA.frame;
-    }
+  for (std::size_t i = common; comparable && i < a.frames.size(); ++i) {
+    comparer.Unmatched(true, a.frames[i]);
   }
-  comparison.frames = a.frames.size();
-  if (logsDiffering > 0) {
-    comparison.notes.push_back("the host's log differs in " + std::to_string(logsDiffering) +
-                               (logsDiffering == 1 ? " frame" : " frames") + ", first in frame " +
-                               std::to_string(firstLogDiffering));
+  for (std::size_t i = common; comparable && i < b.frames.size(); ++i) {
+    comparer.Unmatched(false, b.frames[i]);
   }
-  return comparison;
+  return comparer.Finish(a, b);
 }
 
 }  // namespace runner

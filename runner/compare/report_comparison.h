@@ -2,6 +2,7 @@
 // Compares two reports of zelvar-rig number by number: every vertebra's percentage, position,
 // quaternion, Euler angles and scaling in every frame, and whether its operator wrote it.
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,46 @@ struct ReportComparison {
   std::size_t vertebrae = 0;  // in each frame, the most
 };
 
-// `first` and `second` name the reports in the notes and trouble.
+// Compares two reports frame by frame as they are read, so that neither is kept whole.
+class ReportComparer {
+ public:
+  // `first` and `second` name the reports in the notes and the trouble.
+  ReportComparer(const CompareOptions& options, std::string first = "A", std::string second = "B");
+
+  // Compares the next frame of each report; false once they cannot be compared (their frame
+  // numbers or vertebrae differ), after which nothing more need be given.
+  bool Frames(const FrameReport& a, const FrameReport& b);
+  // A frame of one report (the first, or else the second) beyond the other's last.
+  void Unmatched(bool ofFirst, const FrameReport& frame);
+  // The comparison, with notes on what differs in the reports' metadata (their frames unread).
+  ReportComparison Finish(const StoredReport& a, const StoredReport& b);
+
+ private:
+  struct Extent {
+    std::size_t count = 0;
+    int first = 0;
+    int last = 0;
+  };
+  void Count(Extent& extent, int frame);
+  void Vertebra(int frame, const VertebraPose& a, const VertebraPose& b);
+  void Numbers(const char* key, const double* a, const double* b, std::size_t count);
+  void Number(const char* key, const std::string& field, double a, double b);
+  void Add(const char* key, const std::string& field, std::string a, std::string b, double amount,
+           bool numeric);
+
+  CompareOptions options_;
+  std::string first_;
+  std::string second_;
+  ReportComparison comparison_;
+  std::map<std::string, std::size_t> largestOfKey_;  // index into comparison_.largest
+  Extent extents_[2];
+  std::size_t logsDiffering_ = 0;
+  int firstLogDiffering_ = 0;
+  int frame_ = 0;                          // of the vertebra being compared
+  const std::string* vertebra_ = nullptr;  // its name
+};
+
+// Two whole reports compared (ReportComparer over their frames).
 ReportComparison CompareReports(const StoredReport& a, const StoredReport& b,
                                 const CompareOptions& options, const std::string& first = "A",
                                 const std::string& second = "B");

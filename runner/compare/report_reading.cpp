@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -127,7 +128,8 @@ std::string Reason(const json::exception& error) {
 
 }  // namespace
 
-ReportReadResult ReadReportFile(const std::string& path) {
+ReportReadResult ReadReportFrames(const std::string& path,
+                                  const std::function<bool(FrameReport&&)>& onFrame) {
   ReportReadResult result;
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
@@ -141,8 +143,10 @@ ReportReadResult ReadReportFile(const std::string& path) {
   }
   StoredReport report;
   std::string topKey;
-  // Each frame is read into the records as soon as its object ends, and dropped from the
-  // document, so that memory holds the records and not the JSON of every frame.
+  std::size_t frames = 0;
+  struct Stopped {};
+  // Each frame is handed on as soon as its object ends, and dropped from the document, so that
+  // memory holds no more than a frame of JSON.
   auto watch = [&](int depth, json::parse_event_t event, json& parsed) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxReportNesting) {
@@ -153,8 +157,9 @@ ReportReadResult ReadReportFile(const std::string& path) {
       topKey = parsed.get<std::string>();
     }
     if (event == json::parse_event_t::object_end && depth == 2 && topKey == "frames") {
-      report.frames.push_back(
-          ReadFrame(parsed, "frames[" + std::to_string(report.frames.size()) + "]"));
+      if (!onFrame(ReadFrame(parsed, "frames[" + std::to_string(frames++) + "]"))) {
+        throw Stopped{};
+      }
       return false;
     }
     return true;
@@ -166,13 +171,16 @@ ReportReadResult ReadReportFile(const std::string& path) {
       throw NotAReport{"it has no \"frames\" and \"plugin\""};
     }
     if (!document.at("frames").empty()) {
-      throw NotAReport{"frames[" + std::to_string(report.frames.size()) + "] is not an object"};
+      throw NotAReport{"frames[" + std::to_string(frames) + "] is not an object"};
     }
     for (const auto& item : document.items()) {
       if (item.key() != "frames") {
         CollectMetadata(item.value(), item.key(), report.metadata);
       }
     }
+  } catch (const Stopped&) {
+    result.error = path + ": the reading was stopped";
+    return result;
   } catch (const NotAReport& fault) {
     result.error = path + ": not a report of zelvar-rig: " + fault.what;
     return result;
@@ -185,6 +193,18 @@ ReportReadResult ReadReportFile(const std::string& path) {
     return result;
   }
   result.report = std::move(report);
+  return result;
+}
+
+ReportReadResult ReadReportFile(const std::string& path) {
+  std::vector<FrameReport> frames;
+  ReportReadResult result = ReadReportFrames(path, [&](FrameReport&& frame) {
+    frames.push_back(std::move(frame));
+    return true;
+  });
+  if (result.report) {
+    result.report->frames = std::move(frames);
+  }
   return result;
 }
 

@@ -2,6 +2,7 @@
 // Reads back a JSON report that zelvar-rig wrote (--json): every frame's vertebrae and log, and
 // the rest of the document (the scene, the plug-in, ...) as metadata. Numbers read back to the
 // very doubles that were written; null, a value that was not finite, reads as NaN.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,5 +29,11 @@ struct ReportReadResult {
 // Reads the report at `path`, a frame at a time: only the frames' records are kept, not the
 // whole document.
 ReportReadResult ReadReportFile(const std::string& path);
+
+// Reads the report at `path`, handing each frame to `onFrame` as soon as it is read; the report
+// of the result then holds the metadata alone. `onFrame` gives false to stop the reading (the
+// result is then an error).
+ReportReadResult ReadReportFrames(const std::string& path,
+                                  const std::function<bool(FrameReport&&)>& onFrame);
 
 }  // namespace runner

@@ -471,8 +471,8 @@ void Rig::Evaluate(int frame, FrameReport& report) {
                        " was not evaluated: it lies on a cycle of ports"});
     }
   }
-  for (std::string& message : *built_.animationWarnings) {
-    found.push_back({std::move(message)});
+  for (RigWarning& warning : *built_.animationWarnings) {
+    found.push_back(std::move(warning));
   }
   built_.animationWarnings->clear();
   WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);

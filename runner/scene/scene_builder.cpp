@@ -38,6 +38,12 @@ std::string FrameName(double frame) {
   return text;
 }
 
+// A warning of `label` at `frame` that may hold over the frames after it.
+RigWarning HeldAt(double frame, const std::string& label, const std::string& finding) {
+  return {label + ", frame " + FrameName(frame) + ": " + finding,
+          HeldFinding{static_cast<int>(frame), 0.0, label, finding}};
+}
+
 // Whether a normalised quaternion is a rotation: finite and not zero (a blend of keys can pass
 // through zero, where it has no direction).
 bool IsRotation(const XSI::MATH::CQuaternion& q) {
@@ -54,9 +60,9 @@ void BindTransform(const TransformDescription& description, const std::string& l
   auto setAt = [transform, label, &object, warnings = built.animationWarnings](double frame) {
     XSI::MATH::CTransformation at = transform->At(frame);
     if (!IsRotation(at.GetRotationQuaternion())) {
-      warnings->push_back(label + ", frame " + FrameName(frame) +
-                          ": the keyed quaternion blends to one of no direction; the rotation "
-                          "stays as it was");
+      warnings->push_back(HeldAt(frame, label,
+                                 "the keyed quaternion blends to one of no direction; the rotation "
+                                 "stays as it was"));
       at.SetRotationFromQuaternion(object.GlobalTransform().GetRotationQuaternion());
     }
     object.SetGlobalTransform(at);
@@ -104,9 +110,10 @@ std::string BuildCurve(const CurveDescription& curve, host::Scene& scene, double
       const host::NurbsCurveError error =
           item->Curve().SetControlPoints(ControlPointsAt(weights, *points, frame));
       if (error != host::NurbsCurveError::kNone) {
-        warnings->push_back(label + ", frame " + FrameName(frame) +
-                            ": the curve cannot take its keyed control points (" +
-                            host::Describe(error) + "); it keeps its previous shape");
+        warnings->push_back(HeldAt(frame, label,
+                                   "the curve cannot take its keyed control points (" +
+                                       std::string(host::Describe(error)) +
+                                       "); it keeps its previous shape"));
       }
     });
   }

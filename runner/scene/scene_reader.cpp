@@ -189,13 +189,18 @@ Choice ReadChoice(const json& value, const std::string& place, const char* what,
                   std::initializer_list<std::pair<const char*, Choice>> choices) {
   const std::string name = ReadString(value, place);
   std::string known;
+  std::vector<std::string> names;
   for (const auto& [choiceName, choice] : choices) {
     if (name == choiceName) {
       return choice;
     }
     known += (known.empty() ? "" : ", ") + std::string(choiceName);
+    names.emplace_back(choiceName);
   }
-  Fail(place, "unknown " + std::string(what) + " " + Quoted(name) + " (known: " + known + ")");
+  const std::string nearest = NearestName(name, names);
+  Fail(place, "unknown " + std::string(what) + " " + Quoted(name) +
+                  (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?") +
+                  " (known: " + known + ")");
 }
 
 KeyInterpolation ReadInterpolation(const json& value, const std::string& place) {

@@ -331,6 +331,13 @@ TEST(ZelvarRig, NumbersAtTheEndsOfDoublePrecision) {
        "--frames 1:2", 0,
        "warning: curves[0] \"spine\", frame 2: the curve cannot take its keyed control points (a "
        "coordinate, weight or knot is not finite); it keeps its previous shape"},
+      {"keyed points too far apart from frame 2 on",
+       Replace(kRig, points,
+               R"([[0, 0, 0], [0, {"keys": [[1, 3], [2, -1.7e308]]}, 0],
+                   [0, {"keys": [[1, 7], [2, 1.7e308]]}, 0], [0, 10, 0]])"),
+       "--frames 1:4", 0,
+       "warning: curves[0] \"spine\", frames 2 to 4: the curve cannot take its keyed control "
+       "points (the curve is too large to measure"},
       {"keyed point not finite, warnings as errors",
        Replace(kRig, points,
                R"([[0, 0, 0], [0, 3, 0],

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "sdk/math/transformation.h"
@@ -138,9 +140,10 @@ TEST(CurvePlace, FindsTheNearestOfManyTroughs) {
       << "found " << found << ", the scan " << scanned;
 }
 
-// Where a closed curve's start and end meet, the direction given picks the pass, and where both
-// passes run alike (a smooth seam), the hint does; elsewhere neither changes the answer.
-TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
+// Where a closed curve's start and end meet, the intended percentage picks the pass, then the
+// direction given, and where both passes run alike (a smooth seam), the hint does; elsewhere none
+// changes the answer.
+TEST(CurvePlace, TheIntentTheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
   // Leaves along +X and comes back along -Y; the smooth one leaves and comes back along +X.
   const host::NurbsCurve corner =
       *host::NurbsCurve::CreateOpenUniform(
@@ -162,6 +165,7 @@ TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
     Vector3 direction;
     double hint;
     double expected;
+    double intended = std::numeric_limits<double>::quiet_NaN();  // none
   };
   const Case cases[] = {
       {"corner, along the start", &corner, {0, 0, 0}, {1, 0, 0}, 100, 0},
@@ -170,6 +174,22 @@ TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
       {"corner, no direction, no hint", &corner, {0, 0, 0}, {}, 0, 0},
       {"smooth, hint near the end", &smooth, {0, 0, 0}, {1, 0, 0}, 75, 100},
       {"smooth, hint near the start", &smooth, {0, 0, 0}, {1, 0, 0}, 25, 0},
+      {"smooth, meant for the start, hint near the end", &smooth, {0, 0, 0}, {1, 0, 0}, 75, 0, 0},
+      {"smooth, meant for the end, hint near the start",
+       &smooth,
+       {0, 0, 0},
+       {1, 0, 0},
+       0,
+       100,
+       100},
+      {"corner, meant past the end, against the direction",
+       &corner,
+       {0, 0, 0},
+       {1, 0, 0},
+       0,
+       100,
+       130},
+      {"one nearest point, meant elsewhere", &corner, {6, 0.5, 0}, {}, 0, -1, 80},
       {"one nearest point, against the direction and the hint",
        &corner,
        {6, 0.5, 0},
@@ -181,7 +201,10 @@ TEST(CurvePlace, TheDirectionAndThenTheHintChooseBetweenEquallyNearPasses) {
   for (const Case& c : cases) {
     const double expected =
         c.expected >= 0 ? c.expected : NearestCurvePercentage(*c.curve, identity, c.position);
-    EXPECT_EQ(WorldCurve(*c.curve, identity).NearestPercentage(c.position, c.direction, c.hint),
+    const std::function<double()> intended = [&c] { return c.intended; };
+    EXPECT_EQ(WorldCurve(*c.curve, identity)
+                  .NearestPlace(c.position, c.direction, c.hint, intended)
+                  .percentage,
               expected)
         << c.name;
   }

@@ -92,6 +92,9 @@ TEST(ZelvarCompare, TroubleExitsWithTwoNamingIt) {
       Quoted(rigtest::SceneFile("more_scene.json",
                                 rigtest::Replace(rigtest::kRig, "\"count\": 2", "\"count\": 3"))));
   const std::string malformed = rigtest::SceneFile("malformed.json", "{\"frames\": [");
+  // A report cut off after some frames: its error, not its fewer frames, is the trouble.
+  const std::string whole = rigtest::ReadText(shorter);
+  const std::string cut = rigtest::SceneFile("cut.json", whole.substr(0, whole.size() / 2));
   struct Case {
     const char* name;
     std::string arguments;
@@ -102,6 +105,8 @@ TEST(ZelvarCompare, TroubleExitsWithTwoNamingIt) {
        "/nonexistent.json: cannot open the report"},
       {"malformed", Quoted(a) + " " + Quoted(malformed),
        malformed + ": cannot read the report: parse error"},
+      {"a report cut short", Quoted(longer) + " " + Quoted(cut),
+       cut + ": cannot read the report: parse error"},
       {"a scene, not a report", Quoted(a) + " examples/straight_spine.json",
        "examples/straight_spine.json: not a report of zelvar-rig"},
       {"other frames", Quoted(shorter) + " " + Quoted(longer),

@@ -201,8 +201,8 @@ TEST(SceneReader, RejectsBrokenScenesNamingPlaceAndFault) {
   }
 }
 
-// A misspelt key is pointed at where it is written and suggested from the keys allowed there;
-// one near none of them gets no suggestion.
+// A misspelt key (or choice) is pointed at where it is written and suggested from the keys (or
+// choices) allowed there; one near none of them gets no suggestion.
 TEST(SceneReader, UnknownKeysAreSuggestedFromTheKeysAllowedThere) {
   struct Case {
     const char* name;
@@ -225,6 +225,10 @@ TEST(SceneReader, UnknownKeysAreSuggestedFromTheKeysAllowedThere) {
       {"blob", Replace(kRig, R"("name": "SplineBlob")", R"("name": "SplineBlob", "byte": "")"),
        "8:52", "bytes"},
       {"command", Replace(kRig, R"("arguments")", R"("argumnets")"), "9:49", "arguments"},
+      {"a choice",
+       Replace(kRig, R"("rotation": [0, 0, -90])",
+               R"("rotation": {"keys": [[1, [0, 0, 0]]], "interpolation": "cubik"})"),
+       "3:105", "cubic"},
       {"near nothing", Replace(kRig, R"({"name": "rig"})", R"({"name": "rig", "colour": 1})"),
        "3:31", ""},
   };
@@ -236,7 +240,7 @@ TEST(SceneReader, UnknownKeysAreSuggestedFromTheKeysAllowedThere) {
     const std::string suggestion = std::string("; did you mean \"") + c.suggested + "\"?";
     EXPECT_EQ(read.error.find(suggestion) != std::string::npos, *c.suggested != 0)
         << c.name << ": " << read.error;
-    EXPECT_NE(read.error.find("(known keys: "), std::string::npos) << c.name;
+    EXPECT_NE(read.error.find("(known"), std::string::npos) << c.name;
   }
 }
 

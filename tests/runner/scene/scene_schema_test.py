@@ -134,12 +134,16 @@ def run_reader(rig, scene, folder):
 
 
 def report(rig, scene, out):
-    """zelvar-rig's JSON report of the scene file, but for the scene's path."""
-    subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=True,
-                   capture_output=True)
+    """zelvar-rig's exit code and JSON report of the scene file, but for the scene's path (None
+    for a scene whose run fails, such as one for a plug-in of its own)."""
+    out.unlink(missing_ok=True)
+    done = subprocess.run([rig, str(scene), "--quiet", "--json", str(out)], check=False,
+                          capture_output=True)
+    if done.returncode != 0:
+        return done.returncode, None
     document = json.loads(out.read_text(encoding="utf-8"))
     del document["scene"]
-    return document
+    return done.returncode, document
 
 
 def main():
@@ -149,8 +153,7 @@ def main():
     validator = jsonschema.Draft202012Validator(schema)
     failures = []
 
-    scenes = sorted([*source.glob("examples/*.json"), *source.glob("examples/guide/*.json"),
-                     *source.glob("tests/*/fixtures/*.json")])
+    scenes = sorted([*source.glob("examples/**/*.json"), *source.glob("tests/*/fixtures/*.json")])
     if not scenes:
         failures.append(f"no scenes found under {source}")
     for path in scenes:
