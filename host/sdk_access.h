@@ -65,6 +65,16 @@ inline bool IsRefused(std::string_view call) {
   return current != nullptr && current->Refused(call);
 }
 
+// The current host when it lets the SDK call `call` through; null when there is none or it refuses
+// the call (recorded when so).
+inline Host* HostAllowing(std::string_view call) {
+  if (Host* steady = detail::steadyCall.host) {
+    return steady;
+  }
+  Host* current = CurrentHost();
+  return current != nullptr && !current->Refused(call) ? current : nullptr;
+}
+
 // Notes a plug-in's read of the parameter `name` of the property set `set`: `parameter` is what
 // was found, null when the set lacks it (then the read is kept in the observations).
 inline void NoteSetParameterRead(const Item& set, const Parameter* parameter,

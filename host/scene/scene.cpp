@@ -40,13 +40,6 @@ Primitive::Primitive(Item* object) : Item(ItemKind::kPrimitive, kCurveListName, 
 
 Primitive::~Primitive() = default;
 
-CurveItem* Primitive::Curve(int index) const {
-  if (index < 0 || index >= CurveCount()) {
-    return nullptr;
-  }
-  return curves_[static_cast<std::size_t>(index)].get();
-}
-
 CurveItem& Primitive::AddCurve(NurbsCurve curve) {
   const std::string name = "curve" + std::to_string(curves_.size());
   curves_.push_back(std::make_unique<CurveItem>(this, name, std::move(curve)));

@@ -64,8 +64,13 @@ class Primitive : public Item {
   ~Primitive() override;
 
   int CurveCount() const { return static_cast<int>(curves_.size()); }
-  // Curve `index` (0 to CurveCount() - 1), or null.
-  CurveItem* Curve(int index) const;
+  // Curve `index` (0 to CurveCount() - 1), or null. Inline: every curve list read asks for it.
+  CurveItem* Curve(int index) const {
+    if (index < 0 || index >= CurveCount()) {
+      return nullptr;
+    }
+    return curves_[static_cast<std::size_t>(index)].get();
+  }
   // Appends a curve, named "curve<index>".
   CurveItem& AddCurve(NurbsCurve curve);
   // Replaces every curve; references to the old curves become stale.

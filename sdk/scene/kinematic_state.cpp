@@ -16,8 +16,9 @@ MATH::CTransformation KinematicState::GetTransform(double /*time*/) const {
 
 CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, double time) {
   auto* state = host::ItemAs<host::KinematicState>(ref_, host::ItemKind::kKinematicState);
-  host::Host* current = host::CurrentHost();
-  if (state == nullptr || current == nullptr || current->Refused("KinematicState::PutTransform")) {
+  host::Host* current =
+      state != nullptr ? host::HostAllowing("KinematicState::PutTransform") : nullptr;
+  if (current == nullptr) {
     return CStatus::Fail;
   }
   state->SetTransform(transform);

@@ -22,8 +22,8 @@ CStatus UserDataBlob::GetValue(const unsigned char*& buffer, unsigned int& size)
 // A null buffer with a nonzero size is refused rather than read; a size of 0 empties the blob.
 CStatus UserDataBlob::PutValue(const unsigned char* buffer, unsigned int size) {
   auto* blob = host::ItemAs<host::Blob>(ref_, host::ItemKind::kBlob);
-  host::Host* current = host::CurrentHost();
-  if (blob == nullptr || current == nullptr || current->Refused("UserDataBlob::PutValue")) {
+  host::Host* current = blob != nullptr ? host::HostAllowing("UserDataBlob::PutValue") : nullptr;
+  if (current == nullptr) {
     return CStatus::Fail;
   }
   if (buffer == nullptr && size != 0) {
