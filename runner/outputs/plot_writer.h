@@ -38,6 +38,9 @@ class PlotWriter : public RigSink {
   const std::string& Svg() const { return svg_; }
   // Why there is no chart (a vertebra named that the run does not have), or empty.
   const std::string& Error() const { return error_; }
+  // The values the charts along the spine draw: one list per frame that gets a line, each the
+  // charted chain's vertebrae in order along the curve.
+  const std::vector<std::vector<PlottedVertebra>>& AlongSpine() const { return alongSpine_; }
 
  private:
   PlotOptions options_;
