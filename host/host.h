@@ -134,10 +134,8 @@ class Host {
   // itself a frame.
   double FrameOf(double time) const { return time == kCurrentTime ? currentFrame_ : time; }
 
-  // For the SDK facade. Refused() answers whether `call` is refused, and records it if so;
-  // AnyRefused() whether any call is, so that a facade may skip asking for its own.
+  // For the SDK facade: whether `call` is refused, recorded if so.
   bool Refused(std::string_view call) { return faults_.Any() && RecordRefusal(call); }
-  bool AnyRefused() const { return faults_.Any(); }
   void RecordBlobWrite(const Blob& blob) {
     if (observation_.recordWrites) {
       KeepBlobWrite(blob);

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/outputs/base64_stream.h"
-#include "runner/outputs/output_file.h"
 #include "runner/outputs/viewer_page.h"
 
 namespace runner {
@@ -57,18 +56,6 @@ bool WriteViewerPage(const GltfWriter& rig, std::ostream& out) {
   out << "</script>" << kViewerPageTail;
   out.flush();
   return written && static_cast<bool>(out);
-}
-
-bool WriteViewerFile(const GltfWriter& rig, const std::string& path, std::string& error) {
-  const std::unique_ptr<OutputFile> file = OutputFile::Open(path, "viewer page", error);
-  if (file == nullptr) {
-    return false;
-  }
-  if (!WriteViewerPage(rig, file->Stream())) {
-    error = "cannot write the viewer page to " + path;
-    return false;
-  }
-  return FinishAndCommit({file.get()}, error);
 }
 
 }  // namespace runner

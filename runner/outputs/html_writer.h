@@ -16,8 +16,4 @@ nlohmann::json ViewerInfo(const GltfWriter& rig);
 // Writes the page of the run `rig` has kept. False when the stream fails or the asset is too large.
 bool WriteViewerPage(const GltfWriter& rig, std::ostream& out);
 
-// Writes the page to `path` through an OutputFile (an earlier page stays unless the whole page was
-// written); false, with `error` set, when it cannot be written.
-bool WriteViewerFile(const GltfWriter& rig, const std::string& path, std::string& error);
-
 }  // namespace runner
