@@ -42,3 +42,5 @@ target_compile_options(sicppsdk PRIVATE -fno-semantic-interposition)
 target_link_options(sicppsdk PRIVATE -Wl,-Bsymbolic-functions)
 zelvar_strict(sicppsdk)
 add_library(zelvar::sicppsdk ALIAS sicppsdk)
+zelvar_public_library(sicppsdk INCLUDE_SUBDIR zelvar
+  DESCRIPTION "The Zelvar stand-in of the host SDK, for building and running plug-ins")

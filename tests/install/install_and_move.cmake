@@ -1,8 +1,9 @@
 # Installs the build into TREE/staged and moves it to TREE/moved, then checks that the moved tree
-# holds every part and that its program and plug-ins load sicppsdk from inside it.
+# holds every part, that the public libraries carry their sonames (readelf -d), and that its
+# program and plug-ins load sicppsdk from inside it.
 #   cmake -DBUILD_DIR=... -DTREE=... -DPLUGINS="ZelvarSpline;Zelvar" -DBINDIR=bin -DLIBDIR=lib
 #         -DPLUGINDIR=lib/zelvar -DINCLUDEDIR=include -DDATADIR=share -DMANDIR=share/man
-#         -P install_and_move.cmake
+#         -DVERSION=0.3.0 -DREADELF=readelf -P install_and_move.cmake
 file(REMOVE_RECURSE ${TREE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${TREE}/staged
                 RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -16,9 +17,14 @@ set(modules "")
 foreach(plugin ${PLUGINS})
   list(APPEND modules ${root}/${PLUGINDIR}/${plugin}.so)
 endforeach()
+string(REGEX MATCH "^[0-9]+" major ${VERSION})
+set(sdk_library ${root}/${LIBDIR}/libsicppsdk.so.${VERSION})
+set(sdk_soname libsicppsdk.so.${major})
+string(REPLACE "." "\\." soname_pattern ${sdk_soname})
 set(parts
   ${root}/${BINDIR}/zelvar-rig
-  ${root}/${LIBDIR}/libsicppsdk.so
+  ${sdk_library}
+  ${root}/${LIBDIR}/pkgconfig/sicppsdk.pc
   ${modules}
   ${root}/${INCLUDEDIR}/zelvar/sdk/scene/scene.h
   ${root}/${INCLUDEDIR}/zelvar/sdk/math/math.h
@@ -29,6 +35,43 @@ set(parts
 foreach(part ${parts})
   if(NOT EXISTS ${part})
     message(FATAL_ERROR "the installed tree has no ${part}")
+  endif()
+endforeach()
+
+# The library is one file; its soname links to it, and its link name to the soname.
+foreach(link_and_target "${sdk_soname}|libsicppsdk.so.${VERSION}" "libsicppsdk.so|${sdk_soname}")
+  string(REPLACE "|" ";" link_and_target ${link_and_target})
+  list(GET link_and_target 0 link)
+  list(GET link_and_target 1 expected)
+  file(READ_SYMLINK ${root}/${LIBDIR}/${link} target)
+  if(NOT target STREQUAL expected)
+    message(FATAL_ERROR "${root}/${LIBDIR}/${link} links to \"${target}\", not to ${expected}")
+  endif()
+endforeach()
+
+# readelf -d: the library's soname, which the program and the plug-ins ask for; plug-ins are
+# modules, without a soname of their own.
+function(dynamic_section file out)
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE section RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${READELF} -d ${file} failed")
+  endif()
+  set(${out} "${section}" PARENT_SCOPE)
+endfunction()
+dynamic_section(${sdk_library} section)
+if(NOT section MATCHES "\\(SONAME\\)[^\n]*\\[${soname_pattern}\\]")
+  message(FATAL_ERROR "${sdk_library} has not the soname ${sdk_soname}:\n${section}")
+endif()
+foreach(user ${root}/${BINDIR}/zelvar-rig ${modules})
+  dynamic_section(${user} section)
+  if(NOT section MATCHES "\\(NEEDED\\)[^\n]*\\[${soname_pattern}\\]")
+    message(FATAL_ERROR "${user} does not ask for ${sdk_soname}:\n${section}")
+  endif()
+endforeach()
+foreach(module ${modules})
+  dynamic_section(${module} section)
+  if(section MATCHES "\\(SONAME\\)")
+    message(FATAL_ERROR "the plug-in ${module} has a soname:\n${section}")
   endif()
 endforeach()
 
@@ -46,7 +89,7 @@ foreach(library ${resolved})
   list(APPEND libraries ${library})
 endforeach()
 list(REMOVE_DUPLICATES libraries)
-if(NOT libraries STREQUAL "${root}/${LIBDIR}/libsicppsdk.so" OR unresolved)
+if(NOT libraries STREQUAL "${root}/${LIBDIR}/${sdk_soname}" OR unresolved)
   message(FATAL_ERROR "sicppsdk resolves to \"${libraries}\" (unresolved: \"${unresolved}\"), "
-                      "not to ${root}/${LIBDIR}/libsicppsdk.so")
+                      "not to ${root}/${LIBDIR}/${sdk_soname}")
 endif()

@@ -20,6 +20,14 @@ def installed(tmp_path_factory):
     return prefix
 
 
+def test_the_package_holds_sicppsdk_as_one_file_named_by_its_soname(installed):
+    # A wheel or a zip keeps no symbolic links: the library must be a plain file under the name
+    # that the module and the plug-ins ask for.
+    package = installed / INSTALL_DIR / "zelvar"
+    assert sorted(p.name for p in package.glob("libsicppsdk*")) == ["libsicppsdk.so.0"]
+    assert not (package / "libsicppsdk.so.0").is_symlink()
+
+
 def test_the_default_prefix_installs_on_pythons_own_path():
     # cmake --install with the default prefix /usr/local puts the package here.
     assert os.path.join("/usr/local", INSTALL_DIR) in sys.path
@@ -29,14 +37,18 @@ def test_the_installed_package_runs_a_rig_as_the_build_trees(installed, source_d
     script = ("import sys, zelvar\n"
               f"rig = zelvar.Rig({str(source_dir / 'examples' / 'straight_spine.json')!r},"
               " plugin=sys.argv[1])\n"
-              "print(zelvar.__file__, rig.plugin, rig.evaluate(1).quaternions.tobytes().hex())\n")
+              "print(zelvar.__file__, rig.plugin, rig.evaluate(1).quaternions.tobytes().hex())\n"
+              "print(*sorted({line.split()[-1] for line in open('/proc/self/maps')"
+              " if 'libsicppsdk' in line}))\n")
     import zelvar
     for plugin in ("ZelvarSpline", "Zelvar"):
         done = subprocess.run(
             [sys.executable, "-c", script, plugin], cwd=tmp_path, capture_output=True, text=True,
             env={**os.environ, "PYTHONPATH": str(installed / INSTALL_DIR)}, check=False)
         assert done.returncode == 0, done.stderr
-        module, library, quaternions = done.stdout.split()
+        module, library, quaternions, *sdk_libraries = done.stdout.split()
+        # The package's own copy of sicppsdk, named by its soname, is the one loaded.
+        assert sdk_libraries == [str(installed / INSTALL_DIR / "zelvar" / "libsicppsdk.so.0")]
         assert module.startswith(str(installed / INSTALL_DIR / "zelvar"))
         assert library.startswith(str(installed / INSTALL_DIR / "zelvar" / "plugins"))
         expected = zelvar.Rig(source_dir / "examples" / "straight_spine.json", plugin=plugin)
