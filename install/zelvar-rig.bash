@@ -2,7 +2,7 @@
 _zelvar_rig() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
-  local options="--help --version --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
+  local options="-h --help -V --version -q --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
     --plot --plot-vertebra --gltf --html --fps --gltf-up --metres-per-unit --warnings-as-errors
     --quiet --serve --port"
   case "${previous}" in

@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "runner/help_format.h"
 #include "runner/outputs/csv_writer.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
@@ -160,8 +161,10 @@ Examples:
   Print the table of the S-curve example and draw its front, side and top views:
     zelvar-rig examples/s_curve_stretch.json --svg s_curve_stretch.svg
 
-  Run frames 1 to 24 of the tail through the 1.5 plug-in, writing its report and a viewer page:
-    zelvar-rig examples/tail_by_index.json --plugin Zelvar --frames 1:24 --quiet --json tail.json --html tail.html
+  Run frames 1 to 24 of the tail through the 1.5 plug-in, writing its report and
+  a viewer page:
+    zelvar-rig examples/tail_by_index.json --plugin Zelvar --frames 1:24 -q \
+      --json tail.json --html tail.html
 )";
 
 // CLI11's own errors as every other message of zelvar-rig: one line, "zelvar-rig: error: ...".
@@ -202,12 +205,15 @@ int RunOnce(const RunRequest& request, runner::RigSink* page);
 int main(int argc, char** argv) {
   CLI::App app{
       "Runs a rig scene file through a spine plug-in library and reports, per frame, "
-      "each vertebra's place along the curve, position, rotation and scaling."};
+      "each vertebra's place along the curve, position, rotation and scaling.",
+      "zelvar-rig"};
   // The command line's options are read straight into what one run is asked to do.
   RunRequest request;
   app.footer(kHelpFooter);
   app.failure_message(FailureMessage);
-  app.set_version_flag("--version", "zelvar-rig " ZELVAR_VERSION, "Print the version and exit");
+  app.formatter(std::make_shared<runner::WrappedHelpFormatter>());
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.set_version_flag("-V,--version", "zelvar-rig " ZELVAR_VERSION, "Print the version and exit");
   std::string plugin;
 #ifdef ZELVAR_DEFAULT_PLUGIN
   plugin = ZELVAR_DEFAULT_PLUGIN;
@@ -215,7 +221,9 @@ int main(int argc, char** argv) {
   std::optional<int> frame;
   std::string frames;
 
-  app.add_option("scene", request.scenePath, "The rig scene file (JSON)")->required();
+  app.add_option("scene", request.scenePath,
+                 "The rig scene file (JSON); - reads the scene from standard input")
+      ->required();
   CLI::Option* pluginOption =
       app.add_option("--plugin", plugin,
                      "The plug-in library to load: ZelvarSpline (1.7) or Zelvar (1.5) by name, "
@@ -250,7 +258,7 @@ int main(int argc, char** argv) {
   AddExportOptions(app, request.exports);
   app.add_flag("--warnings-as-errors", request.warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
-  app.add_flag("--quiet", request.quiet, "Print no table (nor the progress of a long run)");
+  app.add_flag("-q,--quiet", request.quiet, "Print no table (nor the progress of a long run)");
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
@@ -297,9 +305,10 @@ int main(int argc, char** argv) {
       {"--json", request.jsonPath},         {"--csv", request.csvPath},
       {"--svg", request.svgPath},           {"--plot", request.plotPath},
       {"--gltf", request.exports.gltfPath}, {"--html", request.exports.htmlPath}};
+  const bool sceneFromStandardInput = request.scenePath == runner::kStandardInputPath;
   const std::string clash = runner::OutputPathClash(
-      request.outputPaths,
-      {{"the scene file", request.scenePath}, {"the plug-in library", pluginPath}});
+      request.outputPaths, {{"the scene file", sceneFromStandardInput ? "" : request.scenePath},
+                            {"the plug-in library", pluginPath}});
   if (!clash.empty()) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
@@ -307,6 +316,11 @@ int main(int argc, char** argv) {
 
   // While serving, standard output carries the page's address alone: no table (a choice).
   request.quiet = request.quiet || serve;
+  if (serve && sceneFromStandardInput) {
+    std::cerr << "zelvar-rig: error: --serve cannot read the scene from standard input (-): "
+                 "it runs the scene again whenever its file changes, so it needs a file\n";
+    return runner::kExitUsage;
+  }
   if (serve) {
 #ifdef ZELVAR_SERVE
     for (const runner::NamedPath& output : request.outputPaths) {
@@ -349,7 +363,11 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   const bool warningsAsErrors = request.warningsAsErrors;
   const bool quiet = request.quiet;
 
-  const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
+  // "-" is standard input, named "<stdin>" in errors and in the reports' scene.
+  const bool fromStandardInput = scenePath == runner::kStandardInputPath;
+  const runner::SceneReadResult read =
+      fromStandardInput ? runner::ReadSceneStandardInput() : runner::ReadSceneFile(scenePath);
+  const std::string sceneName = fromStandardInput ? runner::kStandardInputName : scenePath;
   if (!read.scene) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";
     return runner::kExitBadScene;
@@ -422,7 +440,7 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     sinks.Add(progress);
   }
 
-  const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
+  const runner::RunOutcome outcome = runner::RunRig(*read.scene, sceneName, options, sinks);
   progress.Clear();
   if (outcome.stopped) {
     return runner::kExitSuccess;  // stopped by --serve's signal: nothing is put in place

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -952,6 +953,24 @@ SceneReadResult FileError(const std::string& path, std::string message) {
   return result;
 }
 
+// Reads `in` to its end in pieces up to the bound, so that a device or a pipe that never ends
+// (/dev/zero) is refused instead of read until memory runs out. `origin` names it in errors.
+SceneReadResult ReadBoundedScene(std::istream& in, const std::string& origin) {
+  std::string text;
+  std::vector<char> piece(1 << 16);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSceneFileBytes) {
+      return FileError(origin, "the scene file is too large (more than " +
+                                   std::to_string(kMaxSceneFileBytes >> 20) + " MiB)");
+    }
+  }
+  if (in.bad()) {
+    return FileError(origin, "cannot read the scene file");
+  }
+  return ReadSceneText(text, origin);
+}
+
 }  // namespace
 
 SceneReadResult ReadSceneFile(const std::string& path) {
@@ -963,21 +982,11 @@ SceneReadResult ReadSceneFile(const std::string& path) {
   if (!file) {
     return FileError(path, "cannot open the scene file");
   }
-  // Read in pieces up to the bound, so that a device or a pipe that never ends (/dev/zero) is
-  // refused instead of read until memory runs out.
-  std::string text;
-  std::vector<char> piece(1 << 16);
-  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
-    text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxSceneFileBytes) {
-      return FileError(path, "the scene file is too large (more than " +
-                                 std::to_string(kMaxSceneFileBytes >> 20) + " MiB)");
-    }
-  }
-  if (file.bad()) {
-    return FileError(path, "cannot read the scene file");
-  }
-  return ReadSceneText(text, path);
+  return ReadBoundedScene(file, path);
+}
+
+SceneReadResult ReadSceneStandardInput() {
+  return ReadBoundedScene(std::cin, kStandardInputName);
 }
 
 }  // namespace runner

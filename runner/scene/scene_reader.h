@@ -39,6 +39,15 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin,
 // pipe, or device) longer than kMaxSceneFileBytes are errors naming the path.
 SceneReadResult ReadSceneFile(const std::string& path);
 
+// The scene path that stands for standard input on the command line.
+inline constexpr const char* kStandardInputPath = "-";
+// How a scene read from standard input is named, in errors ("<stdin>:3:14: ...") and reports.
+inline constexpr const char* kStandardInputName = "<stdin>";
+
+// Reads the scene from standard input, as ReadSceneFile reads a file, naming it
+// kStandardInputName.
+SceneReadResult ReadSceneStandardInput();
+
 // The limits a scene file must stay within, so that no file makes the runner work without end.
 inline constexpr int kMaxVertebraeInShortForm = 1000;
 inline constexpr int kMaxFramesInRange = 10000;

@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# The bash completion of zelvar-rig offers exactly the options its --help lists, and the values of
-# --plugin and --gltf-up.  completion_matches_help.sh <zelvar-rig> <completion script>
+# A command's bash completion offers exactly the options its --help lists, short and long, and the
+# values of the options that take a few.
+#   completion_matches_help.sh <program> <completion script> <completion function>
 set -euo pipefail
-rig="$1"
+program="$1"
 source "$2"
+function="$3"
+name="$(basename "${program}")"
 
 complete_words() {
-  COMP_WORDS=(zelvar-rig "$@")
-  COMP_CWORD=$(($# ))
+  COMP_WORDS=("${name}" "$@")
+  COMP_CWORD=$#
   COMPREPLY=()
-  _zelvar_rig
+  "${function}"
   printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
-from_help="$("${rig}" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed -e 's/^ *//' -e 's/^-h,/-h\n/' |
-  grep -v '^-h$' | sort)"
-from_completion="$(complete_words --)"
-if [ "${from_help}" != "${from_completion}" ]; then
-  echo "the completion's options differ from --help's:"
+# Option lines of --help begin with "  -x,--name" or "  --name".
+from_help="$("${program}" --help | grep -oE '^  (-[A-Za-z],)?--[a-z-]+' | sed -e 's/^ *//' |
+  tr ',' '\n' | sort)"
+from_completion="$(complete_words -)"
+if [ -z "${from_help}" ] || [ "${from_help}" != "${from_completion}" ]; then
+  echo "the completion of ${name}'s options differs from --help's:"
   diff <(echo "${from_help}") <(echo "${from_completion}") || true
   exit 1
 fi
-[ "$(complete_words --plugin Zel | tr '\n' ' ')" = "Zelvar ZelvarSpline " ] || {
-  echo "--plugin Zel completes to: $(complete_words --plugin Zel)"; exit 1; }
-[ "$(complete_words --gltf-up '' | tr '\n' ' ')" = "Y Z " ] || {
-  echo "--gltf-up completes to: $(complete_words --gltf-up '')"; exit 1; }
+
+# The values offered after an option: "<option> <word being typed>|<expected, sorted>".
+case "${name}" in
+  zelvar-rig) values=("--plugin Zel|Zelvar ZelvarSpline" "--gltf-up |Y Z") ;;
+  *) values=() ;;
+esac
+for row in "${values[@]}"; do
+  words="${row%%|*}"
+  expected="${row#*|}"
+  read -r option typed <<<"${words}"
+  offered="$(complete_words "${option}" "${typed:-}" | tr '\n' ' ')"
+  if [ "${offered}" != "${expected} " ]; then
+    echo "${name} ${option} '${typed:-}' completes to: ${offered}"
+    exit 1
+  fi
+done

@@ -31,7 +31,9 @@ set(parts
   ${root}/${LIBDIR}/cmake/Zelvar/ZelvarConfig.cmake
   ${root}/${LIBDIR}/cmake/Zelvar/ZelvarConfigVersion.cmake
   ${root}/${MANDIR}/man1/zelvar-rig.1
-  ${root}/${DATADIR}/bash-completion/completions/zelvar-rig)
+  ${root}/${MANDIR}/man1/zelvar-compare.1
+  ${root}/${DATADIR}/bash-completion/completions/zelvar-rig
+  ${root}/${DATADIR}/bash-completion/completions/zelvar-compare)
 foreach(part ${parts})
   if(NOT EXISTS ${part})
     message(FATAL_ERROR "the installed tree has no ${part}")

@@ -209,6 +209,16 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
        "zelvar-rig: error: The following argument was not expected: --colour"},
       {"option without its value", "'" + SceneFile("rig.json", kRig) + "' --svg-rows", 1,
        "zelvar-rig: error: --svg-rows: 1 required INT:INT in [1 - 64] missing"},
+      {"malformed JSON from standard input", "- < '" + bad + "'", 2,
+       "zelvar-rig: error: <stdin>:3:14: malformed JSON: syntax error"},
+      {"unknown key from standard input",
+       "- < '" +
+           SceneFile("key.json", Replace(kRig, R"({"name": "base"})",
+                                         R"({"name": "base", "rotaton": [0, 0, 0]})")) +
+           "'",
+       2, "zelvar-rig: error: <stdin>:"},
+      {"standard input served", "- --serve < '" + SceneFile("rig.json", kRig) + "'", 1,
+       "--serve cannot read the scene from standard input (-)"},
       {"plug-in name the plug-in folder lacks",
        "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
        "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
@@ -244,6 +254,9 @@ TEST(ZelvarRig, VersionAndHelpWithItsExamples) {
   EXPECT_EQ(version.out, "zelvar-rig " ZELVAR_VERSION "\n");
   const RigRun help = RunRig("--help");
   ASSERT_EQ(help.exitCode, 0) << help.err;
+  // The short forms print the same.
+  EXPECT_EQ(RunRig("-V").out, version.out);
+  EXPECT_EQ(RunRig("-h").out, help.out);
   const std::size_t codes = help.out.find("\nExit codes:\n");
   ASSERT_NE(codes, std::string::npos) << help.out;
   for (int code = runner::kExitSuccess; code <= runner::kExitWarnings; ++code) {
@@ -262,6 +275,11 @@ TEST(ZelvarRig, VersionAndHelpWithItsExamples) {
     if (line.rfind(prompt, 0) != 0) {
       continue;
     }
+    // An example continues on the next line after a backslash, as in a shell.
+    for (std::string next; !line.empty() && line.back() == '\\' && std::getline(lines, next);) {
+      line.back() = ' ';
+      line += next;
+    }
     ++examples;
     const std::string command = "cd '" + folder.string() + "' && '" ZELVAR_RIG "' " +
                                 line.substr(prompt.size()) + " > /dev/null";
@@ -271,6 +289,33 @@ TEST(ZelvarRig, VersionAndHelpWithItsExamples) {
   for (const char* output : {"s_curve_stretch.svg", "tail.json", "tail.html"}) {
     EXPECT_TRUE(fs::is_regular_file(folder / output)) << output;
   }
+}
+
+// A scene read from standard input ("-") runs as its file does: the same table and JSON, but for
+// the scene's name, "<stdin>"; -q prints no table, as --quiet.
+TEST(ZelvarRig, SceneFromStandardInputRunsAsItsFile) {
+  const fs::path folder = TemporaryFolder() / "standard_input";
+  fs::create_directories(folder);
+  const std::string scene = "examples/tail_by_index.json";
+  const RigRun fromFile =
+      RunRig(scene + " --frames 1:3 --json '" + (folder / "file.json").string() + "'");
+  const RigRun fromInput =
+      RunRig("- --frames 1:3 --json '" + (folder / "stdin.json").string() + "' < " + scene);
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
+  EXPECT_EQ(Replace(fromFile.out, "scene " + scene, "scene <stdin>"), fromInput.out);
+  nlohmann::json fileReport = nlohmann::json::parse(ReadText(folder / "file.json"));
+  nlohmann::json inputReport = nlohmann::json::parse(ReadText(folder / "stdin.json"));
+  EXPECT_EQ(fileReport["scene"], scene);
+  EXPECT_EQ(inputReport["scene"], "<stdin>");
+  fileReport.erase("scene");
+  inputReport.erase("scene");
+  EXPECT_EQ(fileReport, inputReport);
+
+  const RigRun quiet = RunRig("- -q --json - < " + scene);
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(nlohmann::json::parse(quiet.out)["scene"], "<stdin>");
 }
 
 // Numbers at the ends of double precision: each row a small scene with its exit code and the
