@@ -1,6 +1,7 @@
 """The scene schema against the reader: every scene the project keeps validates, the forms of
-the first table are taken by both, and each wrong scene of the second is refused by the schema
-and by zelvar-rig's reader (exit 2, naming a line and column).
+the first table are taken by both, each wrong scene of the second is refused by the schema and
+by zelvar-rig's reader (exit 2, naming a line and column), and each of the third is flagged by
+the schema where the reader warns (exit 6 with --warnings-as-errors, naming the parameter).
 
 Usage: scene_schema_test.py SCHEMA ZELVAR_RIG SOURCE_DIR
 """
@@ -33,6 +34,13 @@ def put(path, key, value):
 def drop(path, key):
     def change(scene):
         del at(scene, path)[key]
+    return change
+
+
+def add_set(name, parameters):
+    """Adds a property set of the rig's own, which the plug-in is not given."""
+    def change(scene):
+        scene["properties"].append({"owner": "rig", "name": name, "parameters": parameters})
     return change
 
 
@@ -96,6 +104,16 @@ WRONG_SCENES = {
     "function curve on an operator": put(COMMAND, "parameters",
                                          {"InitLength": {"fcurve": [[0, 1]]}}),
     "count 0": put(CHAIN, "count", 0),
+    # Integers beyond the host's int, wherever a whole number makes an int parameter.
+    "a number setting's whole number beyond an int": put(PARAMETERS, "VertebraScale", 2147483648),
+    "an integer setting below an int": put(PARAMETERS, "VertebraCount", -2147483649),
+    "a keyed integer setting beyond an int": put(PARAMETERS, "VertebraCount",
+                                                 {"keys": [[1, 8], [2, 2147483648]]}),
+    "a typed int beyond an int": put(PARAMETERS, "VertebraCount",
+                                     {"type": "int", "value": 2147483648}),
+    "a parameter of the rig's own beyond an int": add_set("Notes", {"Size": 2147483648}),
+    "an operator's whole number beyond an int": put(COMMAND, "parameters",
+                                                    {"InitLength": 2147483648}),
     "placement unknown": put(CHAIN, "placement", "arc"),
     "from without percentage": put(CHAIN, "placement", "id"),
     # Required keys missing.
@@ -117,7 +135,11 @@ RIGHT_SCENES = {
     "a number setting typed as an int": put(PARAMETERS, "ManualTwist",
                                             {"type": "int", "value": 90}),
     "a keyed number setting": put(PARAMETERS, "Y_Weight", {"keys": [[1, 1], [2, 0.5]]}),
-    "a text parameter of the rig's own": put(PARAMETERS, "Note", {"type": "text", "value": "x"}),
+    "a text parameter of a set of the rig's own": add_set(
+        "Notes", {"Note": {"type": "text", "value": "x"}, "Size": 3}),
+    "a large whole number typed as a double": put(PARAMETERS, "VertebraScale",
+                                                  {"type": "double", "value": 2147483648}),
+    "the largest int": put(PARAMETERS, "VertebraCount", 2147483647),
     "a frame range": put([], "frames", {"first": -5, "last": 5}),
     "chains in an array": lambda scene: scene.update(vertebrae=[scene["vertebrae"]]),
     "a keyed quaternion": put(["objects", 2], "quaternion",
@@ -125,12 +147,19 @@ RIGHT_SCENES = {
     "a keyed operator parameter": put(COMMAND, "parameters", {"InitLength": {"keys": [[1, 10]]}}),
 }
 
+# Names in the plug-in's property set (SpineProperties) that it never reads: the reader runs the
+# rig and warns, naming the parameter; the schema flags them as an editor shows them.
+WARNED_SCENES = {
+    "a misspelt setting": (rename(PARAMETERS, "ManualTwist", "ManualTwst"), "ManualTwst"),
+    "a setting of no use": (put(PARAMETERS, "Colour", 3), "Colour"),
+}
 
-def run_reader(rig, scene, folder):
+
+def run_reader(rig, scene, folder, *options):
     path = pathlib.Path(folder) / "scene.json"
     path.write_text(json.dumps(scene, indent=2))
-    return path, subprocess.run([rig, str(path), "--quiet"], capture_output=True, text=True,
-                                check=False)
+    return path, subprocess.run([rig, str(path), "--quiet", *options], capture_output=True,
+                                text=True, check=False)
 
 
 def report(rig, scene, out):
@@ -201,10 +230,21 @@ def main():
                 failures.append(f"{name}: the reader does not refuse it (exit {done.returncode}): "
                                 f"{done.stderr.strip()}")
 
+        for name, (change, parameter) in WARNED_SCENES.items():
+            scene = copy.deepcopy(base)
+            change(scene)
+            if validator.is_valid(scene):
+                failures.append(f"{name}: the schema takes it")
+            _, done = run_reader(rig, scene, folder, "--warnings-as-errors")
+            if done.returncode != 6 or f'"{parameter}"' not in done.stderr:
+                failures.append(f"{name}: the reader does not warn of {parameter} (exit "
+                                f"{done.returncode}): {done.stderr.strip()}")
+
     for failure in failures:
         print(failure)
-    print(f"{len(scenes)} scenes validated, {len(RIGHT_SCENES)} other forms taken and "
-          f"{len(WRONG_SCENES)} wrong scenes refused, {len(failures)} failures")
+    print(f"{len(scenes)} scenes validated, {len(RIGHT_SCENES)} other forms taken, "
+          f"{len(WRONG_SCENES)} wrong scenes refused and {len(WARNED_SCENES)} flagged, "
+          f"{len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "runner/scene/scene_reader.h"
@@ -62,6 +66,31 @@ TEST(SettingKinds, AValueIsReadAsTheKindOfItsSetting) {
           << c.parameters << "\n  got: " << read.message;
     }
   }
+}
+
+// The scene schema lists the plug-in's settings by the reader's names, each with the definition
+// of the kind the reader reads it as, so that an editor flags what the reader refuses or warns of.
+TEST(SettingKinds, TheSchemaListsEverySettingAsItsKind) {
+  std::ifstream file(ZELVAR_SCENE_SCHEMA);
+  ASSERT_TRUE(file) << ZELVAR_SCENE_SCHEMA;
+  const nlohmann::json schema = nlohmann::json::parse(file);
+  const std::map<SettingKind, std::string> definitionOfKind = {
+      {SettingKind::kBool, "#/$defs/boolSetting"},
+      {SettingKind::kInt, "#/$defs/intSetting"},
+      {SettingKind::kNumber, "#/$defs/numberSetting"},
+      {SettingKind::kFunctionCurve, "#/$defs/functionCurveSetting"}};
+  const nlohmann::json& listed = schema.at("$defs").at("pluginSettings").at("properties");
+  std::set<std::string> schemaNames;
+  for (const auto& [name, setting] : listed.items()) {
+    schemaNames.insert(name);
+    const std::optional<SettingKind> kind = PluginSettingKind(name);
+    ASSERT_TRUE(kind.has_value()) << name
+                                  << " is in the schema, but the plug-in reads no such setting";
+    EXPECT_EQ(setting.value("$ref", ""), definitionOfKind.at(*kind)) << name;
+    EXPECT_FALSE(setting.value("description", "").empty()) << name;
+  }
+  const std::vector<std::string_view>& names = PluginSettingNames();
+  EXPECT_EQ(schemaNames, std::set<std::string>(names.begin(), names.end()));
 }
 
 }  // namespace
