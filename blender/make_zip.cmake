@@ -2,6 +2,8 @@
 # prefix, puts the package inside the add-on's folder with the zip's _location.py, and zips the
 # folder as Blender's "Install add-on" takes it (one top-level folder, the package).
 file(REMOVE_RECURSE ${STAGE_DIR})
+# Staged here whatever install is under way around the build (cpack sets DESTDIR).
+unset(ENV{DESTDIR})
 foreach(component python blender)
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE_DIR}/prefix
                           --component ${component}
