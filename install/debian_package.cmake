@@ -42,6 +42,16 @@ if(ZELVAR_PYTHON_BUILT)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS blender)
 endif()
 
+# Sphinx's scripts in the Python reference are Debian's own (libjs-sphinxdoc), linked to.
+set(sphinx_scripts /usr/share/javascript/sphinxdoc/1.0)
+if(TARGET docs-reference-python AND IS_DIRECTORY ${sphinx_scripts})
+  set(CPACK_ZELVAR_SPHINX_SCRIPTS ${sphinx_scripts})
+  if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ")
+  endif()
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-sphinxdoc")
+endif()
+
 # What debian_staging.cmake needs to know of the tree.
 set(CPACK_ZELVAR_PYTHON_INSTALL_DIR "${ZELVAR_PYTHON_INSTALL_DIR}")
 set(CPACK_ZELVAR_LIBDIR "${CMAKE_INSTALL_LIBDIR}")

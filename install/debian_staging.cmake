@@ -3,6 +3,7 @@
 # - The Python package moves to /usr/lib/python3/dist-packages, where Debian's python3 finds it,
 #   and its copies of sicppsdk and the plug-ins become links to those in /usr/lib: one copy each.
 # - The Blender add-on looks for the package there.
+# - The Python reference's scripts are links to Debian's libjs-sphinxdoc.
 # - Man pages and the changelog are compressed (gzip -9n), shared libraries are not executable.
 # - /usr/share/doc/zelvar holds the copyright file and the changelog.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -65,6 +66,29 @@ foreach(location ${locations})
     file(WRITE ${location} "${text}")
   endif()
 endforeach()
+
+# The Python reference's scripts: links to those of Debian's libjs-sphinxdoc, as Debian's own
+# packages of Sphinx documents have them.
+if(CPACK_ZELVAR_SPHINX_SCRIPTS)
+  file(GLOB_RECURSE scripts ${usr}/${CPACK_ZELVAR_DOCDIR}/*.js)
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME)
+    set(debian_script ${CPACK_ZELVAR_SPHINX_SCRIPTS}/${name})
+    set(same NO)
+    if(script MATCHES "/_static/" AND EXISTS ${debian_script})
+      file(SHA256 ${script} ours)
+      file(SHA256 ${debian_script} theirs)
+      if(ours STREQUAL theirs)
+        set(same YES)
+      endif()
+    endif()
+    # Only a script the same as Debian's: one Sphinx writes for this reference stays.
+    if(same)
+      relative_link(${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_ZELVAR_SPHINX_SCRIPTS}/${name}
+                    ${script})
+    endif()
+  endforeach()
+endif()
 
 # Shared libraries are read, not run.
 file(GLOB_RECURSE libraries LIST_DIRECTORIES false ${usr}/*.so ${usr}/*.so.*)

@@ -4,6 +4,14 @@ Scenes in the rig runner's format (``Scene.load``, ``Scene.from_dict`` or built 
 running in a stand-in host of their own (``Rig``), frames as numpy arrays (``Frame``), posing
 between frames (``Rig.set``) and writing what the runner writes (``Rig.write_json``,
 ``Rig.write_svg``).
+
+From the checkout's root, the straight spine of the examples, its last vertebra at the target:
+
+>>> import zelvar
+>>> rig = zelvar.Rig("examples/straight_spine.json")
+>>> frame = rig.evaluate(1)
+>>> len(frame), frame.names[-1], frame.positions[-1].tolist()
+(8, 'vertebra7', [0.0, 10.0, 0.0])
 """
 
 from ._native import Frame, __version__

@@ -104,6 +104,16 @@ class Rig:
     scene file; ``plugin`` is "ZelvarSpline" (the default), "Zelvar" or a library's path;
     ``frames`` replaces the scene's frames (the commands run at the first of them, and writing
     uses them by default).
+
+    The manual twist of the straight spine, 90 degrees, then set to 45; the last vertebra turns
+    31/32 of it about the curve (Y):
+
+    >>> rig = zelvar.Rig("examples/straight_spine.json")
+    >>> rig.evaluate(1).rotations[-1].round(6).tolist()
+    [0.0, 87.1875, 0.0]
+    >>> rig.set("rig.SpineProperties.ManualTwist", 45.0)
+    >>> rig.evaluate(1).rotations[-1].round(6).tolist()
+    [0.0, 43.59375, 0.0]
     """
 
     def __init__(self, scene: Union[Scene, Dict[str, Any], PathLike],

@@ -10,13 +10,13 @@ namespace XSI {
 namespace MATH {
 namespace scaling {
 
-// Whether a sum of squares can be used as it is: neither overflowed nor below the normal range,
-// where it would have lost digits or vanished.
+/// Whether a sum of squares can be used as it is: neither overflowed nor below the normal range,
+/// where it would have lost digits or vanished.
 inline bool SumOfSquaresIsSafe(double sumOfSquares) {
   return sumOfSquares >= DBL_MIN && sumOfSquares <= DBL_MAX;
 }
 
-// The largest magnitude among `values`.
+/// The largest magnitude among `values`.
 template <std::size_t N>
 double LargestMagnitude(const double (&values)[N]) {
   double largest = 0.0;
@@ -26,7 +26,7 @@ double LargestMagnitude(const double (&values)[N]) {
   return largest;
 }
 
-// Divides every value by the power of two that brings `largest` (finite and above 0) into [1, 2).
+/// Divides every value by the power of two that brings `largest` (finite and above 0) into [1, 2).
 template <std::size_t N>
 void ScaleToUnitRange(double (&values)[N], double largest) {
   const int exponent = std::ilogb(largest);

@@ -11,49 +11,55 @@
 namespace XSI {
 namespace MATH {
 
-// A transformation of scaling, then rotation, then translation (in that order applied to a row
-// vector: v' = v * S * R + T).
+/// A transformation of scaling, then rotation, then translation (in that order applied to a row
+/// vector: v' = v * S * R + T).
 class CTransformation {
  public:
-  // Scaling (1, 1, 1), identity rotation, zero translation.
+  /// Scaling (1, 1, 1), identity rotation, zero translation.
   CTransformation() = default;
 
-  // The scaling factors along X, Y and Z.
+  ///@{
+  /// The scaling factors along X, Y and Z.
   CVector3 GetScaling() const { return scaling_; }
   CTransformation& SetScaling(const CVector3& scaling) {
     scaling_ = scaling;
     return *this;
   }
-  // The translation in scene units.
+  ///@}
+  ///@{
+  /// The translation in scene units.
   CVector3 GetTranslation() const { return translation_; }
   CTransformation& SetTranslation(const CVector3& translation) {
     translation_ = translation;
     return *this;
   }
+  ///@}
 
-  // The rotation as it was set.
+  ///@{
+  /// The rotation as it was set.
   CRotation GetRotation() const { return rotation_; }
   CTransformation& SetRotation(const CRotation& rotation) {
     rotation_ = rotation;
     return *this;
   }
-  // The rotation quaternion exactly as it was set.
+  ///@}
+  /// The rotation quaternion exactly as it was set.
   CQuaternion GetRotationQuaternion() const { return rotation_.GetQuaternion(); }
-  // Keeps `quaternion` as it is; it should be of unit length.
+  /// Keeps `quaternion` as it is; it should be of unit length.
   CTransformation& SetRotationFromQuaternion(const CQuaternion& quaternion) {
     rotation_.SetFromQuaternion(quaternion);
     return *this;
   }
-  // The rotation alone as a matrix in row-vector form (no scaling).
+  /// The rotation alone as a matrix in row-vector form (no scaling).
   CMatrix3 GetRotationMatrix3() const { return rotation_.GetMatrix(); }
-  // Euler angles in radians, as CRotation::GetXYZAngles.
+  /// Euler angles in radians, as CRotation::GetXYZAngles.
   CVector3 GetRotationXYZAngles() const { return rotation_.GetXYZAngles(); }
-  // Euler angles in radians, as CRotation::SetFromXYZAngles.
+  /// Euler angles in radians, as CRotation::SetFromXYZAngles.
   CTransformation& SetRotationFromXYZAngles(const CVector3& angles);
 
-  // The 4x4 matrix of scaling, then rotation, then translation, for row vectors: row r (0 to 2) is
-  // row r of the rotation matrix times scaling component r, row 3 is the translation, and the last
-  // column is (0, 0, 0, 1).
+  /// The 4x4 matrix of scaling, then rotation, then translation, for row vectors: row r (0 to 2) is
+  /// row r of the rotation matrix times scaling component r, row 3 is the translation, and the last
+  /// column is (0, 0, 0, 1).
   CMatrix4 GetMatrix4() const {
     // Row vectors: v * S * R + T. S scales row r of R by its own component, T becomes row 3.
     const CMatrix3 r = rotation_.GetMatrix();

@@ -10,15 +10,17 @@
 namespace XSI {
 namespace MATH {
 
-// A 3D vector of three doubles x, y, z, stored in this order with no other data, so that an array
-// of them has the byte layout of an array of doubles.
+/// A 3D vector of three doubles x, y, z, stored in this order with no other data, so that an array
+/// of them has the byte layout of an array of doubles.
 class CVector3 {
  public:
-  // The zero vector.
+  /// The zero vector.
   CVector3() = default;
+  /// The vector (x, y, z).
   CVector3(double x, double y, double z) : x_(x), y_(y), z_(z) {}
 
-  // The components one by one, and all three at once (Set returns *this).
+  ///@{
+  /// The components one by one, and all three at once (Set returns *this).
   double GetX() const { return x_; }
   double GetY() const { return y_; }
   double GetZ() const { return z_; }
@@ -36,18 +38,19 @@ class CVector3 {
     y = y_;
     z = z_;
   }
+  ///@}
 
-  // Euclidean length.
+  /// Euclidean length.
   double GetLength() const { return std::sqrt(GetLengthSquared()); }
-  // Sum of the squared components; no square root.
+  /// Sum of the squared components; no square root.
   double GetLengthSquared() const { return x_ * x_ + y_ * y_ + z_ * z_; }
 
-  // Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
-  // accurate near 0 and near pi where acos of the normalised dot product loses half its digits.
-  // Either vector of zero length gives 0. Vectors of any finite length: where the products of
-  // their components could overflow or underflow, both are first scaled by powers of two.
-  // Inline: where a caller has just formed the same cross product, the compiler shares it and its
-  // length instead of computing them twice.
+  /// Unsigned angle to `other` in radians, 0 to pi. Computed as atan2(|a x b|, a . b), which stays
+  /// accurate near 0 and near pi where acos of the normalised dot product loses half its digits.
+  /// Either vector of zero length gives 0. Vectors of any finite length: where the products of
+  /// their components could overflow or underflow, both are first scaled by powers of two.
+  /// Inline: where a caller has just formed the same cross product, the compiler shares it and its
+  /// length instead of computing them twice.
   double GetAngle(const CVector3& other) const {
     const double crossSquared = Cross(other).GetLengthSquared();
     const double dot = Dot(other);
@@ -62,24 +65,26 @@ class CVector3 {
     return std::atan2(std::sqrt(crossSquared), dot);
   }
 
-  // Dot product with `other`.
+  /// Dot product with `other`.
   double Dot(const CVector3& other) const { return x_ * other.x_ + y_ * other.y_ + z_ * other.z_; }
-  // Cross product this x other (right-handed).
+  /// Cross product this x other (right-handed).
   CVector3 Cross(const CVector3& other) const {
     return CVector3(y_ * other.z_ - z_ * other.y_, z_ * other.x_ - x_ * other.z_,
                     x_ * other.y_ - y_ * other.x_);
   }
 
-  // Exact, component-wise comparison.
+  ///@{
+  /// Exact, component-wise comparison.
   bool operator==(const CVector3& other) const {
     return x_ == other.x_ && y_ == other.y_ && z_ == other.z_;
   }
   bool operator!=(const CVector3& other) const { return !(*this == other); }
+  ///@}
 
  private:
-  // GetAngle where the quick test of its range failed: vectors whose component products leave the
-  // safe range are first scaled by powers of two, which changes neither direction; the others take
-  // the ordinary formula.
+  /// GetAngle where the quick test of its range failed: vectors whose component products leave the
+  /// safe range are first scaled by powers of two, which changes neither direction; the others take
+  /// the ordinary formula.
   double GetAngleOfUncheckedVectors(const CVector3& other) const;
 
   double x_ = 0.0;

@@ -3,7 +3,8 @@
 # program and plug-ins load sicppsdk from inside it.
 #   cmake -DBUILD_DIR=... -DTREE=... -DPLUGINS="ZelvarSpline;Zelvar" -DBINDIR=bin -DLIBDIR=lib
 #         -DPLUGINDIR=lib/zelvar -DINCLUDEDIR=include -DDATADIR=share -DMANDIR=share/man
-#         -DVERSION=0.3.0 -DREADELF=readelf -P install_and_move.cmake
+#         -DVERSION=0.3.0 -DREADELF=readelf [-DREFERENCES=<path under the tree>;...]
+#         -P install_and_move.cmake
 file(REMOVE_RECURSE ${TREE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${TREE}/staged
                 RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -34,6 +35,9 @@ set(parts
   ${root}/${MANDIR}/man1/zelvar-compare.1
   ${root}/${DATADIR}/bash-completion/completions/zelvar-rig
   ${root}/${DATADIR}/bash-completion/completions/zelvar-compare)
+foreach(reference ${REFERENCES})
+  list(APPEND parts ${root}/${reference})
+endforeach()
 foreach(part ${parts})
   if(NOT EXISTS ${part})
     message(FATAL_ERROR "the installed tree has no ${part}")
