@@ -18,6 +18,10 @@ sicppsdk with its headers, CMake package and pkg-config file, the rig
 runner zelvar-rig, zelvar-compare, the Python package zelvar, the
 Blender add-on and the scene schema.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# A 32-bit build (-m32 on amd64) makes an i386 package; its tests are the 64-bit build's.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
