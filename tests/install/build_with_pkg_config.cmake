@@ -18,6 +18,7 @@ endfunction()
 # Only the moved tree's .pc files, whatever else the machine has.
 set(ENV{PKG_CONFIG_LIBDIR} ${PREFIX}/${LIBDIR}/pkgconfig)
 unset(ENV{PKG_CONFIG_PATH})
+run("pkg-config --validate ${PC}" ignored ${PKG_CONFIG} --validate ${PC})
 run("pkg-config --cflags --libs ${PC}" flags ${PKG_CONFIG} --cflags --libs ${PC})
 if(NOT flags MATCHES "-I${PREFIX}/")
   message(FATAL_ERROR "pkg-config --cflags ${PC} does not name the moved tree: ${flags}")
