@@ -4,7 +4,7 @@
 #   debian_package_test.sh make <cpack> <build folder> <folder>   makes the package, unpacks it
 #   debian_package_test.sh rig <folder> <built zelvar-rig> <source folder>
 #   debian_package_test.sh python <folder> <python3> <source folder>
-#   debian_package_test.sh control <folder>
+#   debian_package_test.sh control <folder> <ON: the Python package is in it>
 #   debian_package_test.sh lintian <folder>
 set -euo pipefail
 step="$1"
@@ -80,15 +80,20 @@ print("imported", zelvar.__file__, zelvar.__version__)
 PYTHON
     ;;
   control)
-    # The dependencies: dpkg-shlibdeps' (the C and C++ runtimes), python3 and python3-numpy;
-    # Blender suggested.
+    # The dependencies: dpkg-shlibdeps' (the C and C++ runtimes) and, with the Python package
+    # (a third argument ON), python3 and python3-numpy, Blender suggested for the add-on.
+    with_python="${3:-OFF}"
     info="$(dpkg-deb -I "${folder}/zelvar.deb")"
     depends="$(dpkg-deb -f "${folder}/zelvar.deb" Depends)"
-    for needed in "libc6 (>=" "libstdc++6 (>=" "python3 (>=" "python3-numpy"; do
-      [[ "${depends}" == *"${needed}"* ]] || fail "Depends lacks ${needed}: ${depends}"
+    needed=("libc6 (>=" "libstdc++6 (>=")
+    [ "${with_python}" != ON ] || needed+=("python3 (>=" "python3-numpy")
+    for one in "${needed[@]}"; do
+      [[ "${depends}" == *"${one}"* ]] || fail "Depends lacks ${one}: ${depends}"
     done
-    [ "$(dpkg-deb -f "${folder}/zelvar.deb" Suggests)" = blender ] ||
-      fail "blender is not suggested:\n${info}"
+    if [ "${with_python}" = ON ]; then
+      [ "$(dpkg-deb -f "${folder}/zelvar.deb" Suggests)" = blender ] ||
+        fail "blender is not suggested:\n${info}"
+    fi
     ;;
   lintian)
     # No error; warnings are printed for whoever reads the log.
