@@ -1,0 +1,78 @@
+"""Vertebrae set in bulk (empties through location, rotation and scale; bones through
+matrix_basis) hold the world matrices that setting them one by one gives, within 1e-6 of each
+matrix's size, on every example and guide scene, as empties and as bones; a vertebra the rigger parents is set one by
+one and still holds the runner's matrix."""
+
+import glob
+import os
+import sys
+
+import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+args = harness.arguments()
+addon = harness.enable_addon(args.addon)
+from zelvar_blender import live, vertebra_writing  # noqa: E402
+
+# Blender keeps single precision: its step at 10 is about 1e-6, and the two ways round differently
+# (one by one, a bone's pose goes through its rest matrix inverted in single precision).
+SAME = 1e-6
+scenes = sorted(glob.glob(os.path.join(args.source, "examples", "*.json")) +
+                glob.glob(os.path.join(args.source, "examples", "guide", "*.json")))
+assert len(scenes) >= 10, scenes
+
+
+def matrices(record):
+    got = harness.bone_matrices(record) if record.get("armature") else \
+        harness.empty_matrices(record)
+    return {name: [v for row in matrix for v in row] for name, matrix in got.items()}
+
+
+def one_by_one(record, names):
+    if record.get("armature"):
+        armature = bpy.data.objects[record["armature"]]
+        return vertebra_writing.OneByOne(armature, [armature.pose.bones[n] for n in names])
+    return vertebra_writing.OneByOne(None, [bpy.data.objects[record["outputs"][n]] for n in names])
+
+
+compared = 0
+for path in scenes:
+    for as_bones in (False, True):
+        bpy.ops.wm.read_homefile(use_empty=True)
+        assert bpy.ops.zelvar.import_scene(filepath=path, as_bones=as_bones) == {"FINISHED"}
+        record = harness.only_rig(addon)
+        scene = bpy.context.scene
+        kept = live.kept_rig(scene, record["name"])
+        bulk = vertebra_writing.BonesInBulk if as_bones else vertebra_writing.EmptiesInBulk
+        for frame in harness.spread(range(scene.frame_start, scene.frame_end + 1)):
+            scene.frame_set(frame)
+            assert isinstance(kept.writer, bulk), f"{path}: set by {type(kept.writer).__name__}"
+            in_bulk = matrices(record)
+            kept.writer = one_by_one(record, kept.writer_names)
+            scene.frame_set(frame)  # the same frame again: every vertebra is set again
+            single = matrices(record)
+            kept.writer = None
+            for name, values in in_bulk.items():
+                size = max(1.0, max(abs(b) for b in single[name]))
+                gap = max(abs(a - b) for a, b in zip(values, single[name])) / size
+                assert gap <= SAME, f"{path}, frame {frame}, {name}: {gap} apart"
+            compared += 1
+
+# A vertebra parented by the rigger is set through its world matrix, one by one.
+path = os.path.join(args.source, "examples", "s_curve_stretch.json")
+bpy.ops.wm.read_homefile(use_empty=True)
+report = harness.runner_report(args, path)
+assert bpy.ops.zelvar.import_scene(filepath=path) == {"FINISHED"}
+record = harness.only_rig(addon)
+holder = bpy.data.objects.new("holder", None)
+bpy.context.scene.collection.objects.link(holder)
+holder.location = (1.0, 2.0, 3.0)
+bpy.data.objects[record["outputs"][record["vertebrae"][1]]].parent = holder
+bpy.context.view_layer.update()
+bpy.context.scene.frame_set(report["frames"][0]["frame"])
+kept = live.kept_rig(bpy.context.scene, record["name"])
+assert isinstance(kept.writer, vertebra_writing.OneByOne), type(kept.writer).__name__
+harness.check_frame("parented", harness.empty_matrices(record), report["frames"][0])
+print(f"{compared} frames set in bulk as one by one")
