@@ -15,7 +15,7 @@ from bpy.app.handlers import persistent
 
 from . import rig_record
 from .locate import zelvar_module
-from .rig_inputs import InputReader, points_make
+from .rig_inputs import InputReader, curve_form, points_make
 from .vertebra_writing import vertebra_writer
 
 # At most this many warnings are kept to show for one rig.
@@ -34,7 +34,7 @@ class KeptRig:
     failure: str = ""  # why the rig could not be evaluated, when it could not
     writer: object = None  # sets the vertebrae (see vertebra_writing), found when first needed
     writer_names: list = None  # the vertebrae the writer sets
-    curve_points: list = None  # per curve, its points as last read, to tell when its make changed
+    forms: list = None  # per curve, its curve_form when last read, to tell when its make changed
 
 
 _kept = {}  # (Blender scene name, rig name) to KeptRig
@@ -106,21 +106,15 @@ def write_vertebrae(kept, frame):
         _writing = False
 
 
-def _same_points(before, now):
-    return before is not None and len(before) == len(now) and all(
-        a[1] == b[1] and a[0].shape == b[0].shape and (a[0][:, 3] == b[0][:, 3]).all()
-        for a, b in zip(before, now))
-
-
 def _kept_for(scene, name, text, depsgraph):
     """The kept rig of `name`, made again when its record or its curves' make changed; with the
     curves' points read for this frame."""
     kept = _kept.get((scene.name, name))
     if kept is not None and kept.text == text and kept.rig is not None:
         points = kept.reader.curve_points(depsgraph)
-        if _same_points(kept.curve_points, points) or \
-                tuple(points_make(*curve) for curve in points) == kept.make:
-            kept.curve_points = points
+        forms = [curve_form(*curve) for curve in points]
+        if forms == kept.forms or tuple(points_make(*curve) for curve in points) == kept.make:
+            kept.forms = forms
             return kept, points
         record = kept.record
     else:
@@ -130,7 +124,7 @@ def _kept_for(scene, name, text, depsgraph):
     make = tuple(points_make(*curve) for curve in points)
     zelvar = zelvar_module()
     rig = zelvar.Rig(zelvar.Scene.from_dict(_scene_with_make(record, make), name=name))
-    kept = KeptRig(text, make, rig, record, reader, curve_points=points)
+    kept = KeptRig(text, make, rig, record, reader, forms=[curve_form(*c) for c in points])
     kept.standing = [message for severity, message in rig.setup_log if severity <= 2]
     _kept[(scene.name, name)] = kept
     return kept, points

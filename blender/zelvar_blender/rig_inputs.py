@@ -93,6 +93,12 @@ def read_inputs(record, depsgraph):
     return values
 
 
+def curve_form(points, order):
+    """What of a curve's points makes a new rig when it changes: their count, order and weights
+    (as Blender holds them, for a quick comparison)."""
+    return len(points), order, points[:, 3].tobytes()
+
+
 class InputReader:
     """Reads a rig's inputs frame after frame and gives those that changed since the last read
     (all of them at the first): each a name and its value, as read_inputs names them."""
@@ -102,6 +108,8 @@ class InputReader:
         self._objects = {}  # scene name to the Blender object, looked up again once gone
         self._read = {}  # per input, what was last read of Blender, to tell what changed
         self._points = {}  # per curve, its points as last read
+        self._settings = [(f"{owner}.{set_name}.{parameter}", owner, kind, prop)
+                          for owner, set_name, parameter, kind, prop in record["settings"]]
 
     def forget(self, name):
         """Reads `name` afresh next time (its value could not be passed)."""
@@ -126,27 +134,32 @@ class InputReader:
     def changed(self, depsgraph, points):
         """(name, value) of each input that changed; `points` as curve_points gave them."""
         changed = []
+        read = self._read
+        objects = {}
         for name in self.record["inputs"]:
-            reading = object_reading(self._object(name).evaluated_get(depsgraph))
-            if self._read.get(name) != reading:
-                self._read[name] = reading
+            obj = objects[name] = self._object(name)
+            reading = object_reading(obj.evaluated_get(depsgraph))
+            if read.get(name) != reading:
+                read[name] = reading
                 changed.append((name, reading_transform(reading)))
         for name, (now, _) in zip(self.record["curves"], points):
             before = self._points.get(name)
+            self._points[name] = now
             if before is None or before.shape != now.shape:
                 rows = range(len(now))
+            elif before.tobytes() == now.tobytes():
+                continue
             else:
                 # A NaN differs from itself, so a point that holds one is passed every time.
                 rows = np.flatnonzero((before[:, :3] != now[:, :3]).any(axis=1)).tolist()
-            self._points[name] = now
             changed += [(f"{name}.points[{i}]", point_value(now[i])) for i in rows]
-        for owner, set_name, parameter, kind, prop in self.record["settings"]:
-            name = f"{owner}.{set_name}.{parameter}"
-            raw = self._object(owner).get(prop)
-            if name in self._read and self._read[name] == raw:
+        for name, owner, kind, prop in self._settings:
+            obj = objects.get(owner) or self._object(owner)
+            raw = obj.get(prop)
+            if name in read and read[name] == raw:
                 continue
-            self._read[name] = raw
-            value = setting_value(self._object(owner), kind, prop)
+            read[name] = raw
+            value = setting_value(obj, kind, prop)
             if value is not None:
                 changed.append((name, value))
         return changed

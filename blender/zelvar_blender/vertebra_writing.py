@@ -19,32 +19,66 @@ import numpy as np
 import bpy
 
 
+# The tag that makes Blender evaluate an object's transform again, for one written object.
+_TRANSFORM = {"OBJECT"}
+
+
+def _rotation_of_products():
+    """The 16 x 9 matrix that takes the products q_i q_j of a unit quaternion (x, y, z, w), i and
+    j in 0..3 row by row, to its rotation matrix (column vectors), row by row."""
+    x, y, z, w = range(4)
+    terms = [  # each entry of the rotation as (sign, i, j) of its products
+        [(1, w, w), (1, x, x), (-1, y, y), (-1, z, z)], [(2, x, y), (-2, z, w)],
+        [(2, x, z), (2, y, w)],
+        [(2, x, y), (2, z, w)], [(1, w, w), (-1, x, x), (1, y, y), (-1, z, z)],
+        [(2, y, z), (-2, x, w)],
+        [(2, x, z), (-2, y, w)], [(2, y, z), (2, x, w)],
+        [(1, w, w), (-1, x, x), (-1, y, y), (1, z, z)]]
+    matrix = np.zeros((16, 9))
+    for entry, products in enumerate(terms):
+        for sign, i, j in products:
+            matrix[4 * i + j, entry] += sign
+    return matrix
+
+
+_ROTATION_OF_PRODUCTS = _rotation_of_products()
+# Per entry of a 3 x 3 matrix row by row, its column: a scaling multiplies each column.
+_COLUMN = np.array([0, 1, 2, 0, 1, 2, 0, 1, 2])
+
+
 def rotation_matrices(quaternions):
-    """The rotation matrices (column vectors) of (x, y, z, w) quaternions, normalised first, as
-    an N x 3 x 3 array."""
-    q = quaternions / np.linalg.norm(quaternions, axis=1, keepdims=True)
-    x, y, z, w = q.T
-    xx, yy, zz = x * x, y * y, z * z
-    xy, xz, yz, xw, yw, zw = x * y, x * z, y * z, x * w, y * w, z * w
-    rotation = np.empty((len(q), 3, 3))
-    rotation[:, 0, 0], rotation[:, 0, 1], rotation[:, 0, 2] = 1 - 2 * (yy + zz), 2 * (xy - zw), \
-        2 * (xz + yw)
-    rotation[:, 1, 0], rotation[:, 1, 1], rotation[:, 1, 2] = 2 * (xy + zw), 1 - 2 * (xx + zz), \
-        2 * (yz - xw)
-    rotation[:, 2, 0], rotation[:, 2, 1], rotation[:, 2, 2] = 2 * (xz - yw), 2 * (yz + xw), \
-        1 - 2 * (xx + yy)
-    return rotation
+    """The rotation matrices (column vectors) of (x, y, z, w) quaternions, each taken as the
+    unit quaternion along it, as an N x 3 x 3 array: two products in all, whatever N."""
+    q = quaternions
+    products = (q[:, :, np.newaxis] * q[:, np.newaxis, :]).reshape(-1, 16)
+    norms = products[:, (0, 5, 10, 15)].sum(axis=1)
+    return ((products @ _ROTATION_OF_PRODUCTS) / norms[:, np.newaxis]).reshape(-1, 3, 3)
 
 
-def world_matrices(frame):
+def unit_quaternions(frame):
+    """The frame's quaternions normalised, and which vertebrae to set: those their operators
+    wrote, with a position, rotation and scaling that are all finite."""
+    quaternions, positions, scaling = frame.quaternions, frame.positions, frame.scaling
+    q = quaternions / np.sqrt((quaternions * quaternions).sum(axis=1))[:, np.newaxis]
+    # A NaN or an infinity anywhere in a row makes its sum one too.
+    usable = frame.written & np.isfinite(q.sum(axis=1) + positions.sum(axis=1) +
+                                         scaling.sum(axis=1))
+    return q, usable
+
+
+def world_matrices(frame, matrices=None):
     """The vertebrae's world matrices in Blender's convention (column vectors, translation in
-    the last column), as an N x 4 x 4 array, and which of them to set: those their operators
-    wrote, with values that are all finite."""
-    matrices = np.zeros((len(frame.positions), 4, 4))
-    matrices[:, :3, :3] = rotation_matrices(frame.quaternions) * frame.scaling[:, np.newaxis, :]
+    the last column), as an N x 4 x 4 array (into `matrices`, when given, whose last rows must
+    be 0 0 0 1), and which of them to set: those their operators wrote, with values that are all
+    finite."""
+    count = len(frame.positions)
+    if matrices is None:
+        matrices = np.zeros((count, 4, 4))
+        matrices[:, 3, 3] = 1.0
+    rotation = rotation_matrices(frame.quaternions).reshape(-1, 9)
+    matrices[:, :3, :3] = (rotation * frame.scaling[:, _COLUMN]).reshape(-1, 3, 3)
     matrices[:, :3, 3] = frame.positions
-    matrices[:, 3, 3] = 1.0
-    usable = frame.written & np.isfinite(matrices).all(axis=(1, 2))
+    usable = frame.written & np.isfinite(matrices.reshape(-1, 16).sum(axis=1))
     return matrices, usable
 
 
@@ -65,11 +99,20 @@ def _order(items, names):
     return np.array([index[item.name] for item in items], dtype=np.intp)
 
 
+def _order_or_none(items, names):
+    """As _order, or None where the items are in the rig's order."""
+    order = _order(items, names)
+    return None if (order == np.arange(len(order))).all() else order
+
+
 class EmptiesInBulk:
     """Vertebrae as empties of a collection of their own."""
 
     def __init__(self, collection, empties, order):
-        self.collection, self.empties, self.order = collection, empties, order
+        self.collection, self.order = collection, order
+        self.tags = [empty.update_tag for empty in empties]
+        # The collection holds them in the rig's order, as the add-on makes them.
+        self.in_order = bool((order == np.arange(len(order))).all())
         count = len(order)
         self.location = np.empty((count, 3), dtype=np.float32)
         self.rotation = np.empty((count, 4), dtype=np.float32)
@@ -92,27 +135,33 @@ class EmptiesInBulk:
         return EmptiesInBulk(collection, items, _order(items, [obj.name for obj in objects]))
 
     def write(self, frame):
-        order = self.order
+        q, usable = unit_quaternions(frame)
         objects = self.collection.objects
-        q = frame.quaternions / np.linalg.norm(frame.quaternions, axis=1, keepdims=True)
-        # As world_matrices has it, without making the matrices.
-        usable = frame.written & np.isfinite(q).all(axis=1) & \
-            np.isfinite(frame.positions).all(axis=1) & np.isfinite(frame.scaling).all(axis=1)
-        set_rows = usable[order]
-        if not set_rows.all():  # those not set keep their own values
+        if self.in_order and usable.all():
+            self.location[...] = frame.positions
+            self.rotation[:, 0], self.rotation[:, 1:] = q[:, 3], q[:, :3]  # Blender's w x y z
+            self.scale[...] = frame.scaling
+            set_rows = None
+        else:
+            set_rows = usable[self.order]
+            # Those not set keep their own values.
             objects.foreach_get("location", self.location.ravel())
             objects.foreach_get("rotation_quaternion", self.rotation.ravel())
             objects.foreach_get("scale", self.scale.ravel())
-        source = order[set_rows]
-        self.location[set_rows] = frame.positions[source]
-        self.rotation[set_rows] = q[source][:, (3, 0, 1, 2)]  # Blender's w, x, y, z
-        self.scale[set_rows] = frame.scaling[source]
+            source = self.order[set_rows]
+            self.location[set_rows] = frame.positions[source]
+            self.rotation[set_rows] = q[source][:, (3, 0, 1, 2)]
+            self.scale[set_rows] = frame.scaling[source]
         objects.foreach_set("location", self.location.ravel())
         objects.foreach_set("rotation_quaternion", self.rotation.ravel())
         objects.foreach_set("scale", self.scale.ravel())
-        for obj, tagged in zip(self.empties, set_rows.tolist()):
-            if tagged:
-                obj.update_tag(refresh={"OBJECT"})
+        if set_rows is None:
+            for tag in self.tags:
+                tag(refresh=_TRANSFORM)
+        else:
+            for tag, tagged in zip(self.tags, set_rows.tolist()):
+                if tagged:
+                    tag(refresh=_TRANSFORM)
 
 
 class BonesInBulk:
@@ -120,11 +169,14 @@ class BonesInBulk:
 
     def __init__(self, armature, order, rest_order):
         self.armature, self.order, self.rest_order = armature, order, rest_order
-        count = len(order)
+        count = len(rest_order)
         self.rest = np.empty((count, 4, 4), dtype=np.float32)
-        self.rest_inverse = None  # of the rest matrices last read
-        self.rest_read = np.empty_like(self.rest)
+        self.rest_bytes = None  # the rest matrices that `to_basis` was made from
+        self.armature_world = None  # and the armature's world matrix
+        self.to_basis = None  # per bone, from a world matrix to its matrix_basis
         self.basis = np.empty((count, 4, 4), dtype=np.float32)
+        self.world = np.zeros((count, 4, 4))
+        self.world[:, 3, 3] = 1.0
 
     @staticmethod
     def make(armature, names):
@@ -140,25 +192,41 @@ class BonesInBulk:
         # pose bones; both are put in the pose bones' order.
         position = {bone.name: i for i, bone in enumerate(bones)}
         rest_order = np.array([position[bone.name] for bone in pose_bones], dtype=np.intp)
-        return BonesInBulk(armature, _order(pose_bones, names), rest_order)
+        return BonesInBulk(armature, _order_or_none(pose_bones, names), rest_order)
 
-    def write(self, frame):
-        matrices, usable = world_matrices(frame)
+    def _world_to_basis(self):
+        """Per bone, the matrix that takes its world matrix to its matrix_basis: its rest matrix
+        (in the armature's space) and the armature's world matrix, both inverted. Made again
+        when either changed."""
         armature = self.armature
         # Blender's matrices are stored column by column: a flat read is each matrix transposed.
-        armature.data.bones.foreach_get("matrix_local", self.rest_read.ravel())
-        if self.rest_inverse is None or not np.array_equal(self.rest_read, self.rest):
-            self.rest[...] = self.rest_read
+        armature.data.bones.foreach_get("matrix_local", self.rest.ravel())
+        rest_bytes = self.rest.tobytes()
+        world = armature.matrix_world
+        if self.to_basis is None or rest_bytes != self.rest_bytes or world != self.armature_world:
             rest = self.rest[self.rest_order].transpose(0, 2, 1).astype(np.float64)
-            self.rest_inverse = np.linalg.inv(rest)
-        pose = np.linalg.inv(np.array(armature.matrix_world)) @ matrices[self.order]
-        set_rows = usable[self.order]
-        if not set_rows.all():  # those not set keep their own poses
-            armature.pose.bones.foreach_get("matrix_basis", self.basis.ravel())
-        basis = self.rest_inverse @ pose
-        self.basis[set_rows] = basis[set_rows].transpose(0, 2, 1)
-        armature.pose.bones.foreach_set("matrix_basis", self.basis.ravel())
-        armature.update_tag(refresh={"DATA"})
+            self.to_basis = np.linalg.inv(rest) @ np.linalg.inv(np.array(world, dtype=np.float64))
+            self.rest_bytes, self.armature_world = rest_bytes, world.copy()
+        return self.to_basis
+
+    def write(self, frame):
+        matrices, usable = world_matrices(frame, self.world if len(frame.positions) ==
+                                          len(self.world) else None)
+        to_basis = self._world_to_basis()
+        poses = self.armature.pose.bones
+        if self.order is None:
+            basis = to_basis @ matrices
+            set_rows = usable
+        else:
+            basis = to_basis @ matrices[self.order]
+            set_rows = usable[self.order]
+        if set_rows.all():
+            self.basis[...] = basis.transpose(0, 2, 1)
+        else:  # those not set keep their own poses
+            poses.foreach_get("matrix_basis", self.basis.ravel())
+            self.basis[set_rows] = basis[set_rows].transpose(0, 2, 1)
+        poses.foreach_set("matrix_basis", self.basis.ravel())
+        self.armature.update_tag(refresh={"DATA"})
 
 
 class OneByOne:
