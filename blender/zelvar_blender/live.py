@@ -16,7 +16,7 @@ from bpy.app.handlers import persistent
 from . import rig_record
 from .locate import zelvar_module
 from .rig_inputs import InputReader, curve_form, points_make
-from .vertebra_writing import vertebra_writer
+from .vertebra_writing import Stale, vertebra_writer
 
 # At most this many warnings are kept to show for one rig.
 MAX_WARNINGS = 50
@@ -99,7 +99,11 @@ def write_vertebrae(kept, frame):
         kept.writer, kept.writer_names = vertebra_writer(kept.record, names), names
     _writing = True
     try:
-        kept.writer.write(frame)
+        try:
+            kept.writer.write(frame)
+        except Stale:  # an object added to or removed from the vertebrae's: found again, then set
+            kept.writer = vertebra_writer(kept.record, names)
+            kept.writer.write(frame)
     except ReferenceError:  # an object removed since it was looked up: look up again next time
         kept.writer = None
     finally:

@@ -19,6 +19,10 @@ import numpy as np
 import bpy
 
 
+class Stale(Exception):
+    """The vertebrae's objects are no longer as the writer found them: it is to be made again."""
+
+
 # The tag that makes Blender evaluate an object's transform again, for one written object.
 _TRANSFORM = {"OBJECT"}
 
@@ -135,8 +139,10 @@ class EmptiesInBulk:
         return EmptiesInBulk(collection, items, _order(items, [obj.name for obj in objects]))
 
     def write(self, frame):
-        q, usable = unit_quaternions(frame)
         objects = self.collection.objects
+        if len(objects) != len(self.order):
+            raise Stale("the vertebrae's collection gained or lost an object")
+        q, usable = unit_quaternions(frame)
         if self.in_order and usable.all():
             self.location[...] = frame.positions
             self.rotation[:, 0], self.rotation[:, 1:] = q[:, 3], q[:, :3]  # Blender's w x y z
@@ -212,8 +218,10 @@ class BonesInBulk:
     def write(self, frame):
         matrices, usable = world_matrices(frame, self.world if len(frame.positions) ==
                                           len(self.world) else None)
-        to_basis = self._world_to_basis()
         poses = self.armature.pose.bones
+        if len(poses) != len(self.rest_order):
+            raise Stale("the armature gained or lost a bone")
+        to_basis = self._world_to_basis()
         if self.order is None:
             basis = to_basis @ matrices
             set_rows = usable

@@ -60,6 +60,25 @@ for path in scenes:
                 assert gap <= SAME, f"{path}, frame {frame}, {name}: {gap} apart"
             compared += 1
 
+# An object of the rigger's put among the vertebrae's: they are set one by one, it is left alone.
+path = os.path.join(args.source, "examples", "straight_spine.json")
+bpy.ops.wm.read_homefile(use_empty=True)
+report = harness.runner_report(args, path, "straight")
+assert bpy.ops.zelvar.import_scene(filepath=path) == {"FINISHED"}
+record = harness.only_rig(addon)
+bpy.context.scene.frame_set(report["frames"][0]["frame"])
+kept = live.kept_rig(bpy.context.scene, record["name"])
+assert isinstance(kept.writer, vertebra_writing.EmptiesInBulk), type(kept.writer).__name__
+stranger = bpy.data.objects.new("stranger", None)
+stranger.location = (5.0, 6.0, 7.0)
+bpy.data.objects[record["outputs"][record["vertebrae"][0]]].users_collection[0].objects.link(
+    stranger)
+for frame in (report["frames"][-1], report["frames"][0]):
+    bpy.context.scene.frame_set(frame["frame"])
+    harness.check_frame("beside another object", harness.empty_matrices(record), frame)
+assert isinstance(kept.writer, vertebra_writing.OneByOne), type(kept.writer).__name__
+assert tuple(stranger.location) == (5.0, 6.0, 7.0), tuple(stranger.location)
+
 # A vertebra parented by the rigger is set through its world matrix, one by one.
 path = os.path.join(args.source, "examples", "s_curve_stretch.json")
 bpy.ops.wm.read_homefile(use_empty=True)
