@@ -32,7 +32,8 @@ def main(zip_path, readme_path):
     stated = {family: match.group(1) for family, match in stated.items()}
     needed = {"GLIBC": "0", "GLIBCXX": "0"}
     with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(zip_path) as archive:
-        libraries = [name for name in archive.namelist() if name.endswith(".so")]
+        # A library may be named by its soname, libzelvar.so.0 say.
+        libraries = [name for name in archive.namelist() if re.search(r"\.so(\.\d+)*$", name)]
         if not libraries:
             sys.exit(f"{zip_path} holds no library")
         for name in libraries:
