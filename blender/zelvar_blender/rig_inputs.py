@@ -70,9 +70,13 @@ def setting_value(owner, kind, prop):
     return decimal(value) if kind == "double" else value
 
 
+def _decimals(values):
+    return tuple(decimal(v) for v in values)
+
+
 def point_value(row):
-    x, y, z = row[:3].tolist()
-    return decimal(x), decimal(y), decimal(z)
+    """A control point, a row of curve_points, as the rig takes it."""
+    return _decimals(row[:3].tolist())
 
 
 def read_inputs(record, depsgraph):
@@ -107,7 +111,7 @@ class InputReader:
         self.record = record
         self._objects = {}  # scene name to the Blender object, looked up again once gone
         self._read = {}  # per input, what was last read of Blender, to tell what changed
-        self._points = {}  # per curve, its points as last read
+        self._points = {}  # per curve, its points as last read: their bytes, and rows of x y z
         self._settings = [(f"{owner}.{set_name}.{parameter}", owner, kind, prop)
                           for owner, set_name, parameter, kind, prop in record["settings"]]
 
@@ -144,15 +148,16 @@ class InputReader:
                 changed.append((name, reading_transform(reading)))
         for name, (now, _) in zip(self.record["curves"], points):
             before = self._points.get(name)
-            self._points[name] = now
-            if before is None or before.shape != now.shape:
-                rows = range(len(now))
-            elif before.tobytes() == now.tobytes():
+            if before is not None and before[0] == now.tobytes():
                 continue
-            else:
+            rows = now[:, :3].tolist()
+            self._points[name] = (now.tobytes(), rows)
+            if before is not None and len(before[1]) == len(rows):
                 # A NaN differs from itself, so a point that holds one is passed every time.
-                rows = np.flatnonzero((before[:, :3] != now[:, :3]).any(axis=1)).tolist()
-            changed += [(f"{name}.points[{i}]", point_value(now[i])) for i in rows]
+                changed += [(f"{name}.points[{i}]", _decimals(row))
+                            for i, (row, old) in enumerate(zip(rows, before[1])) if row != old]
+            else:
+                changed += [(f"{name}.points[{i}]", _decimals(row)) for i, row in enumerate(rows)]
         for name, owner, kind, prop in self._settings:
             obj = objects.get(owner) or self._object(owner)
             raw = obj.get(prop)
