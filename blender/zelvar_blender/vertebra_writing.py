@@ -23,7 +23,7 @@ class Stale(Exception):
     """The vertebrae's objects are no longer as the writer found them: it is to be made again."""
 
 
-# The tag that makes Blender evaluate an object's transform again, for one written object.
+# The tag that makes Blender evaluate a written object's transform again, and what follows from it.
 _TRANSFORM = {"OBJECT"}
 
 
@@ -234,7 +234,9 @@ class BonesInBulk:
             poses.foreach_get("matrix_basis", self.basis.ravel())
             self.basis[set_rows] = basis[set_rows].transpose(0, 2, 1)
         poses.foreach_set("matrix_basis", self.basis.ravel())
-        self.armature.update_tag(refresh={"DATA"})
+        # Chosen: the transform tag, which re-evaluates the pose and what is skinned to it at less
+        # cost than the geometry tag Blender's own pose edits give.
+        self.armature.update_tag(refresh=_TRANSFORM)
 
 
 class OneByOne:

@@ -8,6 +8,7 @@ import os
 import sys
 
 import bpy
+from mathutils import Vector
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -59,6 +60,30 @@ for path in scenes:
                 gap = max(abs(a - b) for a, b in zip(values, single[name])) / size
                 assert gap <= SAME, f"{path}, frame {frame}, {name}: {gap} apart"
             compared += 1
+
+# A mesh skinned to a vertebra bone follows the bones set in bulk: its vertex at the bone's head
+# is where the runner puts the vertebra.
+path = os.path.join(args.source, "examples", "tail_by_index.json")
+frames = {f["frame"]: f for f in harness.runner_report(args, path, "tail")["frames"]}
+bpy.ops.wm.read_homefile(use_empty=True)
+assert bpy.ops.zelvar.import_scene(filepath=path, as_bones=True) == {"FINISHED"}
+record = harness.only_rig(addon)
+armature = bpy.data.objects[record["armature"]]
+bone = record["vertebrae"][-1]
+mesh = bpy.data.meshes.new("skin")
+mesh.from_pydata([armature.matrix_world @ armature.data.bones[bone].head_local], [], [])
+skin = bpy.data.objects.new("skin", mesh)
+bpy.context.scene.collection.objects.link(skin)
+skin.vertex_groups.new(name=bone).add([0], 1.0, "REPLACE")
+skin.modifiers.new("bones", "ARMATURE").object = armature
+for frame in (12, 40, 12):
+    bpy.context.scene.frame_set(frame)
+    depsgraph = bpy.context.evaluated_depsgraph_get()
+    vertex = skin.evaluated_get(depsgraph).data.vertices[0].co
+    expected = next(v["position"] for v in frames[frame]["vertebrae"] if v["name"] == bone)
+    assert (vertex - Vector(expected)).length < harness.TOLERANCE, (frame, vertex, expected)
+kept = live.kept_rig(bpy.context.scene, record["name"])
+assert isinstance(kept.writer, vertebra_writing.BonesInBulk), type(kept.writer).__name__
 
 # An object of the rigger's put among the vertebrae's: they are set one by one, it is left alone.
 path = os.path.join(args.source, "examples", "straight_spine.json")
