@@ -113,11 +113,9 @@ class EmptiesInBulk:
     """Vertebrae as empties of a collection of their own."""
 
     def __init__(self, collection, empties, order):
-        self.collection, self.order = collection, order
+        self.collection, self.order = collection, order  # order None: the rig's order
         self.tags = [empty.update_tag for empty in empties]
-        # The collection holds them in the rig's order, as the add-on makes them.
-        self.in_order = bool((order == np.arange(len(order))).all())
-        count = len(order)
+        count = len(empties)
         self.location = np.empty((count, 3), dtype=np.float32)
         self.rotation = np.empty((count, 4), dtype=np.float32)
         self.scale = np.empty((count, 3), dtype=np.float32)
@@ -136,25 +134,27 @@ class EmptiesInBulk:
         if collection is None:
             return None
         items = list(collection.objects)
-        return EmptiesInBulk(collection, items, _order(items, [obj.name for obj in objects]))
+        return EmptiesInBulk(collection, items,
+                             _order_or_none(items, [obj.name for obj in objects]))
 
     def write(self, frame):
         objects = self.collection.objects
-        if len(objects) != len(self.order):
+        if len(objects) != len(self.tags):
             raise Stale("the vertebrae's collection gained or lost an object")
         q, usable = unit_quaternions(frame)
-        if self.in_order and usable.all():
+        if self.order is None and usable.all():
             self.location[...] = frame.positions
             self.rotation[:, 0], self.rotation[:, 1:] = q[:, 3], q[:, :3]  # Blender's w x y z
             self.scale[...] = frame.scaling
             set_rows = None
         else:
-            set_rows = usable[self.order]
+            order = np.arange(len(self.tags)) if self.order is None else self.order
+            set_rows = usable[order]
             # Those not set keep their own values.
             objects.foreach_get("location", self.location.ravel())
             objects.foreach_get("rotation_quaternion", self.rotation.ravel())
             objects.foreach_get("scale", self.scale.ravel())
-            source = self.order[set_rows]
+            source = order[set_rows]
             self.location[set_rows] = frame.positions[source]
             self.rotation[set_rows] = q[source][:, (3, 0, 1, 2)]
             self.scale[set_rows] = frame.scaling[source]

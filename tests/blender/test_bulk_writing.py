@@ -4,11 +4,12 @@ matrix's size, on every example and guide scene, as empties and as bones; a vert
 one and still holds the runner's matrix."""
 
 import glob
+import json
 import os
 import sys
 
 import bpy
-from mathutils import Vector
+from mathutils import Matrix, Vector
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -60,6 +61,28 @@ for path in scenes:
                 gap = max(abs(a - b) for a, b in zip(values, single[name])) / size
                 assert gap <= SAME, f"{path}, frame {frame}, {name}: {gap} apart"
             compared += 1
+
+# Vertebrae their operators do not write (the scene has no commands) keep their transforms.
+with open(os.path.join(args.source, "examples", "straight_spine.json"), encoding="utf-8") as file:
+    unrun = json.load(file)
+unrun.pop("commands")
+unrun_path = os.path.join(args.work, "unrun.json")
+with open(unrun_path, "w", encoding="utf-8") as file:
+    json.dump(unrun, file)
+for as_bones in (False, True):
+    bpy.ops.wm.read_homefile(use_empty=True)
+    assert bpy.ops.zelvar.import_scene(filepath=unrun_path, as_bones=as_bones) == {"FINISHED"}
+    record = harness.only_rig(addon)
+    before = matrices(record)
+    bpy.context.scene.frame_set(bpy.context.scene.frame_current)
+    kept = live.kept_rig(bpy.context.scene, record["name"])
+    assert isinstance(kept.writer, vertebra_writing.BonesInBulk if as_bones else
+                      vertebra_writing.EmptiesInBulk), type(kept.writer).__name__
+    assert matrices(record) == before, "a vertebra not written was moved"
+    # As made: an empty at the origin, a bone at rest.
+    held = [bone.matrix_basis for bone in bpy.data.objects[record["armature"]].pose.bones] \
+        if as_bones else [bpy.data.objects[n].matrix_world for n in record["outputs"].values()]
+    assert held and all(m == Matrix.Identity(4) for m in held), held
 
 # A mesh skinned to a vertebra bone follows the bones set in bulk: its vertex at the bone's head
 # is where the runner puts the vertebra.
