@@ -211,7 +211,9 @@ def on_depsgraph_update(scene, depsgraph):
         if scene_changed and (kept is None or kept.text != text):
             changed.append(name)
             continue
-        driven_objects, driven_data = _driven_ids(json.loads(text))
+        record = kept.record if kept is not None and kept.text == text and kept.record else \
+            json.loads(text)
+        driven_objects, driven_data = _driven_ids(record)
         if objects & driven_objects or data & driven_data:
             changed.append(name)
     if changed:
