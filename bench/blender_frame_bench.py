@@ -12,8 +12,9 @@ Run it pinned to one core:
   taskset -c 3 blender -b --factory-startup --python bench/blender_frame_bench.py -- \\
     --addon build/default/blender --baseline <older build>/blender --rounds 9
 
-The older add-on is loaded under another module name; only its frame handlers are used (the
-spines are made by the add-on under test, in the same form for both).
+The older add-on (a build's blender folder, or its zelvar_blender.zip) is loaded under another
+module name; only its frame handlers are used (the spines are made by the add-on under test, in
+the same form for both), with the zelvar package of the add-on under test.
 """
 
 import argparse
@@ -21,7 +22,9 @@ import importlib.util
 import os
 import statistics
 import sys
+import tempfile
 import time
+import zipfile
 
 import bpy
 
@@ -29,7 +32,8 @@ import bpy
 def arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--addon", required=True, help="the folder holding zelvar_blender")
-    parser.add_argument("--baseline", help="a folder holding an older zelvar_blender to compare")
+    parser.add_argument("--baseline",
+                        help="an older add-on to compare: a folder holding zelvar_blender, or its zip")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--frames", type=int, default=40, help="frame changes per timing")
     parser.add_argument("--counts", default="32,128", help="vertebrae counts")
@@ -81,7 +85,13 @@ def timed(scene, frames):
 
 
 def load_baseline(folder):
-    """The older add-on's live module, imported as a package of another name."""
+    """The older add-on's live module (of a folder holding zelvar_blender, or of its zip),
+    imported as a package of another name."""
+    if folder.endswith(".zip"):
+        unzipped = tempfile.mkdtemp(prefix="zelvar_baseline_")
+        with zipfile.ZipFile(folder) as archive:
+            archive.extractall(unzipped)
+        folder = unzipped
     init = os.path.join(folder, "zelvar_blender", "__init__.py")
     spec = importlib.util.spec_from_file_location(
         "zelvar_blender_baseline", init,
