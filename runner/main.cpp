@@ -152,7 +152,7 @@ constexpr const char* kHelpFooter = R"(Exit codes:
   0  the rig ran and every output was written
   1  the command line is wrong
   2  the scene file is malformed or does not describe a buildable rig
-  3  the plug-in library does not load
+  3  the plug-in library does not load, or one of its entry points threw
   4  a command the plug-in did not register, or one that cannot run
   5  an output file cannot be written
   6  the checks or the scene building warned, and --warnings-as-errors was given
