@@ -268,7 +268,9 @@ int main(int argc, char** argv) {
   (void)pluginOption;
 #endif
   CLI::Option* frameOption = app.add_option("--frame", frame, "Evaluate this one frame");
-  app.add_option("--frames", frames, "Evaluate the frames A to B, both included (\"A:B\")")
+  // "A" alone is taken as the one frame A, as --frame A is (a choice: said in the help).
+  app.add_option("--frames", frames,
+                 "Evaluate the frames A to B, both included (\"A:B\"), or the one frame A (\"A\")")
       ->excludes(frameOption);
   app.add_option("--json", request.jsonPath,
                  "Write the report of every frame as JSON to this file (- for standard output)");
@@ -339,11 +341,16 @@ int main(int argc, char** argv) {
     options.frames = ParseFrames(frames);
     if (!options.frames) {
       std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B (at most "
-                << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
+                << runner::kMaxFramesInRange << " frames) or one frame \"A\", got \"" << frames
+                << "\"\n";
       return runner::kExitUsage;
     }
   }
 
+  if (plugin.empty()) {
+    std::cerr << "zelvar-rig: error: " << runner::kEmptyPluginError << "\n";
+    return runner::kExitUsage;
+  }
   const runner::PluginChoice chosen =
       runner::ChoosePlugin(plugin, runner::IsPluginName(plugin) ? PluginFolder() : "");
   if (chosen.path.empty()) {

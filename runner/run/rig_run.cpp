@@ -204,7 +204,11 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   host::CommandDefinition* definition = host.FindCommand(command.name);
   if (definition == nullptr) {
     outcome.exitCode = kExitBadCommand;
-    outcome.error = command.place + ": the plug-in " + registration.name +
+    // A plug-in that gave itself no name is named by its library.
+    const std::string plugin =
+        registration.name.empty() ? FileNameOf(registration.path) + " (which gave itself no name)"
+                                  : registration.name;
+    outcome.error = command.place + ": the plug-in " + plugin +
                     " did not register a command " + Quoted(command.name) +
                     " (it registered: " + RegisteredCommands(registration) + ")";
     return false;

@@ -212,6 +212,15 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
       {"plug-in name the plug-in folder lacks",
        "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
        "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
+      {"empty plug-in", "'" + SceneFile("rig.json", kRig) + "' --plugin ''", 1,
+       "zelvar-rig: error: --plugin is empty: give a plug-in's name (ZelvarSpline or Zelvar) or "
+       "a library's path\n"},
+      {"command a plug-in without a name did not register",
+       "'" + SceneFile("unnamed_plugin.json", kRig) +
+           "' --plugin '" FIXTURE_FOLDER "/fixture_without_name.so'",
+       4,
+       "commands[0]: the plug-in fixture_without_name.so (which gave itself no name) did not "
+       "register a command \"ApplyZelvarSpline\" (it registered: ApplyFixtureCopy)"},
   };
   for (const Case& c : cases) {
     const RigRun run = RunRig(c.arguments);
@@ -257,7 +266,7 @@ TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
   };
   const fs::path report = TemporaryFolder() / "throwing_report.json";
   for (const auto& row : rows) {
-    const std::string library = std::string(FIXTURE_THROWING_FOLDER "/") + row.library + ".so";
+    const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
     const std::string name = row.library;
     const std::string entry = name.substr(name.find("_in_") + 4);
     fs::remove(report);
@@ -272,9 +281,26 @@ TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
   }
   // The same scene through the library that does not throw runs.
   EXPECT_EQ(RunRig("'" + scene + "' --quiet --plugin '" +
-                   (std::string(FIXTURE_THROWING_FOLDER "/") + "fixture_plugin.so") + "'")
+                   (std::string(FIXTURE_FOLDER "/") + "fixture_plugin.so") + "'")
                 .exitCode,
             0);
+}
+
+// "--frames A" is the one frame A, as "--frame A" is.
+TEST(ZelvarRig, FramesWithOneNumberIsThatFrame) {
+  const std::string scene = "'" + SceneFile("one_frame.json", kRig) + "' --quiet --json ";
+  std::vector<std::string> reports;
+  for (const char* frames : {"--frames 5", "--frame 5", "--frames 5:5"}) {
+    const fs::path report = TemporaryFolder() / "one_frame_report.json";
+    const RigRun run = RunRig(scene + "'" + report.string() + "' " + frames);
+    ASSERT_EQ(run.exitCode, 0) << frames << ": " << run.err;
+    const nlohmann::json frameList = nlohmann::json::parse(ReadText(report)).at("frames");
+    ASSERT_EQ(frameList.size(), 1u) << frames;
+    EXPECT_EQ(frameList[0].at("frame"), 5) << frames;
+    reports.push_back(frameList.dump());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0], reports[2]);
 }
 
 // A plug-in given by its name is the library of that name in the build's plug-in folder: the run

@@ -203,7 +203,7 @@ TEST(PluginLoadingTest, AnEntryPointThatThrowsIsCaughtAndNamed) {
        R"(std::runtime_error: "XSIUnloadPlugin broke")", false},
   };
   for (const auto& row : rows) {
-    const std::string path = std::string(FIXTURE_THROWING_FOLDER "/") + row.library + ".so";
+    const std::string path = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
     const std::string fault = std::string(row.entry) + " of " + path + " threw " + row.thrown +
                               (row.ofAnOperator ? " for FixtureCopy1" : "");
     host::Host host;
