@@ -340,9 +340,8 @@ int main(int argc, char** argv) {
   } else if (!frames.empty()) {
     options.frames = ParseFrames(frames);
     if (!options.frames) {
-      std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B (at most "
-                << runner::kMaxFramesInRange << " frames) or one frame \"A\", got \"" << frames
-                << "\"\n";
+      std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B or one frame \"A\" (at "
+                << "most " << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
       return runner::kExitUsage;
     }
   }
