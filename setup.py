@@ -21,6 +21,7 @@ setup(
     cmake_args=[
         "-DZELVAR_TESTS=OFF",
         "-DZELVAR_BENCH=OFF",
+        "-DZELVAR_DOCS=OFF",
         # The package is installed at <prefix>/python/zelvar, where scikit-build looks for it.
         "-DZELVAR_PYTHON_INSTALL_DIR=python",
         f"-DZELVAR_PYTHON_EXECUTABLE={sys.executable}",
