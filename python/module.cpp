@@ -10,13 +10,14 @@
 #include <string>
 #include <utility>
 
-#include "python/native_rig.h"
-#include "python/rig_pose.h"
+#include "capi/posed_rig.h"
+#include "capi/rig_pose.h"
 #include "runner/scene/scene_reader.h"
 
 namespace py = pybind11;
 
 namespace zelvar_python {
+using namespace zelvar_capi;
 namespace {
 
 // One evaluated frame as Python sees it: numpy arrays in chain order, one row per vertebra.
@@ -261,28 +262,28 @@ PYBIND11_MODULE(_native, module) {
                std::to_string(py::len(frame.warnings)) + " warnings>";
       });
 
-  py::class_<NativeRig>(module, "NativeRig")
+  py::class_<PosedRig>(module, "NativeRig")
       .def_property_readonly("plugin_name",
-                             [](const NativeRig& rig) { return rig.Header().pluginName; })
+                             [](const PosedRig& rig) { return rig.Header().pluginName; })
       .def_property_readonly("plugin_version",
-                             [](const NativeRig& rig) { return rig.Header().pluginVersion; })
+                             [](const PosedRig& rig) { return rig.Header().pluginVersion; })
       .def_property_readonly("plugin_file",
-                             [](const NativeRig& rig) { return rig.Header().pluginFile; })
+                             [](const PosedRig& rig) { return rig.Header().pluginFile; })
       .def_property_readonly("first_frame",
-                             [](const NativeRig& rig) { return rig.Header().firstFrame; })
+                             [](const PosedRig& rig) { return rig.Header().firstFrame; })
       .def_property_readonly("last_frame",
-                             [](const NativeRig& rig) { return rig.Header().lastFrame; })
+                             [](const PosedRig& rig) { return rig.Header().lastFrame; })
       .def_property_readonly("setup_log",
-                             [](const NativeRig& rig) { return LogList(rig.Header().setupLog); })
+                             [](const PosedRig& rig) { return LogList(rig.Header().setupLog); })
       .def(
           "evaluate",
-          [](NativeRig& rig, int frame) {
+          [](PosedRig& rig, int frame) {
             std::optional<Frame> made;
             {
               py::gil_scoped_release released;
               // The arrays are made from the rig's report while the rig is still locked, with the
               // GIL taken back only for that.
-              rig.Evaluate(frame, [&made](const runner::FrameReport& report) {
+              rig.Evaluate(frame, [&made](const runner::FrameReport& report, bool) {
                 py::gil_scoped_acquire acquired;
                 made = MakeFrame(report);
               });
@@ -290,11 +291,11 @@ PYBIND11_MODULE(_native, module) {
             return std::move(*made);
           },
           py::arg("frame"))
-      .def("evaluate_repeatedly", &NativeRig::EvaluateRepeatedly, py::arg("frame"),
-           py::arg("count"), py::call_guard<py::gil_scoped_release>())
+      .def("evaluate_repeatedly", &PosedRig::EvaluateRepeatedly, py::arg("frame"), py::arg("count"),
+           py::call_guard<py::gil_scoped_release>())
       .def(
           "set_transform",
-          [](NativeRig& rig, const std::string& name, const py::object& translation,
+          [](PosedRig& rig, const std::string& name, const py::object& translation,
              const py::object& rotation, const py::object& quaternion, const py::object& scaling) {
             TransformPose transform;
             transform.translation = Components<3>(translation, "translation");
@@ -320,7 +321,7 @@ PYBIND11_MODULE(_native, module) {
       .def(
           "set_value",
           // Returns the warning of a value outside its range (see Pose::warning), or None.
-          [](NativeRig& rig, const std::string& name, const py::object& value) -> py::object {
+          [](PosedRig& rig, const std::string& name, const py::object& value) -> py::object {
             std::optional<Vector3> point;
             const GivenValue given = ToGiven(name, value, point);
             std::string warning;
@@ -338,10 +339,10 @@ PYBIND11_MODULE(_native, module) {
             return warning.empty() ? py::object(py::none()) : py::object(py::str(warning));
           },
           py::arg("name"), py::arg("value"))
-      .def("names", &NativeRig::Names, py::call_guard<py::gil_scoped_release>())
+      .def("names", &PosedRig::Names, py::call_guard<py::gil_scoped_release>())
       .def(
           "write",
-          [](NativeRig& rig, int first, int last, const std::string& jsonPath,
+          [](PosedRig& rig, int first, int last, const std::string& jsonPath,
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
              const std::string& plotVertebra, const std::string& gltfPath,
              const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
@@ -393,11 +394,11 @@ PYBIND11_MODULE(_native, module) {
       [](const runner::SceneDescription& scene, const std::string& sceneName,
          const std::string& pluginPath, int first, int last) -> py::tuple {
         runner::RunOutcome outcome;
-        std::unique_ptr<NativeRig> rig;
+        std::unique_ptr<PosedRig> rig;
         {
           py::gil_scoped_release released;
-          rig = NativeRig::Start(scene, sceneName, pluginPath, runner::FrameRange{first, last},
-                                 outcome);
+          rig = PosedRig::Start(scene, sceneName, pluginPath, runner::FrameRange{first, last},
+                                outcome);
         }
         if (rig == nullptr) {
           return py::make_tuple(py::none(), py::make_tuple(outcome.exitCode, outcome.error));

@@ -11,7 +11,7 @@
 #include "runner/scene/scene_description.h"
 #include "sdk/scene/value.h"
 
-namespace zelvar_python {
+namespace zelvar_capi {
 
 using Vector3 = std::array<double, 3>;
 using Quaternion = std::array<double, 4>;  // x, y, z, w
@@ -94,4 +94,4 @@ bool NeedsEveryFrame(const Pose& pose);
 std::vector<std::string> PosableNames(const host::Host& host,
                                       const runner::SceneDescription& scene);
 
-}  // namespace zelvar_python
+}  // namespace zelvar_capi
