@@ -50,9 +50,10 @@ struct Pose {
   std::string warning;
 };
 
-// The value given for a parameter: a bool, an integer, a number, text or function-curve keys.
+// The value given for a parameter: a bool, an integer, a number, text, function-curve keys or a
+// point (of a control point: the point itself is given apart).
 struct GivenValue {
-  enum class Type { kBool, kInt, kDouble, kText, kKeys } type = Type::kDouble;
+  enum class Type { kBool, kInt, kDouble, kText, kKeys, kPoint } type = Type::kDouble;
   bool boolean = false;
   long long integer = 0;
   double number = 0.0;

@@ -350,15 +350,12 @@ std::optional<Failure> MakePose(zelvar_capi::PosedRig& posed, const zelvar_setti
         return Usage(ZELVAR_FAULT_WRONG_VALUE,
                      quoted + ": the components of a point must be finite");
       }
+      given.type = zelvar_capi::GivenValue::Type::kPoint;
       point = Array(setting.point);
       break;
     default:
       return Usage(ZELVAR_FAULT_WRONG_TYPE,
                    quoted + ": no value type " + std::to_string(static_cast<int>(setting.type)));
-  }
-  if (zelvar_capi::IsControlPointName(name) && setting.type != ZELVAR_VALUE_POINT) {
-    return Usage(ZELVAR_FAULT_WRONG_TYPE,
-                 quoted + " takes a point (x, y, z), got " + given.written);
   }
   pose = posed.MakeValue(name, given, point);
   return std::nullopt;

@@ -1,0 +1,85 @@
+"""One evaluated frame: numpy arrays with one row per vertebra, in chain order."""
+
+from __future__ import annotations
+
+from typing import List, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _capi
+
+
+class Frame:
+    """One evaluated frame: numpy arrays with one row per vertebra, in chain order.
+
+    ``positions`` (N x 3, world x y z), ``quaternions`` (N x 4, x y z w), ``rotations`` (N x 3,
+    XYZ Euler degrees, X applied first), ``scaling`` (N x 3), ``percentages`` (N, each vertebra's
+    place along the curve, 0 to 100, as measured), ``written`` (N booleans, whether each
+    vertebra's operator wrote its transform in this frame), ``names``, ``warnings`` (what the
+    checks found in this frame) and ``log`` ((severity, message) pairs the host logged while
+    evaluating it).
+    """
+
+    __slots__ = ("frame", "positions", "quaternions", "rotations", "scaling", "percentages",
+                 "written", "names", "warnings", "log")
+
+    def __init__(self, frame: int, positions: npt.NDArray[np.float64],
+                 quaternions: npt.NDArray[np.float64], rotations: npt.NDArray[np.float64],
+                 scaling: npt.NDArray[np.float64], percentages: npt.NDArray[np.float64],
+                 written: npt.NDArray[np.bool_], names: List[str], warnings: List[str],
+                 log: List[Tuple[int, str]]) -> None:
+        self.frame = frame
+        self.positions = positions
+        self.quaternions = quaternions
+        self.rotations = rotations
+        self.scaling = scaling
+        self.percentages = percentages
+        self.written = written
+        self.names = names
+        self.warnings = warnings
+        self.log = log
+
+    def __len__(self) -> int:
+        return len(self.names)
+
+    def __repr__(self) -> str:
+        return (f"<zelvar.Frame {self.frame}: {len(self.names)} vertebrae, "
+                f"{len(self.warnings)} warnings>")
+
+
+def evaluate(rig: _capi.Rig, frame: int, capacity: int) -> Tuple[Frame, int]:
+    """Evaluates ``frame`` of ``rig`` into new arrays for ``capacity`` vertebrae (more when the
+    frame has more); the Frame and the capacity to use for the next frame (this frame's count,
+    so that the next frame's arrays fit it exactly)."""
+    # One block holds the five arrays of numbers, so that one allocation and one address serve.
+    numbers = np.empty(14 * capacity)
+    written = np.empty(capacity, dtype=np.bool_)
+    try:
+        info = rig.evaluate(frame, capacity, *_addresses(numbers, written, capacity))
+    except _capi.CallError as error:
+        if error.fault != _capi.FAULT_BUFFER_TOO_SMALL:
+            raise
+        # The frame is kept in the rig: read it again into arrays that hold it.
+        capacity = rig.info.vertebra_count
+        numbers = np.empty(14 * capacity)
+        written = np.empty(capacity, dtype=np.bool_)
+        info = rig.read_frame(capacity, *_addresses(numbers, written, capacity))
+    n = info.vertebra_count
+    c = capacity
+    return Frame(frame, numbers[:3 * n].reshape(n, 3),
+                 numbers[3 * c:3 * c + 4 * n].reshape(n, 4),
+                 numbers[7 * c:7 * c + 3 * n].reshape(n, 3),
+                 numbers[10 * c:10 * c + 3 * n].reshape(n, 3),
+                 numbers[13 * c:13 * c + n], written[:n], rig.frame_names(),
+                 rig.frame_warnings(info.warning_count) if info.warning_count else [],
+                 rig.frame_log(info.log_count) if info.log_count else []), n or capacity
+
+
+def _addresses(numbers: npt.NDArray[np.float64], written: npt.NDArray[np.bool_],
+               capacity: int) -> Tuple[int, int, int, int, int, int]:
+    """The addresses of positions, quaternions, rotations, scalings, places (in ``numbers``, in
+    that order, each ``capacity`` rows) and the written flags (numpy's bool is one byte)."""
+    at = int(numbers.ctypes.data)
+    return (at, at + 24 * capacity, at + 56 * capacity, at + 80 * capacity, at + 104 * capacity,
+            int(written.ctypes.data))
