@@ -141,8 +141,8 @@ XSI::CValue TypedValue(const std::string& name, XSI::CValue::DataType type,
     default:
       break;
   }
-  static const char* const kGiven[] = {"a bool", "an integer", "a number", "text", "keys",
-                                       "a point"};
+  static const char* const kGiven[] = {"a bool", "an integer", "a number",
+                                       "text",   "keys",       "a point"};
   Fail(PoseError::Kind::kWrongValue, expected + kGiven[static_cast<int>(given.type)] +
                                          (given.written.empty() ? "" : " " + given.written));
 }

@@ -29,6 +29,7 @@ struct zelvar_scene {
 struct zelvar_rig {
   std::unique_ptr<zelvar_capi::PosedRig> posed;
   std::string error;
+  std::string frameLog;  // the last frame's log messages, each ended by a NUL
   zelvar_fault fault = ZELVAR_FAULT_NONE;
   std::vector<std::string> settableNames;
   std::vector<std::string> setWarnings;
@@ -722,6 +723,31 @@ const char* zelvar_rig_frame_warning(const zelvar_rig* rig, size_t index) {
 const char* zelvar_rig_frame_log_line(const zelvar_rig* rig, size_t index, int* severity) {
   const runner::FrameReport* report = LastReport(rig);
   return report != nullptr ? LogItem(report->log, index, severity) : nullptr;
+}
+
+const char* zelvar_rig_frame_log_all(zelvar_rig* rig, int* severities, size_t capacity,
+                                     size_t* length) {
+  const runner::FrameReport* report = LastReport(rig);
+  if (report == nullptr) {
+    return nullptr;
+  }
+  try {
+    rig->frameLog.clear();
+    for (const runner::LogLine& line : report->log) {
+      rig->frameLog.append(line.message.c_str()).push_back('\0');
+    }
+  } catch (...) {
+    return nullptr;
+  }
+  if (severities != nullptr && capacity >= report->log.size()) {
+    for (std::size_t i = 0; i < report->log.size(); ++i) {
+      severities[i] = report->log[i].severity;
+    }
+  }
+  if (length != nullptr) {
+    *length = rig->frameLog.size();
+  }
+  return rig->frameLog.c_str();
 }
 
 zelvar_status zelvar_rig_evaluate_repeatedly(zelvar_rig* rig, int frame, int count) {

@@ -125,6 +125,7 @@ _PROTOTYPES = {
     "zelvar_rig_vertebra_name": (_S, [_P, _SIZE]),
     "zelvar_rig_frame_warning": (_S, [_P, _SIZE]),
     "zelvar_rig_frame_log_line": (_S, [_P, _SIZE, _INT_P]),
+    "zelvar_rig_frame_log_all": (_P, [_P, _INT_P, _SIZE, ctypes.POINTER(_SIZE)]),
     "zelvar_rig_evaluate_repeatedly": (_INT, [_P, _INT, _INT]),
     "zelvar_write_options_init": (None, [ctypes.POINTER(WriteOptions)]),
     "zelvar_rig_write": (_INT, [_P, ctypes.POINTER(FrameRange), ctypes.POINTER(WriteOptions)]),
@@ -371,7 +372,15 @@ class Rig:
         return [_decode(_lib.zelvar_rig_frame_warning(self._handle, i)) for i in range(count)]
 
     def frame_log(self, count: int) -> List[Tuple[int, str]]:
-        return _log(_lib.zelvar_rig_frame_log_line, self._handle, count)
+        """(severity, message) of the last evaluated frame's ``count`` log lines, read at once."""
+        severities = (ctypes.c_int * count)()
+        length = ctypes.c_size_t()
+        text = _lib.zelvar_rig_frame_log_all(self._handle, severities, count,
+                                             ctypes.byref(length))
+        if not text or count == 0:
+            return []
+        messages = ctypes.string_at(text, length.value - 1).decode("utf-8", "replace")
+        return list(zip(severities, messages.split("\0")))
 
     def evaluate_repeatedly(self, frame: int, count: int) -> None:
         """Evaluates ``frame`` ``count`` times, copying nothing: the library's own cost."""

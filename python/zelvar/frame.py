@@ -52,34 +52,40 @@ def evaluate(rig: _capi.Rig, frame: int, capacity: int) -> Tuple[Frame, int]:
     """Evaluates ``frame`` of ``rig`` into new arrays for ``capacity`` vertebrae (more when the
     frame has more); the Frame and the capacity to use for the next frame (this frame's count,
     so that the next frame's arrays fit it exactly)."""
-    # One block holds the five arrays of numbers, so that one allocation and one address serve.
-    numbers = np.empty(14 * capacity)
-    written = np.empty(capacity, dtype=np.bool_)
+    block = _block(capacity)
     try:
-        info = rig.evaluate(frame, capacity, *_addresses(numbers, written, capacity))
+        info = rig.evaluate(frame, capacity, *_addresses(block, capacity))
     except _capi.CallError as error:
         if error.fault != _capi.FAULT_BUFFER_TOO_SMALL:
             raise
         # The frame is kept in the rig: read it again into arrays that hold it.
         capacity = rig.info.vertebra_count
-        numbers = np.empty(14 * capacity)
-        written = np.empty(capacity, dtype=np.bool_)
-        info = rig.read_frame(capacity, *_addresses(numbers, written, capacity))
+        block = _block(capacity)
+        info = rig.read_frame(capacity, *_addresses(block, capacity))
     n = info.vertebra_count
     c = capacity
+    numbers = block[:112 * c].view(np.float64)
     return Frame(frame, numbers[:3 * n].reshape(n, 3),
                  numbers[3 * c:3 * c + 4 * n].reshape(n, 4),
                  numbers[7 * c:7 * c + 3 * n].reshape(n, 3),
                  numbers[10 * c:10 * c + 3 * n].reshape(n, 3),
-                 numbers[13 * c:13 * c + n], written[:n], rig.frame_names(),
+                 numbers[13 * c:13 * c + n], block[112 * c:112 * c + n].view(np.bool_),
+                 rig.frame_names(),
                  rig.frame_warnings(info.warning_count) if info.warning_count else [],
                  rig.frame_log(info.log_count) if info.log_count else []), n or capacity
 
 
-def _addresses(numbers: npt.NDArray[np.float64], written: npt.NDArray[np.bool_],
+def _block(capacity: int) -> npt.NDArray[np.uint8]:
+    """One allocation for a frame of ``capacity`` vertebrae: 14 doubles each (positions,
+    quaternions, rotations, scalings and places, in that order, each ``capacity`` rows), then
+    one written flag each (numpy's bool is one byte). numpy aligns it for doubles."""
+    return np.empty(113 * capacity, dtype=np.uint8)
+
+
+def _addresses(block: npt.NDArray[np.uint8],
                capacity: int) -> Tuple[int, int, int, int, int, int]:
-    """The addresses of positions, quaternions, rotations, scalings, places (in ``numbers``, in
-    that order, each ``capacity`` rows) and the written flags (numpy's bool is one byte)."""
-    at = int(numbers.ctypes.data)
+    """The addresses of positions, quaternions, rotations, scalings, places and written flags in
+    ``block``."""
+    at = int(block.ctypes.data)
     return (at, at + 24 * capacity, at + 56 * capacity, at + 80 * capacity, at + 104 * capacity,
-            int(written.ctypes.data))
+            at + 112 * capacity)

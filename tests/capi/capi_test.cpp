@@ -234,6 +234,28 @@ TEST(CInterface, AFrameLargerThanTheBuffersIsReadAgainWithoutEvaluating) {
   zelvar_rig_close(rig);
 }
 
+TEST(CInterface, TheWholeLogAtOnceHoldsEveryLineOfTheFrame) {
+  zelvar_rig* rig = Open(Example("s_curve_stretch.json"));
+  EXPECT_EQ(zelvar_rig_frame_log_all(rig, nullptr, 0, nullptr), nullptr) << "before any frame";
+  zelvar_frame_info info{};
+  ASSERT_EQ(zelvar_rig_evaluate(rig, 1, nullptr, &info), ZELVAR_OK);
+  ASSERT_GT(info.log_count, 0u);
+  std::vector<int> severities(info.log_count, -1);
+  std::size_t length = 0;
+  const char* all = zelvar_rig_frame_log_all(rig, severities.data(), severities.size(), &length);
+  ASSERT_NE(all, nullptr);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < info.log_count; ++i) {
+    int severity = -1;
+    const std::string line = zelvar_rig_frame_log_line(rig, i, &severity);
+    EXPECT_EQ(std::string(all + at), line) << i;
+    EXPECT_EQ(severities[i], severity) << i;
+    at += line.size() + 1;
+  }
+  EXPECT_EQ(at, length);
+  zelvar_rig_close(rig);
+}
+
 // The matrices follow the header's convention: row r is axis r rotated by the quaternion and
 // scaled by scaling r, row 3 the position, the last column (0, 0, 0, 1); the float matrix is the
 // double one rounded.

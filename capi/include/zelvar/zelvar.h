@@ -333,6 +333,15 @@ ZELVAR_API const char* zelvar_rig_frame_log_line(const zelvar_rig* rig, size_t i
                                                  int* severity);
 
 /**
+ * The whole log of the last evaluated frame at once, for a caller that reads every line: the
+ * messages one after another, each ended by a NUL, in one string owned by the rig (`*length`
+ * bytes, the last NUL included; may be null), and each line's severity into `severities` (may be
+ * null) when it holds `capacity` lines or more. Null before the first frame.
+ */
+ZELVAR_API const char* zelvar_rig_frame_log_all(zelvar_rig* rig, int* severities, size_t capacity,
+                                                size_t* length);
+
+/**
  * Evaluates `frame` `count` times and copies nothing: what an evaluation costs inside the
  * library, for benchmarks.
  */
