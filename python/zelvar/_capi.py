@@ -10,7 +10,6 @@ message; the package's Python files turn them into the rigger's errors.
 from __future__ import annotations
 
 import ctypes
-import os
 from typing import Any, List, Optional, Sequence, Tuple, Union
 
 from . import _library
@@ -154,7 +153,7 @@ def load(path: str, version: str) -> ctypes.CDLL:
 
 
 # The library is loaded once, when the package is imported.
-_lib = load(os.environ.get("ZELVAR_LIBRARY", _library.LIBRARY), _library.VERSION)
+_lib = load(_library.LIBRARY, _library.VERSION)
 
 
 def version() -> str:

@@ -76,3 +76,23 @@ def test_the_loading_layer_gives_the_runners_numbers(minor, runner_json):
                 bits(c for v in vertebrae for c in v[key]), (frame["frame"], key)
         assert bits(float.fromhex(h) for h in frame["percentage"]) == \
             bits(v["percentage"] for v in vertebrae)
+
+
+def test_a_library_that_cannot_be_used_is_named_with_the_reason(tmp_path):
+    from zelvar import _capi, _library
+    not_elf = tmp_path / "libzelvar.so.0"
+    not_elf.write_text("not a library")
+    sicppsdk = Path(_library.LIBRARY).parent.parent / "host" / "libsicppsdk.so"
+    cases = [
+        ("/nonexistent/libzelvar.so.0", _library.VERSION,
+         ["/nonexistent/libzelvar.so.0", "No such file"]),
+        (str(not_elf), _library.VERSION, [str(not_elf), "cannot be loaded"]),
+        (str(sicppsdk), _library.VERSION, ["has no function zelvar_"]),
+        (_library.LIBRARY, "9.9.9", [f"version {_library.VERSION}", "the package 9.9.9"]),
+    ]
+    assert sicppsdk.is_file(), "the build tree's sicppsdk, a library without the C interface"
+    for path, version, parts in cases:
+        with pytest.raises(ImportError) as raised:
+            _capi.load(path, version)
+        for part in parts:
+            assert part in str(raised.value), (path, str(raised.value))
