@@ -380,7 +380,8 @@ TEST(CInterface, RigsOnThreadsOfTheirOwnGiveTheirSingleThreadResults) {
   };
   std::vector<Run> runs;
   for (int i = 0; i < 8; ++i) {
-    runs.push_back({Example(scenes[i % scenes.size()]), i < 4 ? "ZelvarSpline" : "Zelvar", {}});
+    // The default plug-in (ZelvarSpline, or Zelvar where it is the only one) and Zelvar.
+    runs.push_back({Example(scenes[i % scenes.size()]), i < 4 ? nullptr : "Zelvar", {}});
   }
   const auto run = [](Run& into) {
     zelvar_rig* rig = nullptr;
@@ -407,7 +408,8 @@ TEST(CInterface, RigsOnThreadsOfTheirOwnGiveTheirSingleThreadResults) {
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     ASSERT_FALSE(alone[i].frames.empty()) << runs[i].scene;
-    EXPECT_TRUE(runs[i].frames == alone[i].frames) << runs[i].scene << " " << runs[i].plugin;
+    EXPECT_TRUE(runs[i].frames == alone[i].frames)
+        << runs[i].scene << " " << (runs[i].plugin != nullptr ? runs[i].plugin : "default");
   }
 }
 
