@@ -156,7 +156,7 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   runner::RunOutcome outcome;
   std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
   if (rig == nullptr) {
-    return {WriteError::Kind::kOutput, outcome.error};
+    return {WriteError::Kind::kRigFailed, outcome.error, outcome.exitCode};
   }
   for (const Pose& pose : poses_) {
     ApplyPose(rig->GetHost(), pose);

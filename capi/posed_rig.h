@@ -31,11 +31,20 @@ struct WriteTargets {
   bool warningsAsErrors = false;  // a run that warns writes nothing
 };
 
-// Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, or a
-// glTF file name that ends in neither .glb nor .gltf.
+// Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, a glTF
+// file name that ends in neither .glb nor .gltf, warnings that are errors, or a fresh rig that
+// did not start (its plug-in gone since, for example).
 struct WriteError {
-  enum class Kind { kNone, kOutput, kUnknownVertebra, kBadFileName, kWarnings } kind = Kind::kNone;
+  enum class Kind {
+    kNone,
+    kOutput,
+    kUnknownVertebra,
+    kBadFileName,
+    kWarnings,
+    kRigFailed,  // the fresh rig of the write did not start: `exitCode` says why
+  } kind = Kind::kNone;
   std::string message;
+  int exitCode = 0;  // the runner's, for kRigFailed
 };
 
 class PosedRig {

@@ -826,6 +826,9 @@ zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames
         return Usage(ZELVAR_FAULT_WRONG_VALUE, error.message);
       case Kind::kWarnings:
         return Failure{ZELVAR_WARNINGS, ZELVAR_FAULT_NONE, error.message};
+      case Kind::kRigFailed:
+        return Failure{static_cast<zelvar_status>(error.exitCode), ZELVAR_FAULT_NONE,
+                       error.message};
       case Kind::kOutput:
         break;
     }

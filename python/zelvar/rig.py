@@ -92,6 +92,10 @@ def _usage_error(error: _capi.CallError) -> Exception:
         return kinds.get(error.fault, ValueError)(error.message)
     if error.status == _capi.OUTPUT_FAILED:
         return OSError(error.message)
+    if error.status == _capi.PLUGIN_FAILED:
+        return PluginError(error.message)
+    if error.status == _capi.BAD_COMMAND:
+        return CommandError(error.message)
     return RuntimeError(error.message)
 
 

@@ -130,10 +130,12 @@ ZELVAR_API void zelvar_scene_free(zelvar_scene* scene);
 /**
  * Builds `scene` in a stand-in host, loads the plug-in and runs the scene's commands at the first
  * frame, into `*rig`.
+ * @param scene the scene; the rig keeps a copy of it.
  * @param plugin a plug-in of this installation by name ("ZelvarSpline", release 1.7; "Zelvar",
  *   release 1.5), looked up in the plug-in folder beside the library, or a library's path (it
  *   holds a '/' or ends in ".so"); null for the default plug-in.
  * @param frames the frames to run, replacing the scene's; null for the scene's own.
+ * @param rig where the opened rig is put (null on a failure).
  * @return ::ZELVAR_OK, or the status of what failed (scene, plug-in, command) with
  *   zelvar_thread_error() giving zelvar-rig's error line; `*rig` is then null.
  */
