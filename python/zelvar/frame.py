@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import ctypes
 from typing import List, Tuple
 
 import numpy as np
@@ -52,40 +53,40 @@ def evaluate(rig: _capi.Rig, frame: int, capacity: int) -> Tuple[Frame, int]:
     """Evaluates ``frame`` of ``rig`` into new arrays for ``capacity`` vertebrae (more when the
     frame has more); the Frame and the capacity to use for the next frame (this frame's count,
     so that the next frame's arrays fit it exactly)."""
-    block = _block(capacity)
+    block, addresses = _block(capacity)
     try:
-        info = rig.evaluate(frame, capacity, *_addresses(block, capacity))
+        info = rig.evaluate(frame, capacity, *addresses)
     except _capi.CallError as error:
         if error.fault != _capi.FAULT_BUFFER_TOO_SMALL:
             raise
         # The frame is kept in the rig: read it again into arrays that hold it.
         capacity = rig.info.vertebra_count
-        block = _block(capacity)
-        info = rig.read_frame(capacity, *_addresses(block, capacity))
+        block, addresses = _block(capacity)
+        info = rig.read_frame(capacity, *addresses)
     n = info.vertebra_count
     c = capacity
-    numbers = block[:112 * c].view(np.float64)
-    return Frame(frame, numbers[:3 * n].reshape(n, 3),
-                 numbers[3 * c:3 * c + 4 * n].reshape(n, 4),
-                 numbers[7 * c:7 * c + 3 * n].reshape(n, 3),
-                 numbers[10 * c:10 * c + 3 * n].reshape(n, 3),
-                 numbers[13 * c:13 * c + n], block[112 * c:112 * c + n].view(np.bool_),
-                 rig.frame_names(),
+    shared = memoryview(block)
+    return Frame(frame, np.ndarray((n, 3), _DOUBLE, shared, 0),
+                 np.ndarray((n, 4), _DOUBLE, shared, 24 * c),
+                 np.ndarray((n, 3), _DOUBLE, shared, 56 * c),
+                 np.ndarray((n, 3), _DOUBLE, shared, 80 * c),
+                 np.ndarray((n,), _DOUBLE, shared, 104 * c),
+                 np.ndarray((n,), _BOOL, shared, 112 * c), rig.frame_names(),
                  rig.frame_warnings(info.warning_count) if info.warning_count else [],
                  rig.frame_log(info.log_count) if info.log_count else []), n or capacity
 
 
-def _block(capacity: int) -> npt.NDArray[np.uint8]:
-    """One allocation for a frame of ``capacity`` vertebrae: 14 doubles each (positions,
-    quaternions, rotations, scalings and places, in that order, each ``capacity`` rows), then
-    one written flag each (numpy's bool is one byte). numpy aligns it for doubles."""
-    return np.empty(113 * capacity, dtype=np.uint8)
+_DOUBLE = np.dtype(np.float64)
+_BOOL = np.dtype(np.bool_)  # one byte, as the C interface's written flags
 
 
-def _addresses(block: npt.NDArray[np.uint8],
-               capacity: int) -> Tuple[int, int, int, int, int, int]:
-    """The addresses of positions, quaternions, rotations, scalings, places and written flags in
-    ``block``."""
-    at = int(block.ctypes.data)
-    return (at, at + 24 * capacity, at + 56 * capacity, at + 80 * capacity, at + 104 * capacity,
-            at + 112 * capacity)
+def _block(capacity: int) -> Tuple["ctypes.Array[ctypes.c_ubyte]",
+                                   Tuple[int, int, int, int, int, int]]:
+    """One allocation for a frame of ``capacity`` vertebrae, which the frame's arrays share: 14
+    doubles each (positions, quaternions, rotations, scalings and places, in that order, each
+    ``capacity`` rows), then one written flag each; with the addresses of the six. (A ctypes
+    block: made and addressed faster than a numpy one, and aligned for doubles as malloc is.)"""
+    block = (ctypes.c_ubyte * (113 * capacity))()
+    at = ctypes.addressof(block)
+    return block, (at, at + 24 * capacity, at + 56 * capacity, at + 80 * capacity,
+                   at + 104 * capacity, at + 112 * capacity)
