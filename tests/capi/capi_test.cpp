@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -291,6 +293,48 @@ TEST(CInterface, TheWorldMatricesAreRowVectorsWithTheTranslationInTheBottomRow) 
     }
   }
   zelvar_rig_close(rig);
+}
+
+// Each output the interface writes holds the bytes zelvar-rig writes for the same frames.
+TEST(CInterface, WritesWhatTheRunnerWrites) {
+  const fs::path folder = fs::temp_directory_path() / "zelvar_capi_outputs";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string scene = Example("tail_by_index.json");
+  const zelvar_frame_range frames{3, 9};
+  zelvar_rig* rig = nullptr;
+  ASSERT_EQ(zelvar_rig_open_file(scene.c_str(), "Zelvar", &frames, &rig), ZELVAR_OK)
+      << zelvar_thread_error();
+  const struct {
+    const char* option;
+    const char* file;
+    const char* zelvar_write_options::*path;
+  } outputs[] = {
+      {"--json", "report.json", &zelvar_write_options::json_path},
+      {"--csv", "table.csv", &zelvar_write_options::csv_path},
+      {"--svg", "picture.svg", &zelvar_write_options::svg_path},
+      {"--plot", "chart.svg", &zelvar_write_options::plot_path},
+      {"--gltf", "rig.gltf", &zelvar_write_options::gltf_path},
+  };
+  zelvar_write_options options;
+  zelvar_write_options_init(&options);
+  std::vector<std::string> ours;
+  std::string command =
+      std::string(ZELVAR_RIG) + " '" + scene + "' --plugin Zelvar --frames 3:9 --quiet";
+  for (const auto& output : outputs) {
+    ours.push_back((folder / (std::string("capi_") + output.file)).string());
+    options.*output.path = ours.back().c_str();
+    command += std::string(" ") + output.option + " '" + (folder / output.file).string() + "'";
+  }
+  ASSERT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_OK) << zelvar_rig_error(rig);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const std::string theirs = ReadFile((folder / outputs[i].file).string());
+    EXPECT_FALSE(theirs.empty()) << outputs[i].option;
+    EXPECT_TRUE(ReadFile(ours[i]) == theirs) << outputs[i].option;
+  }
+  zelvar_rig_close(rig);
+  fs::remove_all(folder);
 }
 
 TEST(CInterface, WriteOptionsOfAnOlderSizeTakeTheDefaultsForTheRest) {
