@@ -196,7 +196,20 @@ def _scene_failure(status: int) -> SceneFailure:
                         _decode(detail.value), position)
 
 
-class Scene:
+class _Handle:
+    """An object that owns a handle of the C library: it frees it once, so it is never copied."""
+
+    def __copy__(self) -> Any:
+        raise TypeError(f"a {type(self).__name__} of the C library cannot be copied")
+
+    def __deepcopy__(self, memo: Any) -> Any:
+        self.__copy__()
+
+    def __reduce__(self) -> Any:
+        self.__copy__()
+
+
+class Scene(_Handle):
     """A scene as the C library's reader read it (zelvar_scene), freed with the object."""
 
     def __init__(self, handle: int) -> None:
@@ -254,7 +267,7 @@ def _log(function: Any, handle: Optional[int], count: int) -> List[Tuple[int, st
     return lines
 
 
-class Rig:
+class Rig(_Handle):
     """A rig opened through the C interface (zelvar_rig), closed with the object. The frame
     buffers it fills are the caller's, given as addresses (``evaluate``)."""
 

@@ -96,3 +96,16 @@ def test_a_library_that_cannot_be_used_is_named_with_the_reason(tmp_path):
             _capi.load(path, version)
         for part in parts:
             assert part in str(raised.value), (path, str(raised.value))
+
+
+def test_a_handle_of_the_library_is_never_copied():
+    # Two owners of one handle would free it twice.
+    import copy
+    import pickle
+    from zelvar import _capi
+    scene = _capi.Scene.read_file(str(SOURCE_DIR / SCENE))
+    rig = _capi.Rig(scene, None)
+    for handle in (scene, rig):
+        for duplicate in (copy.copy, copy.deepcopy, pickle.dumps):
+            with pytest.raises(TypeError, match="cannot be copied"):
+                duplicate(handle)
