@@ -196,28 +196,54 @@ class Rig:
         warning (through ``warnings`` and in the next frame's warnings) naming both values.
         An unknown name raises KeyError naming the nearest names.
         """
-        transform = (translation, rotation, quaternion, scaling)
-        keep: Any = None
-        if any(component is not None for component in transform):
+        transform = {"translation": translation, "rotation": rotation,
+                     "quaternion": quaternion, "scaling": scaling}
+        if any(component is not None for component in transform.values()):
             if value is not _UNSET:
                 raise TypeError("give a value or transform components, not both")
-            setting = _values.transform_setting(name, *transform)
+            value = _Transform(transform)
         elif value is _UNSET:
             raise TypeError(f'set "{name}" to what? give a value or transform components')
-        else:
-            setting, keep = _values.value_setting(name, value, _is_control_point(name))
+        self._set([(name, value)], stacklevel=3)
+
+    def set_many(self, settings: Iterable[Tuple[str, Any]]) -> None:
+        """Poses the rig by many names in one call, all or none: each setting is a (name, value)
+        pair as ``set`` takes them, an object's transform components given as a dict
+        (``("base", {"rotation": (0, 0, 30)})``). A setting that does not fit raises as ``set``
+        does, and nothing is set."""
+        self._set([(name, _Transform(value) if isinstance(value, dict) else value)
+                   for name, value in settings], stacklevel=3)
+
+    def _set(self, settings: List[Tuple[str, Any]], stacklevel: int) -> None:
+        made: List[_capi.Setting] = []
+        keep: List[Any] = []  # what the settings point into, alive until the call is done
+        for name, value in settings:
+            if isinstance(value, _Transform):
+                unknown = set(value) - {"translation", "rotation", "quaternion", "scaling"}
+                if unknown or not value:
+                    raise TypeError(f'"{name}": transform components are translation, rotation, '
+                                    f"quaternion and scaling, got {value!r}")
+                made.append(_values.transform_setting(
+                    name, value.get("translation"), value.get("rotation"),
+                    value.get("quaternion"), value.get("scaling")))
+            else:
+                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                made.append(setting)
+                keep.append(kept)
         try:
             with self._lock:
-                given = self._native.set_many([setting])
+                given = self._native.set_many(made)
         except _capi.CallError as error:
             failure = _usage_error(error)
             if isinstance(failure, KeyError):
+                known = set(self.names())
+                name = next((n for n, _ in settings if n not in known), settings[0][0])
                 raise KeyError(self._with_nearest(name, error.message)) from None
             raise failure from None
         finally:
             del keep
         for warning in given:
-            warnings.warn(warning, stacklevel=2)
+            warnings.warn(warning, stacklevel=stacklevel)
 
     def names(self) -> List[str]:
         """Every name ``set`` takes."""
@@ -290,6 +316,10 @@ class Rig:
     def __repr__(self) -> str:
         return (f"<zelvar.Rig {self.scene.name} with {self.plugin_name} {self.plugin_version}, "
                 f"frames {self._native.first_frame} to {self._native.last_frame}>")
+
+
+class _Transform(Dict[str, Any]):
+    """Transform components by name, as set() and set_many() were given them."""
 
 
 def _is_control_point(name: str) -> bool:

@@ -284,3 +284,22 @@ def test_a_sequence_that_does_not_fit_is_refused_plainly(name, make, message):
         rig.set(name, make(np))
     assert frame_bytes(rig.evaluate(1)) == before
     assert "spine.points[1]" in rig.names()
+
+
+def test_many_settings_in_one_call_set_all_or_none():
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    before = frame_bytes(rig.evaluate(1))
+    settings = [("rig.SpineProperties.ManualTwist", 45.0), ("spine.points[1]", (0.5, 3, 0)),
+                ("base", {"rotation": (0, 0, 30)})]
+    # The last does not fit: none is set, and the misspelt name is named with the nearest.
+    with pytest.raises(KeyError, match=r'"spine\.pionts\[1\]".*nearest: "spine\.points\[1\]"'):
+        rig.set_many([*settings, ("spine.pionts[1]", (0, 0, 0))])
+    with pytest.raises(TypeError, match="transform components"):
+        rig.set_many([*settings, ("base", {"rotate": (0, 0, 1)})])
+    assert frame_bytes(rig.evaluate(1)) == before
+    rig.set_many(settings)
+    expected.set("rig.SpineProperties.ManualTwist", 45.0)
+    expected.set("spine.points[1]", (0.5, 3, 0))
+    expected.set("base", rotation=(0, 0, 30))
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1)) != before
