@@ -232,6 +232,9 @@ TEST(CInterface, AFrameLargerThanTheBuffersIsReadAgainWithoutEvaluating) {
   EXPECT_EQ(number, 13);
   EXPECT_STREQ(zelvar_rig_vertebra_name(rig, 10), "tail10");
   EXPECT_EQ(zelvar_rig_vertebra_name(rig, 11), nullptr);
+  // The names are those of the frame before: a caller keeps its copy.
+  ASSERT_EQ(zelvar_rig_evaluate(rig, 14, nullptr, &info), ZELVAR_OK);
+  EXPECT_EQ(info.names_changed, 0);
   zelvar_rig_close(fresh);
   zelvar_rig_close(rig);
 }
