@@ -14,9 +14,9 @@
  * until the next call on the same rig (scene, thread) or until it is closed; copy what must
  * live longer. Handles are freed by zelvar_rig_close() and zelvar_scene_free().
  *
- * Threads: one rig is used by one thread at a time (calls on one rig from several threads are
- * serialised by a lock, never interleaved); different rigs share nothing and may run on
- * different threads at once.
+ * Threads: one rig is used by one thread at a time, which the caller sees to (a rig's last error,
+ * lists and frame are the rig's); different rigs share nothing and may run on different threads
+ * at once. A failure without a rig is kept per thread.
  *
  * Conventions: lengths in scene units, angles in degrees, quaternions as (x, y, z, w), frames as
  * the host's frame numbers. A 4x4 matrix is 16 numbers row after row, for row vectors
