@@ -5,6 +5,9 @@ running in a stand-in host of their own (``Rig``), frames as numpy arrays (``Fra
 between frames (``Rig.set``) and writing what the runner writes (``Rig.write_json``,
 ``Rig.write_svg``).
 
+The package is pure Python over the rig library's C interface (libzelvar, through ctypes), for
+every CPython from 3.8 on.
+
 From the checkout's root, the straight spine of the examples, its last vertebra at the target:
 
 >>> import zelvar
@@ -14,8 +17,9 @@ From the checkout's root, the straight spine of the examples, its last vertebra 
 (8, 'vertebra7', [0.0, 10.0, 0.0])
 """
 
-from ._native import Frame, __version__
+from ._library import VERSION as __version__
 from .errors import CommandError, PluginError, SceneError
+from .frame import Frame
 from .rig import Rig, plugin_path
 from .scene import Scene
 
