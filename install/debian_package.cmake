@@ -35,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 set(CPACK_STRIP_FILES ON)
 if(ZELVAR_PYTHON_BUILT)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.9), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.8), python3-numpy")
   if(TARGET zelvar_native)
     # A compiled module is built for one minor version of Debian's python3.
     find_package(Python 3.9 COMPONENTS Interpreter)

@@ -1,7 +1,8 @@
 # Run by CPack's DEB generator on the staged tree (CPACK_PRE_BUILD_SCRIPTS), before it is packed:
 # lays it out as Debian's own packages are, where the relocatable tree differs.
 # - The Python package moves to /usr/lib/python3/dist-packages, where Debian's python3 finds it,
-#   and its copies of sicppsdk and the plug-ins become links to those in /usr/lib: one copy each.
+#   and its copies of the libraries (libzelvar, sicppsdk) and the plug-ins become links to those in
+#   /usr/lib: one copy each.
 # - The Blender add-on looks for the package there.
 # - The Python reference's scripts are links to Debian's libjs-sphinxdoc.
 # - Man pages and the changelog are compressed (gzip -9n), shared libraries are not executable.
@@ -40,7 +41,7 @@ if(IS_DIRECTORY ${package} AND NOT package STREQUAL "${debian_python}/zelvar")
   endwhile()
 endif()
 if(IS_DIRECTORY ${package})
-  file(GLOB bundled RELATIVE ${package} ${package}/libsicppsdk.so* ${package}/plugins/*.so)
+  file(GLOB bundled RELATIVE ${package} ${package}/lib*.so.* ${package}/plugins/*.so)
   foreach(file ${bundled})
     get_filename_component(name ${file} NAME)
     if(file MATCHES "^plugins/")

@@ -22,7 +22,7 @@ def installed(tmp_path_factory):
 
 def test_the_package_holds_sicppsdk_as_one_file_named_by_its_soname(installed):
     # A wheel or a zip keeps no symbolic links: the library must be a plain file under the name
-    # that the module and the plug-ins ask for.
+    # that libzelvar and the plug-ins ask for.
     package = installed / INSTALL_DIR / "zelvar"
     assert sorted(p.name for p in package.glob("libsicppsdk*")) == ["libsicppsdk.so.0"]
     assert not (package / "libsicppsdk.so.0").is_symlink()
@@ -40,7 +40,7 @@ def test_the_installed_library_is_one_file_that_finds_sicppsdk_beside_it(install
     dynamic = subprocess.run(["readelf", "-d", library], capture_output=True, text=True,
                              check=True).stdout
     assert "Library runpath: [$ORIGIN]" in dynamic, dynamic
-    assert (installed / INSTALL_DIR / "zelvar" / "libsicppsdk.so").is_file()
+    assert (installed / INSTALL_DIR / "zelvar" / "libsicppsdk.so.0").is_file()
 
 
 def test_the_installed_package_runs_a_rig_as_the_build_trees(installed, source_dir, tmp_path):
