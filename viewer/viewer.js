@@ -106,17 +106,53 @@ function yBarLength(node) {
   return length;
 }
 
+// The nodes of the vertebrae, the base and the target: children of the root, or of a chain's
+// skeleton node where the asset has skins.
+function rigNodes(root) {
+  const nodes = [];
+  root.traverse((object) => {
+    if (object.userData.role === 'vertebra' || object.userData.role === 'base or target') {
+      nodes.push(object);
+    }
+  });
+  return nodes;
+}
+
 // How far the largest axes reach from their node: the framing keeps them in view.
 function axesReach(root) {
   let reach = 0;
   const size = new THREE.Vector3();
-  for (const child of root.children) {
-    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
-      reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
-    }
+  for (const child of rigNodes(root)) {
+    reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
   }
   return reach;
 }
+
+// The skinned meshes of the asset (a tube or the rigger's mesh on each chain), and whether they
+// are shown instead of the axes. An asset without them shows the axes.
+let skinnedMeshes = [];
+let showMesh = true;
+const meshButton = document.getElementById('mesh-toggle');
+
+function showMeshOrGizmos() {
+  const meshShown = showMesh && skinnedMeshes.length > 0;
+  for (const mesh of skinnedMeshes) mesh.visible = meshShown;
+  if (shownScene) {
+    for (const node of rigNodes(shownScene.children[0])) {
+      node.traverse((object) => {
+        if (object.isMesh && !object.isSkinnedMesh) object.visible = !meshShown;
+      });
+    }
+  }
+  if (meshButton) {
+    meshButton.hidden = skinnedMeshes.length === 0;
+    meshButton.textContent = meshShown ? 'Show axes' : 'Show mesh';
+  }
+}
+meshButton?.addEventListener('click', () => {
+  showMesh = !showMesh;
+  showMeshOrGizmos();
+});
 
 function setPlaying(on) {
   playing = on && frames.length > 1;
@@ -137,6 +173,10 @@ window.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
   if (event.key === 'f' || event.key === 'F') frameShown();
+  if ((event.key === 'm' || event.key === 'M') && skinnedMeshes.length > 0) {
+    showMesh = !showMesh;
+    showMeshOrGizmos();
+  }
 });
 
 function listWarnings(info) {
@@ -186,11 +226,7 @@ function shownBox(root) {
   const box = new THREE.Box3();
   const point = new THREE.Vector3();
   root.updateMatrixWorld(true);
-  for (const child of root.children) {
-    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
-      box.expandByPoint(child.getWorldPosition(point));
-    }
-  }
+  for (const child of rigNodes(root)) box.expandByPoint(child.getWorldPosition(point));
   root.traverse((object) => {
     if (!object.isLine) return;
     const base = object.geometry.attributes.position;
@@ -270,6 +306,7 @@ function removeRig() {
   action = null;
   keyTimes = null;
   vertebrae = [];
+  skinnedMeshes = [];
 }
 
 function start(gltf, info) {
@@ -293,7 +330,7 @@ function start(gltf, info) {
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
   // Each node's extras say its role; its name is the asset's (see bindByNode).
-  for (const child of root.children) {
+  for (const child of rigNodes(root)) {
     child.userData.sceneName = assetNodeNames[gltf.parser.associations.get(child)?.nodes] ?? '';
     if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
@@ -309,6 +346,14 @@ function start(gltf, info) {
   // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
   // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
   // camera and whether it plays.
+  gltf.scene.traverse((object) => {
+    if (!object.isSkinnedMesh) return;
+    // A mesh's frame box is its bind pose's; the skinned vertices move, so it is never culled.
+    object.frustumCulled = false;
+    object.userData.sceneName = assetNodeNames[gltf.parser.associations.get(object)?.nodes] ?? '';
+    skinnedMeshes.push(object);
+  });
+  showMeshOrGizmos();
   wholeRun = runBox(gltf, root);
   axisReach = axesReach(root);
   addGrid(wholeRun);
@@ -370,6 +415,27 @@ window.zelvarViewer = {
         return { name: node.userData.sceneName, x, y, axisPixels };
       }),
     };
+  },
+  // Whether the skinned meshes ('mesh') or the axes ('gizmos') are shown.
+  showing: () => (showMesh && skinnedMeshes.length > 0 ? 'mesh' : 'gizmos'),
+  // Each skinned mesh's vertices at the frame shown, as three.js skins them, in glTF's world
+  // space (metres, Y up): x, y, z of each vertex in turn, by the mesh node's name.
+  skinnedVertices: () => {
+    shownScene?.updateMatrixWorld(true);
+    const out = {};
+    const vertex = new THREE.Vector3();
+    for (const mesh of skinnedMeshes) {
+      const count = mesh.geometry.attributes.position.count;
+      const values = new Array(3 * count);
+      for (let i = 0; i < count; ++i) {
+        mesh.getVertexPosition(i, vertex).applyMatrix4(mesh.matrixWorld);
+        values[3 * i] = vertex.x;
+        values[3 * i + 1] = vertex.y;
+        values[3 * i + 2] = vertex.z;
+      }
+      out[mesh.userData.sceneName] = values;
+    }
+    return out;
   },
   // Each vertebra's transform at the frame shown, in the scene's own axes and units.
   vertebrae: () =>

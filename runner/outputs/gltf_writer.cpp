@@ -755,6 +755,7 @@ std::size_t GltfWriter::RestIndex() const {
 void GltfWriter::AddSkins(Document& document, const std::vector<int>& nodeIndex) const {
   json& gltf = document.gltf;
   BufferLayout& layout = *document.layout;
+  gltf["nodes"][0]["extras"]["restFrame"] = frameNumbers_[RestIndex()];
   // The chains in the order their first vertebrae come; in each, the vertebrae ordered by their
   // place along the curve at the rest frame where every one has a place, else as the commands
   // made them.
