@@ -1,6 +1,7 @@
 """Exports a scene with skins and tubes in four forms and checks each as an engine would read it.
 
     skinned_gltf_check.py <zelvar-rig> <node> <node_modules> <validate_gltf.mjs> <scene> <out>
+                          [<mesh.obj>]
 
 The forms: .glb and .gltf, each with the axes and the curve and without them (the latter bound at
 the middle frame, one of them Z up in centimetres). The Khronos validator must find no error and
@@ -10,7 +11,9 @@ equals the JSON report's transform (mapped by the root) within 1e-6 of its size;
 frame the skinned mesh is the bind mesh within 1e-6 of the mesh's size; the weights sum to 1
 within 1e-6, at most four per vertex, on joints of the skin. The skinned vertices of the
 first, middle and last frames of the pages' assets are written to <out>_<form>.skinned.json for
-the page test to compare with three.js's.
+the page test to compare with three.js's. With an OBJ mesh, a fifth form binds it, and each of
+its vertices must be weighted between the two vertebrae on either side of the place of the chain
+nearest to it, by where that place lies between them.
 """
 import base64
 import json
@@ -143,7 +146,40 @@ class Asset:
         return positions, skinned
 
 
-def check(path, report, frames, skinned_out=None):
+def nearest_weights(joints, point):
+    """The weights of `point` on the polyline through `joints`, by the nearest place along it."""
+    best = (np.inf, 0, 0.0)
+    for s in range(max(1, len(joints) - 1)):
+        a, b = joints[s], joints[min(s + 1, len(joints) - 1)]
+        ab = b - a
+        t = 0.0 if not ab.any() else float(np.clip((point - a) @ ab / (ab @ ab), 0.0, 1.0))
+        d = np.linalg.norm(point - (a + t * ab))
+        if d < best[0]:
+            best = (d, s, t)
+    weights = np.zeros(len(joints))
+    weights[best[1]] += 1.0 - best[2]
+    weights[min(best[1] + 1, len(joints) - 1)] += best[2]
+    return weights
+
+
+def check_nearest_weights(path, asset, skin, primitive, rest_frame):
+    d = asset.document
+    attributes = primitive["attributes"]
+    positions = accessor(d, asset.binary, attributes["POSITION"])
+    joints = accessor(d, asset.binary, attributes["JOINTS_0"]).astype(np.int64)
+    weights = accessor(d, asset.binary, attributes["WEIGHTS_0"])
+    places = np.array([asset.world(j, rest_frame)[:3, 3] for j in skin["joints"]])
+    worst = 0.0
+    for v, p in enumerate(positions):
+        got = np.zeros(len(places))
+        np.add.at(got, joints[v], weights[v])
+        worst = max(worst, np.max(np.abs(got - nearest_weights(places, p))))
+    print(f"{path}: the mesh's weights differ from the nearest places' by up to {worst:.3g}")
+    if not worst <= 1e-6:
+        fail(f"{path}: a vertex is not weighted by the chain's place nearest to it ({worst:.3g})")
+
+
+def check(path, report, frames, skinned_out=None, bound_by_nearest=False):
     asset = Asset(path)
     d = asset.document
     root = asset.local(0, frames[0])
@@ -196,6 +232,8 @@ def check(path, report, frames, skinned_out=None):
             fail(f"{path}: weights sum to {sums.min()} to {sums.max()}")
         if np.any(weights < 0) or np.any(joints[weights > 0] >= len(skin["joints"])):
             fail(f"{path}: a negative weight or a joint outside the skin")
+        if bound_by_nearest:
+            check_nearest_weights(path, asset, skin, primitive, rest_frame)
         bind, skinned = asset.skin(skin, primitive, rest_frame)
         size = np.max(np.abs(bind))
         error = np.max(np.abs(skinned - bind)) / size
@@ -214,6 +252,7 @@ def check(path, report, frames, skinned_out=None):
 
 def main():
     rig, node, modules, validator, scene, out = sys.argv[1:7]
+    obj = sys.argv[7] if len(sys.argv) > 7 else None
     forms = {
         "skin.glb": ["--gltf-skin", "--gltf-mesh", "tube", "--html", f"{out}_skin.html"],
         "skin.gltf": ["--gltf-skin", "--gltf-mesh", "tube"],
@@ -223,6 +262,8 @@ def main():
                         "--gltf-no-curve", "--gltf-rest-frame", "MIDDLE", "--gltf-up", "Z",
                         "--metres-per-unit", "0.01", "--html", f"{out}_engine.html"],
     }
+    if obj:
+        forms["obj.glb"] = ["--gltf-skin", "--gltf-mesh", obj, "--html", f"{out}_obj.html"]
     subprocess.run([rig, scene, "--quiet", "--json", f"{out}.json"], check=True)
     report = json.load(open(f"{out}.json"))
     numbers = [f["frame"] for f in report["frames"]]
@@ -235,8 +276,9 @@ def main():
     if subprocess.run([node, validator, modules] + paths).returncode != 0:
         fail("the validator found errors or warnings")
     for path in paths:
-        page_form = path.endswith("_skin.glb") or path.endswith("_engine.gltf")
-        check(path, report, frames, path.rsplit(".", 1)[0] + ".skinned.json" if page_form else None)
+        page_form = path.endswith(("_skin.glb", "_engine.gltf", "_obj.glb"))
+        check(path, report, frames, path.rsplit(".", 1)[0] + ".skinned.json" if page_form else None,
+              bound_by_nearest=path.endswith("_obj.glb"))
     # Without gizmos and curve the asset holds the skeleton and the skinned meshes alone.
     engine = Asset(f"{out}_engine.glb")
     if any(n.get("extras", {}).get("role") in ("curve",) for n in engine.nodes) or any(
