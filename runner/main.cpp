@@ -203,7 +203,8 @@ bool OpenOutput(const std::string& path, const char* what,
 constexpr const char* kHelpFooter = R"(Exit codes:
   0  the rig ran and every output was written
   1  the command line is wrong
-  2  the scene file is malformed or does not describe a buildable rig
+  2  the scene file is malformed or does not describe a buildable rig, or the
+     --gltf-mesh file cannot be read
   3  the plug-in library does not load
   4  a command the plug-in did not register, or one that cannot run
   5  an output file cannot be written
