@@ -12,6 +12,7 @@
 
 #include "python/native_rig.h"
 #include "python/rig_pose.h"
+#include "runner/outputs/obj_mesh.h"
 #include "runner/scene/scene_reader.h"
 
 namespace py = pybind11;
@@ -344,7 +345,9 @@ PYBIND11_MODULE(_native, module) {
           [](NativeRig& rig, int first, int last, const std::string& jsonPath,
              const std::string& svgPath, int svgRows, bool svgOverlay, const std::string& plotPath,
              const std::string& plotVertebra, const std::string& gltfPath,
-             const std::string& htmlPath, double fps, bool zUp, double metresPerUnit) {
+             const std::string& htmlPath, double fps, bool zUp, double metresPerUnit, bool skin,
+             std::optional<int> restFrame, const std::string& mesh,
+             std::optional<double> tubeRadius, int tubeSides, bool gizmos, bool curve) {
             for (const auto& [name, problem] :
                  {std::pair<const char*, std::string>{"fps", runner::CheckFps(fps)},
                   {"metres_per_unit", runner::CheckMetresPerUnit(metresPerUnit)}}) {
@@ -365,6 +368,30 @@ PYBIND11_MODULE(_native, module) {
             targets.gltf.fps = fps;
             targets.gltf.up = zUp ? runner::SceneUp::kZ : runner::SceneUp::kY;
             targets.gltf.metresPerUnit = metresPerUnit;
+            // The skin's options, checked as the runner checks --gltf-skin's.
+            if (restFrame && (*restFrame < first || *restFrame > last)) {
+              throw py::value_error("rest_frame takes a frame of those written (" +
+                                    std::to_string(first) + " to " + std::to_string(last) +
+                                    "), got " + std::to_string(*restFrame));
+            }
+            targets.gltf.skin = skin;
+            targets.gltf.restFrame = restFrame;
+            targets.gltf.tubeRadius = tubeRadius;
+            targets.gltf.tubeSides = tubeSides;
+            targets.gltf.gizmos = gizmos;
+            targets.gltf.curve = curve;
+            if (mesh == "tube") {
+              targets.gltf.mesh = runner::GltfMesh::kTube;
+            } else if (!mesh.empty()) {
+              auto meshes = std::make_shared<std::vector<runner::BindMesh>>();
+              std::string problem;
+              if (!runner::ReadObjMeshes(mesh, *meshes, problem)) {
+                PyErr_SetString(PyExc_OSError, problem.c_str());
+                throw py::error_already_set();
+              }
+              targets.gltf.mesh = runner::GltfMesh::kObj;
+              targets.gltf.objMeshes = std::move(meshes);
+            }
             WriteError error;
             {
               py::gil_scoped_release released;
@@ -385,7 +412,10 @@ PYBIND11_MODULE(_native, module) {
           py::arg("first"), py::arg("last"), py::arg("json_path"), py::arg("svg_path"),
           py::arg("svg_rows"), py::arg("svg_overlay"), py::arg("plot_path"),
           py::arg("plot_vertebra"), py::arg("gltf_path"), py::arg("html_path"), py::arg("fps"),
-          py::arg("z_up"), py::arg("metres_per_unit"));
+          py::arg("z_up"), py::arg("metres_per_unit"), py::arg("skin") = false,
+          py::arg("rest_frame") = std::nullopt, py::arg("mesh") = "",
+          py::arg("tube_radius") = std::nullopt, py::arg("tube_sides") = 12,
+          py::arg("gizmos") = true, py::arg("curve") = true);
 
   // (rig, None) or (None, (exit code, error line)), the exit code being the runner's.
   module.def(

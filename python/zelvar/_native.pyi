@@ -93,6 +93,13 @@ class NativeRig:
         fps: float,
         z_up: bool,
         metres_per_unit: float,
+        skin: bool = ...,
+        rest_frame: Optional[int] = ...,
+        mesh: str = ...,
+        tube_radius: Optional[float] = ...,
+        tube_sides: int = ...,
+        gizmos: bool = ...,
+        curve: bool = ...,
     ) -> None: ...
 
 # A started rig, or why it did not start: (the runner's exit code, its error line).
