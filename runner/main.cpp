@@ -366,7 +366,9 @@ int main(int argc, char** argv) {
       {"--gltf", request.exports.gltfPath}, {"--html", request.exports.htmlPath}};
   const std::string clash = runner::OutputPathClash(
       request.outputPaths,
-      {{"the scene file", request.scenePath}, {"the plug-in library", pluginPath}});
+      {{"the scene file", request.scenePath},
+       {"the plug-in library", pluginPath},
+       {"the mesh file", request.exports.mesh == "tube" ? std::string() : request.exports.mesh}});
   if (!clash.empty()) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;

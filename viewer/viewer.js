@@ -131,7 +131,7 @@ function axesReach(root) {
 // The skinned meshes of the asset (a tube or the rigger's mesh on each chain), and whether they
 // are shown instead of the axes. An asset without them shows the axes.
 let skinnedMeshes = [];
-let showMesh = true;
+let showMesh = true;  // a choice: the page opens on the mesh, what an engine would show
 const meshButton = document.getElementById('mesh-toggle');
 
 function showMeshOrGizmos() {

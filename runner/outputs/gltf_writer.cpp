@@ -480,8 +480,11 @@ void GltfWriter::Frame(const FrameReport& frame) {
     return found == byName.end() ? nodes_.size() : found->second;
   };
   std::vector<bool> recorded(nodes_.size(), false);
-  // The vertebrae's places along the curve at the rest frame order the chains' joints.
-  const bool rest = options_.skin && frame.frame == options_.restFrame.value_or(header_.firstFrame);
+  // The vertebrae's places along the curve at the rest frame order the chains' joints; the first
+  // frame's stand in until the rest frame comes (RestIndex falls back on the first frame too).
+  const bool rest =
+      options_.skin &&
+      (framesSeen_ == 0 || frame.frame == options_.restFrame.value_or(header_.firstFrame));
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     const std::size_t node = find(i, pose.name);

@@ -58,7 +58,7 @@ struct GltfOptions {
   std::optional<int> restFrame;      // the frame the skins are bound at; the run's first when empty
   GltfMesh mesh = GltfMesh::kNone;   // with `skin` only
   std::optional<double> tubeRadius;  // scene units; empty: DefaultTubeRadius of each chain
-  int tubeSides = 12;
+  int tubeSides = 12;  // a round choice: smooth enough seen whole, light in a long chain
   // The rigger's meshes (ReadObjMeshes), in scene space at the rest frame, for GltfMesh::kObj.
   std::shared_ptr<const std::vector<BindMesh>> objMeshes;
   bool gizmos = true;  // the axes meshes of the vertebrae, the base and the target

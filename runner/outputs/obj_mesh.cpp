@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -81,8 +82,9 @@ bool ReadObjMeshes(const std::string& path, std::vector<BindMesh>& meshes, std::
     return false;
   }
   for (double value : attrib.vertices) {
-    if (!std::isfinite(value)) {
-      error = what + " holds a vertex position that is not a finite number";
+    // glTF stores single precision: a position past its range could not be written.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+      error = what + " holds a vertex position that is not a finite single-precision number";
       return false;
     }
   }

@@ -12,7 +12,7 @@ namespace runner {
 // file gives them or, where it gives none, made from the faces around each vertex. Materials and
 // texture coordinates are not read. False, with `error` set (naming the file and what is wrong),
 // when the file cannot be opened, is not a regular file, cannot be parsed, holds no face, refers
-// to a vertex or normal it lacks, or holds a value that is not finite.
+// to a vertex or normal it lacks, or holds a position that is not finite in single precision.
 bool ReadObjMeshes(const std::string& path, std::vector<BindMesh>& meshes, std::string& error);
 
 }  // namespace runner

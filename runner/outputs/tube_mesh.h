@@ -11,7 +11,8 @@ namespace runner {
 struct TubeShape {
   double radius = 1.0;  // scene units
   int sides = 12;       // vertices around each ring, at least 3
-  // Rings between each two neighbouring vertebrae, besides the ring at each vertebra.
+  // Rings between each two neighbouring vertebrae, besides the ring at each vertebra (a choice:
+  // three, so that a bend between two vertebrae reads as a curve).
   int ringsBetween = 3;
 };
 

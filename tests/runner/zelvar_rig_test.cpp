@@ -676,6 +676,8 @@ TEST(ZelvarRig, SkinOptionsAreRefusedClearly) {
       {"--gltf-skin --gltf-mesh tube --gltf-tube-radius -1", 1, "--gltf-tube-radius"},
       {"--gltf-skin --gltf-mesh /nonexistent/body.obj", 2,
        "--gltf-mesh: cannot read the mesh /nonexistent/body.obj: No such file or directory"},
+      {"--gltf-skin --gltf-mesh '" + broken + "' --json '" + broken + "'", 1,
+       "--json names the mesh file"},
       {"--gltf-skin --gltf-mesh '" + broken + "'", 2,
        "--gltf-mesh: the mesh " + broken + " has a face that refers to a vertex or a normal"},
   };

@@ -55,6 +55,8 @@ TEST(ObjMesh, RefusesWhatItCannotRead) {
       {fs::temp_directory_path(), "is not a regular file"},
       {"/dev/zero", "is not a regular file"},
       {WriteFile("empty.obj", ""), "holds no face"},
+      {WriteFile("huge.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
+       "not a finite single-precision number"},
       {WriteFile("points.obj", "v 0 0 0\nv 1 0 0\n"), "holds no face"},
       {WriteFile("missing.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"),
        "refers to a vertex or a normal it does not hold"},
