@@ -84,48 +84,32 @@ class BufferLayout {
         bounds ? &kept : nullptr);
   }
 
-  // An accessor of vertices' joints: four 16-bit indices each.
-  int AddKeptJoints(std::vector<std::uint16_t> joints) {
-    const std::vector<std::uint16_t>& kept = keptIndices_.emplace_back(std::move(joints));
-    const int view =
-        AddView(kept.size() * sizeof(std::uint16_t), kArrayBuffer, [&kept](std::ostream& out) {
-          out.write(reinterpret_cast<const char*>(kept.data()),
-                    static_cast<std::streamsize>(kept.size() * 2));
-        });
+  // An accessor of whole numbers the layout keeps itself, 16 or 32 bits, `components` each:
+  // triangle indices, or vertices' joints.
+  template <typename Word>
+  int AddKeptWords(std::vector<Word> values, int components, int target) {
+    static_assert(sizeof(Word) == 2 || sizeof(Word) == 4);
+    std::deque<std::vector<Word>>& store = [this]() -> std::deque<std::vector<Word>>& {
+      if constexpr (sizeof(Word) == 2) {
+        return keptWords16_;
+      } else {
+        return keptWords32_;
+      }
+    }();
+    const std::vector<Word>& kept = store.emplace_back(std::move(values));
+    const int view = AddView(kept.size() * sizeof(Word), target, [&kept](std::ostream& out) {
+      out.write(reinterpret_cast<const char*>(kept.data()),
+                static_cast<std::streamsize>(kept.size() * sizeof(Word)));
+    });
     accessors.push_back({{"bufferView", view},
-                         {"componentType", kUnsignedShort},
-                         {"count", kept.size() / 4},
-                         {"type", "VEC4"}});
-    return static_cast<int>(accessors.size()) - 1;
-  }
-
-  // An accessor of triangle indices of 32 bits, for meshes of any size.
-  int AddKeptIndices32(std::vector<std::uint32_t> indices) {
-    const std::vector<std::uint32_t>& kept = keptIndices32_.emplace_back(std::move(indices));
-    const int view = AddView(kept.size() * sizeof(std::uint32_t), kElementArrayBuffer,
-                             [&kept](std::ostream& out) {
-                               out.write(reinterpret_cast<const char*>(kept.data()),
-                                         static_cast<std::streamsize>(kept.size() * 4));
-                             });
-    accessors.push_back({{"bufferView", view},
-                         {"componentType", kUnsignedInt},
-                         {"count", kept.size()},
-                         {"type", "SCALAR"}});
+                         {"componentType", sizeof(Word) == 2 ? kUnsignedShort : kUnsignedInt},
+                         {"count", kept.size() / static_cast<std::size_t>(components)},
+                         {"type", TypeName(components)}});
     return static_cast<int>(accessors.size()) - 1;
   }
 
   int AddIndices(const std::vector<std::uint16_t>& indices) {
-    const std::vector<std::uint16_t>& kept = keptIndices_.emplace_back(indices);
-    const int view = AddView(kept.size() * sizeof(std::uint16_t), kElementArrayBuffer,
-                             [&kept](std::ostream& out) {
-                               out.write(reinterpret_cast<const char*>(kept.data()),
-                                         static_cast<std::streamsize>(kept.size() * 2));
-                             });
-    accessors.push_back({{"bufferView", view},
-                         {"componentType", kUnsignedShort},
-                         {"count", kept.size()},
-                         {"type", "SCALAR"}});
-    return static_cast<int>(accessors.size()) - 1;
+    return AddKeptWords(indices, 1, kElementArrayBuffer);
   }
 
   static void WriteFloats(std::ostream& out, const float* values, std::size_t count) {
@@ -172,8 +156,8 @@ class BufferLayout {
   std::uint64_t bytes_ = 0;
   std::vector<Segment> segments_;
   std::deque<std::vector<float>> kept_;  // a deque keeps the writers' references valid
-  std::deque<std::vector<std::uint16_t>> keptIndices_;
-  std::deque<std::vector<std::uint32_t>> keptIndices32_;
+  std::deque<std::vector<std::uint16_t>> keptWords16_;
+  std::deque<std::vector<std::uint32_t>> keptWords32_;
 };
 
 // A box from `low` to `high`: 8 corners and 12 triangles, appended to a primitive's arrays.
@@ -875,9 +859,9 @@ void GltfWriter::AddSkins(Document& document, const std::vector<int>& nodeIndex)
         {"attributes",
          {{"POSITION", layout.AddKeptFloats(std::move(positions), 3, kArrayBuffer, true)},
           {"NORMAL", layout.AddKeptFloats(std::move(normals), 3, kArrayBuffer, false)},
-          {"JOINTS_0", layout.AddKeptJoints(std::move(joints))},
+          {"JOINTS_0", layout.AddKeptWords(std::move(joints), 4, kArrayBuffer)},
           {"WEIGHTS_0", layout.AddKeptFloats(std::move(weights), 4, kArrayBuffer, false)}}},
-        {"indices", layout.AddKeptIndices32(mesh.triangles)},
+        {"indices", layout.AddKeptWords(mesh.triangles, 1, kElementArrayBuffer)},
         {"material", material},
         {"mode", kModeTriangles}};
     gltf["meshes"].push_back({{"name", name}, {"primitives", json::array({primitive})}});
