@@ -68,6 +68,12 @@ bool ReadObjMeshes(const std::string& path, std::vector<BindMesh>& meshes, std::
     error = "cannot read " + what + ": " + std::strerror(errno);
     return false;
   }
+  return ParseObjMeshes(in, what, meshes, error);
+}
+
+bool ParseObjMeshes(std::istream& in, const std::string& what, std::vector<BindMesh>& meshes,
+                    std::string& error) {
+  meshes.clear();
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;
   std::vector<tinyobj::material_t> materials;
@@ -99,28 +105,44 @@ bool ReadObjMeshes(const std::string& path, std::vector<BindMesh>& meshes, std::
     std::vector<bool> given;
     // One vertex per pair of position and normal that the faces name.
     std::map<std::pair<int, int>, std::uint32_t> vertexOf;
-    for (const tinyobj::index_t& index : shape.mesh.indices) {
-      const bool hasNormal = index.normal_index >= 0;
-      if (index.vertex_index < 0 || static_cast<std::size_t>(index.vertex_index) >= positionCount ||
-          (hasNormal && static_cast<std::size_t>(index.normal_index) >= normalCount)) {
-        error = what + " has a face that refers to a vertex or a normal it does not hold";
-        return false;
-      }
-      const auto key = std::make_pair(index.vertex_index, index.normal_index);
-      auto [at, added] = vertexOf.emplace(key, static_cast<std::uint32_t>(mesh.positions.size()));
-      if (added) {
-        const auto v = static_cast<std::size_t>(index.vertex_index) * 3;
-        mesh.positions.push_back(
-            {attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]});
-        Vector3 normal{0.0, 0.0, 0.0};
-        if (hasNormal) {
-          const auto n = static_cast<std::size_t>(index.normal_index) * 3;
-          normal = {attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2]};
+    std::vector<std::uint32_t> face;
+    std::size_t next = 0;  // the face's first index in the shape's indices
+    for (const unsigned char corners : shape.mesh.num_face_vertices) {
+      face.clear();
+      for (std::size_t c = 0; c < corners && next + c < shape.mesh.indices.size(); ++c) {
+        const tinyobj::index_t& index = shape.mesh.indices[next + c];
+        const bool hasNormal = index.normal_index >= 0;
+        if (index.vertex_index < 0 ||
+            static_cast<std::size_t>(index.vertex_index) >= positionCount ||
+            (hasNormal && static_cast<std::size_t>(index.normal_index) >= normalCount)) {
+          error = what + " has a face that refers to a vertex or a normal it does not hold";
+          return false;
         }
-        mesh.normals.push_back(normal);
-        given.push_back(hasNormal);
+        const auto key = std::make_pair(index.vertex_index, index.normal_index);
+        auto [at, added] = vertexOf.emplace(key, static_cast<std::uint32_t>(mesh.positions.size()));
+        if (added) {
+          const auto v = static_cast<std::size_t>(index.vertex_index) * 3;
+          mesh.positions.push_back(
+              {attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]});
+          Vector3 normal{0.0, 0.0, 0.0};
+          if (hasNormal) {
+            const auto n = static_cast<std::size_t>(index.normal_index) * 3;
+            normal = {attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2]};
+          }
+          mesh.normals.push_back(normal);
+          given.push_back(hasNormal);
+        }
+        face.push_back(at->second);
       }
-      mesh.triangles.push_back(at->second);
+      next += corners;
+      // A polygon the reader left whole is cut as a fan; a face of fewer than three corners is
+      // no surface and is passed over.
+      for (std::size_t c = 1; c + 1 < face.size(); ++c) {
+        mesh.triangles.insert(mesh.triangles.end(), {face[0], face[c], face[c + 1]});
+      }
+    }
+    if (mesh.triangles.empty()) {
+      continue;
     }
     MakeNormals(mesh, given);
     meshes.push_back(std::move(mesh));
