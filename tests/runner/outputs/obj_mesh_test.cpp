@@ -27,6 +27,7 @@ TEST(ObjMesh, ReadsObjectsTrianglesAndNormals) {
                                   "o quad\n"
                                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                   "f 1 2 3 4\n"
+                                  "f 1 3\n"  // two corners: no surface, passed over
                                   "o tilted\n"
                                   "v 0 0 1\nv 1 0 1\nv 0 1 1\nvn 0 0.6 0.8\n"
                                   "f 5//1 6//1 7//1\n");
@@ -36,7 +37,7 @@ TEST(ObjMesh, ReadsObjectsTrianglesAndNormals) {
   ASSERT_EQ(meshes.size(), 2u);
   EXPECT_EQ(meshes[0].name, "quad");
   EXPECT_EQ(meshes[0].positions.size(), 4u);
-  EXPECT_EQ(meshes[0].triangles.size(), 6u);  // the quad cut in two
+  EXPECT_EQ(meshes[0].triangles.size(), 6u);  // the quad cut in two, the line left out
   for (const Vector3& n : meshes[0].normals) {
     EXPECT_EQ(n, (Vector3{0, 0, 1}));  // made from the faces: counter-clockwise seen from +Z
   }
