@@ -129,30 +129,29 @@ function axesReach(root) {
 }
 
 // The skinned meshes of the asset (a tube or the rigger's mesh on each chain), and whether they
-// are shown instead of the axes. An asset without them shows the axes.
+// are shown instead of the axes. An asset without them shows the axes; one without axes, them.
 let skinnedMeshes = [];
+let axesMeshes = [];
 let showMesh = true;  // a choice: the page opens on the mesh, what an engine would show
+
 const meshButton = document.getElementById('mesh-toggle');
 
 function showMeshOrGizmos() {
-  const meshShown = showMesh && skinnedMeshes.length > 0;
+  const meshShown = skinnedMeshes.length > 0 && (showMesh || axesMeshes.length === 0);
   for (const mesh of skinnedMeshes) mesh.visible = meshShown;
-  if (shownScene) {
-    for (const node of rigNodes(shownScene.children[0])) {
-      node.traverse((object) => {
-        if (object.isMesh && !object.isSkinnedMesh) object.visible = !meshShown;
-      });
-    }
-  }
+  for (const mesh of axesMeshes) mesh.visible = !meshShown;
   if (meshButton) {
-    meshButton.hidden = skinnedMeshes.length === 0;
+    meshButton.hidden = skinnedMeshes.length === 0 || axesMeshes.length === 0;
     meshButton.textContent = meshShown ? 'Show axes' : 'Show mesh';
   }
 }
-meshButton?.addEventListener('click', () => {
+
+function toggleMesh() {
+  if (skinnedMeshes.length === 0 || axesMeshes.length === 0) return;
   showMesh = !showMesh;
   showMeshOrGizmos();
-});
+}
+meshButton?.addEventListener('click', toggleMesh);
 
 function setPlaying(on) {
   playing = on && frames.length > 1;
@@ -173,10 +172,7 @@ window.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
   if (event.key === 'f' || event.key === 'F') frameShown();
-  if ((event.key === 'm' || event.key === 'M') && skinnedMeshes.length > 0) {
-    showMesh = !showMesh;
-    showMeshOrGizmos();
-  }
+  if (event.key === 'm' || event.key === 'M') toggleMesh();
 });
 
 function listWarnings(info) {
@@ -307,6 +303,7 @@ function removeRig() {
   keyTimes = null;
   vertebrae = [];
   skinnedMeshes = [];
+  axesMeshes = [];
 }
 
 function start(gltf, info) {
@@ -353,6 +350,11 @@ function start(gltf, info) {
     object.userData.sceneName = assetNodeNames[gltf.parser.associations.get(object)?.nodes] ?? '';
     skinnedMeshes.push(object);
   });
+  for (const node of rigNodes(root)) {
+    node.traverse((object) => {
+      if (object.isMesh && !object.isSkinnedMesh) axesMeshes.push(object);
+    });
+  }
   showMeshOrGizmos();
   wholeRun = runBox(gltf, root);
   axisReach = axesReach(root);
@@ -417,7 +419,7 @@ window.zelvarViewer = {
     };
   },
   // Whether the skinned meshes ('mesh') or the axes ('gizmos') are shown.
-  showing: () => (showMesh && skinnedMeshes.length > 0 ? 'mesh' : 'gizmos'),
+  showing: () => (skinnedMeshes.length > 0 && skinnedMeshes[0].visible ? 'mesh' : 'gizmos'),
   // Each skinned mesh's vertices at the frame shown, as three.js skins them, in glTF's world
   // space (metres, Y up): x, y, z of each vertex in turn, by the mesh node's name.
   skinnedVertices: () => {

@@ -53,13 +53,18 @@ try {
         }
       }
     }
-    await page.click('#mesh-toggle');
+    // The button turns to the axes and M back; without axes (--gltf-no-gizmos) it is hidden and
+    // M leaves the mesh.
+    const hidden = await page.$eval('#mesh-toggle', (button) => button.hidden);
+    if (!hidden) await page.click('#mesh-toggle');
     const toggled = await page.evaluate(() => window.zelvarViewer.showing());
     await page.keyboard.press('m');
     const back = await page.evaluate(() => window.zelvarViewer.showing());
-    if (toggled !== 'gizmos' || back !== 'mesh') {
+    const wanted = hidden ? 'mesh' : 'gizmos';
+    if (toggled !== wanted || back !== 'mesh') {
       failures.push(`${pagePath}: the toggle shows ${toggled}, then ${back}`);
     }
+    console.log(`${pagePath}: toggle ${hidden ? 'hidden (no axes)' : `to ${toggled} and back`}`);
     await page.close();
   }
 } finally {
