@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <utility>
 
 // Debian's tinyobjloader, compiled here from its header (so that every build, 32-bit too, has it)
@@ -73,14 +74,33 @@ bool ReadObjMeshes(const std::string& path, std::vector<BindMesh>& meshes, std::
 
 bool ParseObjMeshes(std::istream& in, const std::string& what, std::vector<BindMesh>& meshes,
                     std::string& error) {
+  // A file refused gives no mesh at all, not those read before the fault.
   meshes.clear();
+  std::vector<BindMesh> read;
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;
   std::vector<tinyobj::material_t> materials;
+  // Only the statements a mesh needs reach the reader: positions, normals, texture coordinates
+  // (which faces may name), faces, objects and groups, and comments. The others (materials,
+  // smoothing, lines, the reader's own extensions such as vertex weights) are blanked, line for
+  // line, so that the reader's line numbers stay the file's.
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    const std::size_t end = start == std::string::npos ? start : line.find_first_of(" \t", start);
+    const std::string keyword =
+        start == std::string::npos ? std::string() : line.substr(start, end - start);
+    const bool wanted = keyword.empty() || keyword[0] == '#' || keyword == "v" || keyword == "vn" ||
+                        keyword == "vt" || keyword == "f" || keyword == "o" || keyword == "g";
+    kept += wanted ? line : std::string();
+    kept += '\n';
+  }
+  std::istringstream statements(kept);
   std::string warning;
   std::string parseError;
   // No material reader: the file's materials are not read.
-  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &parseError, &in, nullptr, true)) {
+  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &parseError, &statements, nullptr,
+                        true)) {
     error = "cannot read " + what + " as OBJ: " + (parseError.empty() ? warning : parseError);
     while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) {
       error.pop_back();
@@ -145,12 +165,13 @@ bool ParseObjMeshes(std::istream& in, const std::string& what, std::vector<BindM
       continue;
     }
     MakeNormals(mesh, given);
-    meshes.push_back(std::move(mesh));
+    read.push_back(std::move(mesh));
   }
-  if (meshes.empty()) {
+  if (read.empty()) {
     error = what + " holds no face";
     return false;
   }
+  meshes = std::move(read);
   return true;
 }
 

@@ -61,6 +61,9 @@ TEST(ObjMesh, RefusesWhatItCannotRead) {
       {WriteFile("points.obj", "v 0 0 0\nv 1 0 0\n"), "holds no face"},
       {WriteFile("missing.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"),
        "refers to a vertex or a normal it does not hold"},
+      // A good object before the fault: the file gives no mesh at all.
+      {WriteFile("later.obj", "o good\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\no bad\nf 1 2 7\n"),
+       "refers to a vertex or a normal it does not hold"},
       {WriteFile("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n"),
        "refers to a vertex or a normal it does not hold"},
   };
@@ -68,6 +71,7 @@ TEST(ObjMesh, RefusesWhatItCannotRead) {
     std::vector<runner::BindMesh> meshes;
     std::string error;
     EXPECT_FALSE(runner::ReadObjMeshes(c.path.string(), meshes, error)) << c.path;
+    EXPECT_TRUE(meshes.empty()) << c.path;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.path << ": " << error;
   }
 }
