@@ -213,7 +213,16 @@ function runBox(gltf, root) {
       box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
     }
   }
-  return box.union(new THREE.Box3().setFromObject(root));
+  box.union(new THREE.Box3().setFromObject(root));
+  return skinnedBox(box);
+}
+
+// `box` widened by the skinned meshes shown, as they are skinned now.
+function skinnedBox(box) {
+  for (const mesh of skinnedMeshes) {
+    if (mesh.visible) box.union(new THREE.Box3().setFromObject(mesh, true));
+  }
+  return box;
 }
 
 // The box of the rig at the frame shown: its vertebrae, base and target, and its curve as drawn
@@ -238,7 +247,7 @@ function shownBox(root) {
       box.expandByPoint(point.applyMatrix4(object.matrixWorld));
     }
   });
-  return box;
+  return skinnedBox(box);
 }
 
 // Puts the camera where `box`, widened by the largest axes, is in view: seen from the front,
@@ -340,9 +349,6 @@ function start(gltf, info) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
-  // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
-  // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
-  // camera and whether it plays.
   gltf.scene.traverse((object) => {
     if (!object.isSkinnedMesh) return;
     // A mesh's frame box is its bind pose's; the skinned vertices move, so it is never culled.
@@ -356,6 +362,9 @@ function start(gltf, info) {
     });
   }
   showMeshOrGizmos();
+  // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
+  // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
+  // camera and whether it plays.
   wholeRun = runBox(gltf, root);
   axisReach = axesReach(root);
   addGrid(wholeRun);
