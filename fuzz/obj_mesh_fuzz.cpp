@@ -2,6 +2,7 @@
 // with: any bytes must give meshes or an error message, never a crash, a read out of bounds or
 // undefined behaviour; every mesh given must have triangles whose indices lie within its
 // positions, normals of unit length, and weights along a chain that sum to 1.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     // The mesh's own first vertices as a chain: the weights of every vertex, and a tube along it.
-    std::vector<runner::Vector3> chain(mesh.positions.begin(),
-                                       mesh.positions.begin() +
-                                           static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                               mesh.positions.size(), 8)));
+    const std::size_t joints = std::min<std::size_t>(mesh.positions.size(), 8);
+    const std::vector<runner::Vector3> chain(
+        mesh.positions.begin(), mesh.positions.begin() + static_cast<std::ptrdiff_t>(joints));
     for (const runner::Vector3& p : mesh.positions) {
       const runner::Influences w = runner::BlendAt(runner::NearestOnChain(chain, p), chain.size());
       float sum = 0.0f;
