@@ -83,9 +83,10 @@ bool ParseObjMeshes(std::istream& in, const std::string& what, std::vector<BindM
   // Only the statements a mesh needs reach the reader: positions, normals, texture coordinates
   // (which faces may name), faces, objects and groups, and comments. The others (materials,
   // smoothing, lines, the reader's own extensions such as vertex weights) are blanked, line for
-  // line, so that the reader's line numbers stay the file's.
+  // line, so that the reader's line numbers stay the file's. Lines end as the reader ends them:
+  // at "\n", "\r\n" or a lone "\r".
   std::string kept;
-  for (std::string line; std::getline(in, line);) {
+  auto keep = [&kept](const std::string& line) {
     const std::size_t start = line.find_first_not_of(" \t");
     const std::size_t end = start == std::string::npos ? start : line.find_first_of(" \t", start);
     const std::string keyword =
@@ -94,7 +95,20 @@ bool ParseObjMeshes(std::istream& in, const std::string& what, std::vector<BindM
                         keyword == "vt" || keyword == "f" || keyword == "o" || keyword == "g";
     kept += wanted ? line : std::string();
     kept += '\n';
+  };
+  std::string line;
+  for (char c; in.get(c);) {
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && in.peek() == '\n') {
+        in.get();
+      }
+      keep(line);
+      line.clear();
+    } else {
+      line += c;
+    }
   }
+  keep(line);
   std::istringstream statements(kept);
   std::string warning;
   std::string parseError;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "runner/outputs/obj_mesh.h"
 
@@ -45,6 +46,19 @@ TEST(ObjMesh, ReadsObjectsTrianglesAndNormals) {
   ASSERT_EQ(meshes[1].normals.size(), 3u);
   EXPECT_NEAR(meshes[1].normals[2][1], 0.6, 1e-12);  // as the file gives it
   EXPECT_EQ(meshes[1].positions[2], (Vector3{0, 1, 1}));
+}
+
+// Lines end at "\n", "\r\n" or a lone "\r", and statements a mesh does not need (materials, the
+// reader's vertex weights with a joint past any int) are not read.
+TEST(ObjMesh, LineEndsAndStatementsItDoesNotNeed) {
+  std::istringstream in(
+      "mtllib body.mtl\r\nv 0 0 0\r\nv 1 0 0\rv 0 1 0\nvw 0 1e67 1\rusemtl skin\nf 1 2 3\r");
+  std::vector<runner::BindMesh> meshes;
+  std::string error;
+  ASSERT_TRUE(runner::ParseObjMeshes(in, "the mesh endings.obj", meshes, error)) << error;
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0].positions, (std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(meshes[0].triangles, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 TEST(ObjMesh, RefusesWhatItCannotRead) {
