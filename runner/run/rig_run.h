@@ -63,7 +63,8 @@ class Rig {
 
   const RigHeader& Header() const { return header_; }
   // Sets the keyed values to `frame`, evaluates the scene graph and reports every vertebra, with
-  // the warnings of this frame (the checks compare with the frame evaluated before).
+  // the warnings of this frame (the frame-to-frame checks compare with the frame evaluated
+  // before when it is the frame before this one).
   FrameReport Evaluate(int frame);
   // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
   // into one report allocates nothing per frame once the first is done.

@@ -511,8 +511,8 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" degrees since frame 1, more than its curve, base and target turned "
-                         "(20.0 degrees)"),
+  EXPECT_NE(run.err.find(" degrees since frame 1 beyond the curve's own turn of 0.0 degrees at "
+                         "its place, more than its base and target turned (20.0 degrees)"),
             std::string::npos)
       << run.err;
   // The first vertebra carries no twist and so does not flip.
