@@ -1,5 +1,6 @@
 #pragma once
-// Everything a plug-in sees of the host's scene API.
+/// \file
+/// Everything a plug-in sees of the host's scene API, in namespace XSI: include this one header.
 #include "sdk/scene/application.h"
 #include "sdk/scene/base.h"
 #include "sdk/scene/command.h"
