@@ -1,7 +1,9 @@
 #pragma once
 // Reads back a JSON report that zelvar-rig wrote (--json): every frame's vertebrae and log, and
 // the rest of the document (the scene, the plug-in, ...) as metadata. Numbers read back to the
-// very doubles that were written; null, a value that was not finite, reads as NaN.
+// very doubles that were written; null, a value that was not finite, reads as NaN. What no
+// report holds is refused, not guessed at: a key given twice, a whole number out of its range, a
+// number too small for a double.
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,6 +27,12 @@ struct ReportReadResult {
   std::optional<StoredReport> report;
   std::string error;  // why there is none, naming the file
 };
+
+// The path that names standard input.
+inline constexpr const char* kStandardInput = "-";
+
+// The report at `path` as messages name it: "<stdin>" for standard input.
+std::string ReportName(const std::string& path);
 
 // Reads the report at `path`, a frame at a time: only the frames' records are kept, not the
 // whole document.
