@@ -503,29 +503,13 @@ std::string ReportName(const std::string& path) {
   return path == kStandardInput ? "<stdin>" : path;
 }
 
-ReportReadResult ReadReportFrames(const std::string& path,
+ReportReadResult ReadReportStream(std::istream& in, const std::string& name,
                                   const std::function<bool(FrameReport&&)>& onFrame) {
   ReportReadResult result;
-  const std::string name = ReportName(path);
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != kStandardInput) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-      result.error = name + ": cannot read the report: it is a folder";
-      return result;
-    }
-    file.open(path, std::ios::binary);
-    if (!file) {
-      result.error = name + ": cannot open the report";
-      return result;
-    }
-    in = &file;
-  }
   StoredReport report;
   try {
     ReportSax reader(onFrame, report);
-    json::sax_parse(*in, &reader);
+    json::sax_parse(in, &reader);
     reader.Finish();
   } catch (const Stopped&) {
     result.error = name + ": the reading was stopped";
@@ -540,12 +524,32 @@ ReportReadResult ReadReportFrames(const std::string& path,
     result.error = name + ": cannot read the report: " + Reason(fault);
     return result;
   }
-  if (in->bad()) {
+  if (in.bad()) {
     result.error = name + ": cannot read the report";
     return result;
   }
   result.report = std::move(report);
   return result;
+}
+
+ReportReadResult ReadReportFrames(const std::string& path,
+                                  const std::function<bool(FrameReport&&)>& onFrame) {
+  const std::string name = ReportName(path);
+  if (path == kStandardInput) {
+    return ReadReportStream(std::cin, name, onFrame);
+  }
+  ReportReadResult result;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    result.error = name + ": cannot read the report: it is a folder";
+    return result;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    result.error = name + ": cannot open the report";
+    return result;
+  }
+  return ReadReportStream(file, name, onFrame);
 }
 
 ReportReadResult ReadReportFile(const std::string& path) {

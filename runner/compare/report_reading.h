@@ -5,6 +5,7 @@
 // report holds is refused, not guessed at: a key given twice, a whole number out of its range, a
 // number too small for a double.
 #include <functional>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,7 +39,12 @@ std::string ReportName(const std::string& path);
 // whole document.
 ReportReadResult ReadReportFile(const std::string& path);
 
-// Reads the report at `path`, handing each frame to `onFrame` as soon as it is read; the report
+// Reads the report that `in` holds, named `name` in the error, handing each frame to `onFrame` as
+// ReadReportFrames does.
+ReportReadResult ReadReportStream(std::istream& in, const std::string& name,
+                                  const std::function<bool(FrameReport&&)>& onFrame);
+
+// Reads the report at `path` (kStandardInput: standard input), handing each frame to `onFrame` as soon as it is read; the report
 // of the result then holds the metadata alone. `onFrame` gives false to stop the reading (the
 // result is then an error).
 ReportReadResult ReadReportFrames(const std::string& path,
