@@ -1,5 +1,6 @@
 #include "runner/compare/report_reading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -203,11 +204,11 @@ class ReportSax {
 
   bool key(std::string& key) {
     Level& level = levels_.back();
-    if (level.keys.size() >= kMaxKeysInObject) {
+    if (level.keyCount >= kMaxKeysInObject) {
       throw NotAReport{PlaceOf(levels_.size()) + " holds more than " +
                        std::to_string(kMaxKeysInObject) + " keys"};
     }
-    if (!level.keys.insert(key).second) {
+    if (!level.NewKey(key)) {
       throw NotAReport{PlaceOf(levels_.size()) + " holds the key \"" + key + "\" twice"};
     }
     level.key = key;
@@ -239,10 +240,33 @@ class ReportSax {
   struct Level {
     bool isObject = true;
     Role role = Role::kOther;
-    std::unordered_set<std::string> keys;
+    // The keys so far: a report's objects hold a few, looked through; more go into a set.
+    std::vector<std::string> fewKeys;
+    std::unordered_set<std::string> manyKeys;
+    std::size_t keyCount = 0;
     std::string key;        // in an object, of the value being read
     std::size_t index = 0;  // in an array, of the value being read
     bool first = true;      // no value read yet
+
+    // Notes `key`; false when the object already holds it.
+    bool NewKey(const std::string& key) {
+      constexpr std::size_t kFew = 16;
+      if (keyCount < kFew) {
+        if (std::find(fewKeys.begin(), fewKeys.end(), key) != fewKeys.end()) {
+          return false;
+        }
+        fewKeys.push_back(key);
+      } else {
+        if (keyCount == kFew) {
+          manyKeys.insert(fewKeys.begin(), fewKeys.end());
+        }
+        if (!manyKeys.insert(key).second) {
+          return false;
+        }
+      }
+      ++keyCount;
+      return true;
+    }
   };
 
   // The place of the value being read in the level at `depth` (counted from 1), in the words of
@@ -377,9 +401,11 @@ class ReportSax {
   }
 
   bool Close() {
-    const Level level = std::move(levels_.back());
+    const Role role = levels_.back().role;
+    const bool isObject = levels_.back().isObject;
+    const bool empty = levels_.back().keyCount == 0;
     levels_.pop_back();
-    switch (level.role) {
+    switch (role) {
       case Role::kFrame:
         if (levels_.back().role == Role::kFrames) {
           building_.clear();
@@ -392,12 +418,12 @@ class ReportSax {
         }
         break;
       case Role::kMetadata:
-        if (level.keys.empty()) {
+        if (empty) {
           Metadata("{}");
         }
         break;
       case Role::kText:
-        Keep(level.isObject ? "}" : "]");
+        Keep(isObject ? "}" : "]");
         if (levels_.back().role != Role::kText) {
           Metadata(TextKept());
         }
