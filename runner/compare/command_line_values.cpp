@@ -60,7 +60,8 @@ std::optional<double> ParseTolerance(const std::string& text, std::string& error
   // subnormal or 0 for one below them without a word, so 0 from nonzero digits is caught too.
   if (read.ec == std::errc::result_out_of_range || (value == 0.0 && !WrittenAsZero(text)) ||
       !std::isfinite(value)) {
-    error = "--tolerance " + given + " is beyond what a double holds; give 0 for the same bits";
+    error = "--tolerance " + given +
+            " is beyond the range of a double (it would be read as 0 or infinity)";
     return std::nullopt;
   }
   if (value < 0.0) {

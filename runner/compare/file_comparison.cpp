@@ -46,6 +46,12 @@ FileComparison CompareReportFiles(const std::string& pathA, const std::string& p
     }
   }
   result.comparison = comparer.Finish(*first.Result().report, *second.Result().report);
+  if (options.frames && result.comparison.trouble.empty() && result.comparison.frames == 0) {
+    // Nothing compared is no agreement.
+    result.comparison.trouble = "neither report holds a frame from " +
+                                std::to_string(options.frames->first) + " to " +
+                                std::to_string(options.frames->last);
+  }
   return result;
 }
 

@@ -127,7 +127,8 @@ TEST(ZelvarCompare, TroubleExitsWithTwoNamingIt) {
       {"a tolerance with more after it", Quoted(a) + " " + Quoted(a) + " --tolerance 1e-3x",
        "--tolerance takes a finite number of at least 0, got \"1e-3x\""},
       {"a tolerance below the doubles", Quoted(a) + " " + Quoted(a) + " --tolerance 1e-400",
-       "--tolerance \"1e-400\" is beyond what a double holds"},
+       "--tolerance \"1e-400\" is beyond the range of a double (it would be read as 0 or "
+       "infinity)"},
       {"frames the wrong way round", Quoted(a) + " " + Quoted(a) + " --frames 5:2",
        "--frames takes \"A:B\", whole numbers with A <= B, got \"5:2\""},
       {"one frame without its colon", Quoted(a) + " " + Quoted(a) + " --frames 5",
@@ -164,9 +165,9 @@ TEST(ZelvarCompare, ComparesChosenFramesAndReadsStandardInput) {
             std::string::npos)
       << wider.err;
 
-  const RigRun piped = rigtest::RunProgram(
-      "/bin/sh", "-c \"cat " + Quoted(chunk) + " | " + ZELVAR_COMPARE + " " + Quoted(whole) +
-                     " - --frames 3:4\"");
+  const RigRun piped =
+      rigtest::RunProgram("/bin/sh", "-c \"cat " + Quoted(chunk) + " | " + ZELVAR_COMPARE + " " +
+                                         Quoted(whole) + " - --frames 3:4\"");
   EXPECT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_NE(piped.out.find("\n" + whole + " and <stdin> agree: "), std::string::npos) << piped.out;
   const RigRun broken = rigtest::RunProgram(
