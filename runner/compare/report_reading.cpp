@@ -203,13 +203,13 @@ class ReportSax {
   bool end_array() { return Close(); }
 
   bool key(std::string& key) {
-    Level& level = levels_.back();
+    Level& level = levels_[depth_ - 1];
     if (level.keyCount >= kMaxKeysInObject) {
-      throw NotAReport{PlaceOf(levels_.size()) + " holds more than " +
-                       std::to_string(kMaxKeysInObject) + " keys"};
+      throw NotAReport{PlaceOf(depth_) + " holds more than " + std::to_string(kMaxKeysInObject) +
+                       " keys"};
     }
     if (!level.NewKey(key)) {
-      throw NotAReport{PlaceOf(levels_.size()) + " holds the key \"" + key + "\" twice"};
+      throw NotAReport{PlaceOf(depth_) + " holds the key \"" + key + "\" twice"};
     }
     level.key = key;
     return true;
@@ -269,11 +269,30 @@ class ReportSax {
     }
   };
 
+  // Opens a level, reusing the room of one opened before at that depth: a report opens and
+  // closes a few objects for every vertebra.
+  void Push(bool isObject, Role role) {
+    if (depth_ == levels_.size()) {
+      levels_.emplace_back();
+    }
+    Level& level = levels_[depth_++];
+    level.isObject = isObject;
+    level.role = role;
+    level.fewKeys.clear();
+    if (level.keyCount > 0) {
+      level.manyKeys.clear();
+    }
+    level.keyCount = 0;
+    level.key.clear();
+    level.index = 0;
+    level.first = true;
+  }
+
   // The place of the value being read in the level at `depth` (counted from 1), in the words of
   // the report's paths: "frames[2].vertebrae[0].position".
   std::string PlaceOf(std::size_t depth) const {
     std::string place;
-    for (std::size_t i = 0; i + 1 < depth && i < levels_.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < depth && i < depth_; ++i) {
       const Level& level = levels_[i];
       if (level.isObject) {
         place += (place.empty() ? "" : ".") + level.key;
@@ -283,16 +302,16 @@ class ReportSax {
     }
     return place.empty() ? "the report" : place;
   }
-  std::string Place() const { return PlaceOf(levels_.size() + 1); }
+  std::string Place() const { return PlaceOf(depth_ + 1); }
 
   // The role of a value opened or read now, from the level that holds it. Within a frame, the
   // levels below the frame's object (k = 0) are its log or vertebrae (1), a log line or a
   // vertebra (2) and a vertebra's numbers (3).
   Role RoleOfChild(bool isContainer) const {
-    if (levels_.empty()) {
+    if ((depth_ == 0)) {
       return Role::kOther;
     }
-    const Level& parent = levels_.back();
+    const Level& parent = levels_[depth_ - 1];
     switch (parent.role) {
       case Role::kDocument:
         if (parent.key == "frames") {
@@ -302,7 +321,7 @@ class ReportSax {
       case Role::kFrames:
         return Role::kFrame;
       case Role::kFrame: {
-        const std::size_t k = levels_.size() - 1 - frameDepth_;
+        const std::size_t k = depth_ - 1 - frameDepth_;
         if (k == 0 || k == 2) {
           const bool inLog = k == 2 && levels_[frameDepth_].key == "log";
           return parent.isObject && KnownFrameKey(k, inLog, parent.key) ? Role::kFrame
@@ -312,7 +331,7 @@ class ReportSax {
           return Role::kSkipped;  // of the wrong kind: refused when the frame is read
         }
         if (k == 3 && (isContainer || parent.index >= 4)) {
-          throw NotAReport{PlaceOf(levels_.size()) + " is not a list of numbers"};
+          throw NotAReport{PlaceOf(depth_) + " is not a list of numbers"};
         }
         return Role::kFrame;
       }
@@ -329,24 +348,23 @@ class ReportSax {
       case Role::kFrames:
         throw NotAReport{"frames is not an array"};
       case Role::kFrame:
-        if (levels_.back().role == Role::kFrames) {
+        if (levels_[depth_ - 1].role == Role::kFrames) {
           throw NotAReport{Place() + " is not an object"};
         }
         Put(std::move(value));
         break;
       case Role::kText: {
-        std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (levels_.back().role == Role::kText) {
-          AppendText(text);
+        if (levels_[depth_ - 1].role == Role::kText) {
+          AppendText(TextOf(value));
         } else {
-          Metadata(std::move(text));
+          Metadata(TextOf(value));
         }
         break;
       }
       default:
         break;
     }
-    if (levels_.empty()) {
+    if ((depth_ == 0)) {
       return true;
     }
     Next();
@@ -354,11 +372,11 @@ class ReportSax {
   }
 
   bool Open(bool isObject) {
-    if (levels_.size() >= kMaxReportNesting) {
+    if (depth_ >= kMaxReportNesting) {
       throw NotAReport{"it is nested more than " + std::to_string(kMaxReportNesting) +
                        " levels deep"};
     }
-    Role role = levels_.empty() ? (isObject ? Role::kDocument : Role::kOther) : RoleOfChild(true);
+    Role role = (depth_ == 0) ? (isObject ? Role::kDocument : Role::kOther) : RoleOfChild(true);
     switch (role) {
       case Role::kFrames:
         if (isObject) {
@@ -367,11 +385,11 @@ class ReportSax {
         sawFrames_ = true;
         break;
       case Role::kFrame:
-        if (levels_.back().role == Role::kFrames) {
+        if (levels_[depth_ - 1].role == Role::kFrames) {
           if (!isObject) {
             throw NotAReport{Place() + " is not an object"};
           }
-          frameDepth_ = levels_.size();
+          frameDepth_ = depth_;
           frame_ = json::object();
           building_.assign(1, &frame_);
         } else {
@@ -393,21 +411,18 @@ class ReportSax {
       default:
         break;
     }
-    Level level;
-    level.isObject = isObject;
-    level.role = role;
-    levels_.push_back(std::move(level));
+    Push(isObject, role);
     return true;
   }
 
   bool Close() {
-    const Role role = levels_.back().role;
-    const bool isObject = levels_.back().isObject;
-    const bool empty = levels_.back().keyCount == 0;
-    levels_.pop_back();
+    const Role role = levels_[depth_ - 1].role;
+    const bool isObject = levels_[depth_ - 1].isObject;
+    const bool empty = levels_[depth_ - 1].keyCount == 0;
+    --depth_;
     switch (role) {
       case Role::kFrame:
-        if (levels_.back().role == Role::kFrames) {
+        if (levels_[depth_ - 1].role == Role::kFrames) {
           building_.clear();
           if (!onFrame_(ReadFrame(frame_, Place()))) {
             throw Stopped{};
@@ -424,14 +439,14 @@ class ReportSax {
         break;
       case Role::kText:
         Keep(isObject ? "}" : "]");
-        if (levels_.back().role != Role::kText) {
+        if (levels_[depth_ - 1].role != Role::kText) {
           Metadata(TextKept());
         }
         break;
       default:
         break;
     }
-    if (!levels_.empty()) {
+    if (!(depth_ == 0)) {
       Next();
     }
     return true;
@@ -439,7 +454,7 @@ class ReportSax {
 
   // The value just read is done: the next one of an array has the next index.
   void Next() {
-    Level& level = levels_.back();
+    Level& level = levels_[depth_ - 1];
     if (!level.isObject) {
       ++level.index;
     }
@@ -454,7 +469,7 @@ class ReportSax {
       container.push_back(std::move(value));
       put = &container.back();
     } else {
-      put = &container[levels_.back().key];
+      put = &container[levels_[depth_ - 1].key];
       *put = std::move(value);
     }
     if (put->is_structured()) {
@@ -478,14 +493,22 @@ class ReportSax {
   // Appends `piece` to the text of the value being kept, after the separator and key it needs in
   // the container that holds it.
   void AppendText(const std::string& piece) {
-    const Level& level = levels_.back();
+    const Level& level = levels_[depth_ - 1];
     if (!level.first) {
       Keep(",");
     }
     if (level.isObject) {
+      // Not through TextOf, whose text `piece` may be.
       Keep(json(level.key).dump(-1, ' ', false, json::error_handler_t::replace) + ":");
     }
     Keep(piece);
+  }
+
+  // A value's compact JSON text, as the library dumps it; valid until the next call.
+  const std::string& TextOf(const json& value) {
+    scratch_.clear();
+    serializer_.dump(value, false, false, 0);
+    return scratch_;
   }
 
   void Keep(const std::string& piece) {
@@ -512,7 +535,8 @@ class ReportSax {
 
   const std::function<bool(FrameReport&&)>& onFrame_;
   StoredReport& report_;
-  std::vector<Level> levels_;
+  std::vector<Level> levels_;  // the first depth_ are open
+  std::size_t depth_ = 0;
   bool sawFrames_ = false;
   bool sawPlugin_ = false;
   std::size_t frameDepth_ = 0;   // the level of the frame's own object
@@ -521,6 +545,9 @@ class ReportSax {
   std::string text_;             // the value outside the frames being kept
   std::size_t textSize_ = 0;     // its whole length
   std::uint64_t textDigest_ = kDigestStart;
+  std::string scratch_;  // TextOf's, its room kept from value to value
+  nlohmann::detail::serializer<json> serializer_{nlohmann::detail::output_adapter<char>(scratch_),
+                                                 ' ', json::error_handler_t::replace};
 };
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(ReportReading, ReadsBackTheNumbersWrittenToTheBit) {
   report.pluginName = "ZelvarPlugin";
   report.pluginVersion = "1.7";
   report.pluginFile = "ZelvarSpline.so";
+  report.setupLog = {{16, "set up"}, {8, "a \"quoted\" line"}};
   FrameReport frame;
   frame.frame = -3;
   VertebraPose pose;
@@ -85,6 +86,10 @@ TEST(ReportReading, ReadsBackTheNumbersWrittenToTheBit) {
   EXPECT_EQ(back.log[0].message, "a message");
   EXPECT_EQ(read.report->metadata.at("plugin.name"), "\"ZelvarPlugin\"");
   EXPECT_EQ(read.report->metadata.at("scene"), "\"rig.json\"");
+  // The values outside the frames as compact JSON text.
+  EXPECT_EQ(read.report->metadata.at("setupLog"),
+            R"([{"message":"set up","severity":16},{"message":"a \"quoted\" line","severity":8}])");
+  EXPECT_EQ(read.report->metadata.at("warnings"), "[]");
 }
 
 // What is not a report is refused, naming the file and what is wrong.
