@@ -308,7 +308,7 @@ class ReportSax {
   // levels below the frame's object (k = 0) are its log or vertebrae (1), a log line or a
   // vertebra (2) and a vertebra's numbers (3).
   Role RoleOfChild(bool isContainer) const {
-    if ((depth_ == 0)) {
+    if (depth_ == 0) {
       return Role::kOther;
     }
     const Level& parent = levels_[depth_ - 1];
@@ -364,7 +364,7 @@ class ReportSax {
       default:
         break;
     }
-    if ((depth_ == 0)) {
+    if (depth_ == 0) {
       return true;
     }
     Next();
@@ -376,7 +376,7 @@ class ReportSax {
       throw NotAReport{"it is nested more than " + std::to_string(kMaxReportNesting) +
                        " levels deep"};
     }
-    Role role = (depth_ == 0) ? (isObject ? Role::kDocument : Role::kOther) : RoleOfChild(true);
+    Role role = depth_ == 0 ? (isObject ? Role::kDocument : Role::kOther) : RoleOfChild(true);
     switch (role) {
       case Role::kFrames:
         if (isObject) {
@@ -446,7 +446,7 @@ class ReportSax {
       default:
         break;
     }
-    if (!(depth_ == 0)) {
+    if (depth_ > 0) {
       Next();
     }
     return true;

@@ -44,9 +44,9 @@ ReportReadResult ReadReportFile(const std::string& path);
 ReportReadResult ReadReportStream(std::istream& in, const std::string& name,
                                   const std::function<bool(FrameReport&&)>& onFrame);
 
-// Reads the report at `path` (kStandardInput: standard input), handing each frame to `onFrame` as soon as it is read; the report
-// of the result then holds the metadata alone. `onFrame` gives false to stop the reading (the
-// result is then an error).
+// Reads the report at `path` (kStandardInput: standard input), handing each frame to `onFrame` as
+// soon as it is read; the report of the result then holds the metadata alone. `onFrame` gives false
+// to stop the reading (the result is then an error).
 ReportReadResult ReadReportFrames(const std::string& path,
                                   const std::function<bool(FrameReport&&)>& onFrame);
 
