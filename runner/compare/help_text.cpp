@@ -36,7 +36,9 @@ void AppendWrapped(const std::string& line, std::size_t width, std::string& out)
     }
     const std::string word = line.substr(start, end - start);
     const bool lineStart = current.empty() || current == margin;
-    if (!lineStart && current.size() + word.size() > width) {
+    // A word that fits no line is left where it is, whole.
+    if (!lineStart && current.size() + word.size() > width &&
+        margin.size() + word.size() <= width) {
       while (!current.empty() && current.back() == ' ') {
         current.pop_back();
       }
