@@ -1,6 +1,7 @@
 // zelvar-merge: joins the chunk reports of one farm run (zelvar-rig --frames A:B on several
 // machines) into the report of the whole run, for a pipeline that splits a long run. Exit 0: the
 // chunks were merged; 1: chunks disagree where they overlap; 2: they cannot be merged.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     return Trouble(error);
   }
   runner::RemoveTemporaryFilesOnSignals();
+  // A closed pipe fails the write to it, which ends the merge with its message, as a failed write
+  // to a file does, instead of ending the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<runner::OutputFile> file =
       runner::OutputFile::Open(output, "merged report", error);
   if (file == nullptr) {

@@ -141,6 +141,21 @@ TEST(ZelvarMerge, RefusesChunksThatDoNotMakeOneRun) {
   }
 }
 
+// A merged report written to a pipe that closes early ends with its message and exit 2, not by
+// SIGPIPE without a word. The chunks are far larger than a pipe holds, so the write must fail.
+TEST(ZelvarMerge, AClosedPipeIsAFailedWrite) {
+  WriteChunk("examples/tail_by_index.json", "1:150", "early");
+  WriteChunk("examples/tail_by_index.json", "151:300", "late");
+  const RigRun run = rigtest::RunProgram(
+      "/bin/bash", "-c \"'" + std::string(ZELVAR_MERGE) + "' '" + Path("early.json") + "' '" +
+                       Path("late.json") +
+                       "' -o - | head -c 10 > /dev/null; exit \\${PIPESTATUS[0]}\"");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.err,
+            "zelvar-merge: error: cannot write the merged report to standard output: "
+            "Broken pipe\n");
+}
+
 // --help fits a terminal of 80 columns; -h, -V and -q are the short forms.
 TEST(ZelvarMerge, HelpFitsEightyColumnsAndVersionIsTheProjects) {
   const RigRun help = Merge("--help");
