@@ -44,6 +44,13 @@ def main():
                    "PIP_NO_INDEX": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1"}
     run([python, "-m", "pip", "install", "--no-build-isolation", source], env=environment)
 
+    # One wheel for every CPython: no Python extension in it, so its tag names no Python ABI.
+    run([python, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "-w", work / "wheel",
+         source], env=environment)
+    wheels = [path.name for path in (work / "wheel").glob("zelvar-*.whl")]
+    if len(wheels) != 1 or "-py3-none-linux_" not in wheels[0]:
+        sys.exit(f"pip wheel made {wheels}, not one py3-none wheel")
+
     shown = run([python, "-m", "pip", "show", "zelvar"])
     if "Requires: numpy" not in shown or f"Version: {version}" not in shown:
         sys.exit(f"pip show zelvar:\n{shown}")
@@ -68,7 +75,7 @@ def main():
         sys.exit(f"the installed package's report {installed_json} differs from zelvar-rig's "
                  f"{built_json}")
 
-    # The installed stub and py.typed give mypy the package's types.
+    # The installed package's annotations and py.typed give mypy its types.
     run(["mypy", "--python-executable", python, "--config-file", SOURCE_DIR / "pyproject.toml",
          "--cache-dir", work / "mypy_cache", SOURCE_DIR / "examples" / "python"], cwd=work)
     shutil.rmtree(source)
