@@ -2,9 +2,9 @@
 _zelvar_compare() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
-  local options="-h --help --tolerance"
+  local options="-h --help -V --version --tolerance --frames"
   case "${previous}" in
-    --tolerance)
+    --tolerance | --frames)
       COMPREPLY=()
       return ;;
   esac

@@ -3,6 +3,9 @@
 # values of the options that take a few.
 #   completion_matches_help.sh <program> <completion script> <completion function>
 set -euo pipefail
+# Completions may match files by extended patterns (zelvar-merge's "!*.@(json|csv)"), as
+# bash-completion's shell has them.
+shopt -s extglob
 program="$1"
 source "$2"
 function="$3"

@@ -32,8 +32,10 @@ set(parts
   ${root}/${LIBDIR}/cmake/Zelvar/ZelvarConfigVersion.cmake
   ${root}/${MANDIR}/man1/zelvar-rig.1
   ${root}/${MANDIR}/man1/zelvar-compare.1
+  ${root}/${MANDIR}/man1/zelvar-merge.1
   ${root}/${DATADIR}/bash-completion/completions/zelvar-rig
-  ${root}/${DATADIR}/bash-completion/completions/zelvar-compare)
+  ${root}/${DATADIR}/bash-completion/completions/zelvar-compare
+  ${root}/${DATADIR}/bash-completion/completions/zelvar-merge)
 foreach(name ${PUBLIC_LIBRARIES})
   list(APPEND parts ${root}/${LIBDIR}/lib${name}.so.${VERSION} ${root}/${LIBDIR}/pkgconfig/${name}.pc)
 endforeach()
