@@ -25,6 +25,7 @@
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/run/parallel_run.h"
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
@@ -251,6 +252,11 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", request.warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", request.quiet, "Print no table (nor the progress of a long run)");
+  app.add_option("--jobs", request.options.jobs,
+                 "Evaluate the frames on this many threads, each with a rig of its own (0: one "
+                 "per core this process may use); every output is the same for any number")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
@@ -268,6 +274,9 @@ int main(int argc, char** argv) {
   }
 
   runner::RunOptions& options = request.options;
+  if (options.jobs == 0) {
+    options.jobs = runner::AvailableCores();
+  }
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
   if (request.svgPath.empty() && !request.exports.Wanted() && !serve) {
     options.curveSamples = 0;
