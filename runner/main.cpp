@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/outputs/csv_writer.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
@@ -395,15 +396,19 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (!quiet) {
     sinks.Add(table);
   }
+  // The JSON's and the CSV's texts are made on threads of their own, off the evaluation's path:
+  // as many for each as there are jobs (a choice; their text costs more than the evaluation).
   std::optional<runner::JsonWriter> json;
+  std::optional<runner::FrameTextSink> jsonThreads;
   if (jsonFile != nullptr) {
     json.emplace(jsonFile->Stream());
-    sinks.Add(*json);
+    sinks.Add(jsonThreads.emplace(*json, options.jobs));
   }
   std::optional<runner::CsvWriter> csv;
+  std::optional<runner::FrameTextSink> csvThreads;
   if (csvFile != nullptr) {
     csv.emplace(csvFile->Stream());
-    sinks.Add(*csv);
+    sinks.Add(csvThreads.emplace(*csv, options.jobs));
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {

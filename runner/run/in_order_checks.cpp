@@ -18,11 +18,10 @@ void InOrderChecks::Check(FrameReport& frame, const FrameFindings& findings) {
   }
   warnings.insert(warnings.end(), findings.keyed.begin(), findings.keyed.end());
   for (const MissingRead& read : findings.missing) {
-    const bool seen = std::any_of(missingReads_.begin(), missingReads_.end(),
-                                  [&](const host::MissingParameterRead& known) {
-                                    return known.set == read.set &&
-                                           known.parameter == read.parameter;
-                                  });
+    const bool seen = std::any_of(
+        missingReads_.begin(), missingReads_.end(), [&](const host::MissingParameterRead& known) {
+          return known.set == read.set && known.parameter == read.parameter;
+        });
     if (!seen) {
       missingReads_.push_back({read.set, read.parameter, 1});
       warnings.push_back(read.warning);
@@ -53,7 +52,8 @@ std::vector<RigWarning> InOrderChecks::Listed() const {
   if (unlistedWarnings_ > 0) {
     listed.push_back({std::to_string(unlistedWarnings_) +
                       " more warnings of the frames are not listed: only the first " +
-                      std::to_string(kMaxListedWarnings) + " of the evaluations and of the checks are"});
+                      std::to_string(kMaxListedWarnings) +
+                      " of the evaluations and of the checks are"});
   }
   return listed;
 }

@@ -26,9 +26,9 @@ struct MissingRead {
 // What one frame's evaluation found on its own, before the checks that follow the frames in
 // order. A rig tells what is new to itself; InOrderChecks keeps what is new to the run.
 struct FrameFindings {
-  std::vector<std::string> cyclic;  // operators left out on a cycle of ports, in every frame
-  std::vector<RigWarning> keyed;    // keyed values the host could not take in this frame
-  std::vector<MissingRead> missing;  // missing reads this rig had not seen before this frame
+  std::vector<std::string> cyclic;       // operators left out on a cycle of ports, in every frame
+  std::vector<RigWarning> keyed;         // keyed values the host could not take in this frame
+  std::vector<MissingRead> missing;      // missing reads this rig had not seen before this frame
   std::vector<RigWarning> curveScaling;  // curve objects read in this frame, scaled unevenly
 };
 

@@ -20,6 +20,7 @@ struct Chunk {
   // in frame order has there; if not, the chunk is not used.
   bool exact = true;
   int count = 0;
+  int job = 0;  // whose rig measured it
   std::vector<FrameReport> reports;
   std::vector<FrameFindings> findings;
 };
@@ -53,7 +54,7 @@ class ParallelRun {
     }
     return std::nullopt;
   }
-  Rig& FirstRig() { return *rigs_[0]; }
+  Rig& RigOf(int job) { return *rigs_[static_cast<std::size_t>(job)]; }
   long long ChunkCount() const { return chunkCount_; }
 
   // The chunk `index`, once measured; Release hands its room back.
@@ -115,13 +116,14 @@ class ParallelRun {
     }
     const int firstFrame = mine->Header().firstFrame;
     const int lastFrame = mine->Header().lastFrame;
+    // Each rig takes the next chunk that no rig has taken, so that a rig on a busier core takes
+    // fewer; consecutive chunks taken by one rig need no catching up between them.
     for (;;) {
       long long index = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        free_.wait(lock, [&] {
-          return stopping_ || next_ >= chunkCount_ || next_ < released_ + window_;
-        });
+        free_.wait(
+            lock, [&] { return stopping_ || next_ >= chunkCount_ || next_ < released_ + window_; });
         if (stopping_ || next_ >= chunkCount_) {
           return;
         }
@@ -134,7 +136,8 @@ class ParallelRun {
       chunk.reports.resize(static_cast<std::size_t>(chunk.count));
       chunk.findings.resize(static_cast<std::size_t>(chunk.count));
       chunk.exact = mine->Resume(static_cast<int>(first));
-      for (int i = 0; i < chunk.count; ++i) {
+      // A chunk that is not used is not measured further.
+      for (int i = 0; i < chunk.count && chunk.exact; ++i) {
         mine->Measure(static_cast<int>(first + i), chunk.reports[static_cast<std::size_t>(i)],
                       chunk.findings[static_cast<std::size_t>(i)]);
         if (i == 0) {
@@ -144,6 +147,7 @@ class ParallelRun {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         chunk.index = index;
+        chunk.job = job;
         chunk.ready = true;
       }
       taken_.notify_all();
@@ -164,7 +168,7 @@ class ParallelRun {
   std::condition_variable taken_;  // a rig started or a chunk is ready
   std::condition_variable free_;   // a chunk's room was released, or the run stops
   std::size_t started_ = 0;
-  long long next_ = 0;      // the next chunk to measure
+  long long next_ = 0;      // the next chunk no rig has taken
   long long released_ = 0;  // chunks taken and released, in order
   bool stopping_ = false;
 };
@@ -193,7 +197,9 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   }
   RunOutcome outcome;
   InOrderChecks checks;
-  Rig* finisher = &run.FirstRig();
+  // The rig that measured the last frame ends the run: having evaluated, its operators were
+  // initialised and are terminated on unloading, as those of a rig that evaluated every frame.
+  Rig* finisher = &run.RigOf(0);
   std::unique_ptr<Rig> alone;  // the rig that goes on by itself, when one must
   const RigHeader& header = finisher->Header();
   sink.Begin(header);
@@ -221,6 +227,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       checks.Check(report, chunk.findings[static_cast<std::size_t>(i)]);
       sink.Frame(report);
     }
+    finisher = &run.RigOf(chunk.job);
     run.Release(chunk);
   }
   if (alone != nullptr) {

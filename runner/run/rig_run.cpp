@@ -645,7 +645,8 @@ void Rig::MarkReadsOf(const Rig& other) {
       if (mine == nullptr || mine->Kind() != host::ItemKind::kPropertySet) {
         continue;
       }
-      for (const auto& parameter : static_cast<const host::PropertySet*>(target)->Parameters().All()) {
+      for (const auto& parameter :
+           static_cast<const host::PropertySet*>(target)->Parameters().All()) {
         if (parameter->WasRead()) {
           if (const host::Parameter* same =
                   static_cast<const host::PropertySet*>(mine)->FindParameter(parameter->Name())) {
