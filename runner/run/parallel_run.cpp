@@ -135,13 +135,16 @@ class ParallelRun {
       chunk.count = static_cast<int>(std::min<long long>(kFramesPerChunk, lastFrame - first + 1));
       chunk.reports.resize(static_cast<std::size_t>(chunk.count));
       chunk.findings.resize(static_cast<std::size_t>(chunk.count));
-      chunk.exact = mine->Resume(static_cast<int>(first));
+      // A rig that evaluated the frame before goes on as a run in frame order would; another
+      // catches up, and its chunk is used when what it measures cannot depend on what it missed.
+      const bool follows = mine->Follows(static_cast<int>(first));
+      chunk.exact = follows || mine->Resume(static_cast<int>(first));
       // A chunk that is not used is not measured further.
       for (int i = 0; i < chunk.count && chunk.exact; ++i) {
         mine->Measure(static_cast<int>(first + i), chunk.reports[static_cast<std::size_t>(i)],
                       chunk.findings[static_cast<std::size_t>(i)]);
-        if (i == 0) {
-          chunk.exact = chunk.exact && mine->LastEvaluationWhole();
+        if (i == 0 && !follows) {
+          chunk.exact = mine->LastEvaluationWhole();
         }
       }
       {

@@ -456,8 +456,8 @@ host::EvaluationReport Rig::Pose(int frame) {
 }
 
 bool Rig::Resume(int frame) {
-  if (lastFrame_ ? *lastFrame_ == frame - 1 : frame == header_.firstFrame) {
-    return true;  // where a run in frame order is
+  if (Follows(frame)) {
+    return true;
   }
   const long long before = static_cast<long long>(frame) - 1;
   if (!lastFrame_) {

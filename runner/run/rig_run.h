@@ -92,8 +92,12 @@ class Rig {
   // Whether, in the last evaluation, every Update succeeded and every vertebra was written: what
   // the frame measured did not depend on the frames before it.
   bool LastEvaluationWhole() const { return lastWhole_; }
-  // The frame last evaluated, if any.
-  std::optional<int> LastFrame() const { return lastFrame_; }
+  // Whether the rig is where a run in frame order is before `frame`: it evaluated the frame
+  // before last, or it evaluated nothing and `frame` is the first.
+  bool Follows(int frame) const {
+    return lastFrame_ ? static_cast<long long>(*lastFrame_) + 1 == frame
+                      : frame == header_.firstFrame;
+  }
   // Sets the keyed values to `frame` and evaluates the scene graph, and measures and reports
   // nothing: the host's and the plug-in's share of Evaluate. Afterwards the host's log holds the
   // lines of this evaluation alone (earlier frames' lines are in their reports).
