@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/outputs/csv_writer.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
@@ -122,7 +123,8 @@ void BM_EvaluationAlone(benchmark::State& state) {
 
 // The whole run, as `zelvar-rig --frames 1:200` does it, on the same spine: with the table
 // written (output 0), quiet (1), with the table and the JSON report (2), or with the table and
-// the CSV (3), each to a stream that discards it.
+// the CSV (3), each to a stream that discards it. The JSON's and the CSV's texts are made on a
+// thread of their own, as zelvar-rig makes them, so the time is the wall clock's.
 void BM_RunnerRun(benchmark::State& state) {
   BenchScene bench(state);
   DiscardingBuffer discard;
@@ -132,14 +134,16 @@ void BM_RunnerRun(benchmark::State& state) {
     runner::TableWriter table(out);
     runner::JsonWriter json(out);
     runner::CsvWriter csv(out);
+    runner::FrameTextSink jsonThread(json, 1);
+    runner::FrameTextSink csvThread(csv, 1);
     if (state.range(2) != 1) {
       sinks.Add(table);
     }
     if (state.range(2) == 2) {
-      sinks.Add(json);
+      sinks.Add(jsonThread);
     }
     if (state.range(2) == 3) {
-      sinks.Add(csv);
+      sinks.Add(csvThread);
     }
     runner::WarningCollector warnings;
     sinks.Add(warnings);
@@ -153,11 +157,36 @@ void BM_RunnerRun(benchmark::State& state) {
   CountFrames(state);
 }
 
+// A quiet run of the same spine with its frames on several threads (second argument), each with
+// a rig of its own, against the wall clock.
+void BM_RunnerJobs(benchmark::State& state) {
+  BenchScene bench(state);
+  bench.options.jobs = static_cast<int>(state.range(2));
+  for (auto _ : state) {
+    runner::WarningCollector warnings;
+    const runner::RunOutcome outcome =
+        runner::RunRig(bench.scene, "keyed spine", bench.options, warnings);
+    if (outcome.exitCode != runner::kExitSuccess) {
+      state.SkipWithError(outcome.error.c_str());
+      return;
+    }
+  }
+  CountFrames(state);
+}
+
 BENCHMARK(BM_EvaluationAlone)
     ->ArgNames({"vertebrae", "moving"})
     ->Args({32, 1})
     ->Args({32, 0})
     ->Args({128, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerJobs)
+    ->ArgNames({"vertebrae", "moving", "jobs"})
+    ->Args({128, 1, 1})
+    ->Args({128, 1, 2})
+    ->Args({128, 1, 4})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerRun)
     ->ArgNames({"vertebrae", "moving", "output"})
@@ -168,6 +197,7 @@ BENCHMARK(BM_RunnerRun)
     ->Args({32, 0, 0})
     ->Args({32, 0, 1})
     ->Args({128, 1, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

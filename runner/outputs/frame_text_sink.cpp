@@ -7,7 +7,8 @@ namespace runner {
 FrameTextSink::FrameTextSink(FrameTextWriter& writer, int threads, std::size_t depth)
     : writer_(writer),
       threadCount_(std::max(threads, 1)),
-      slots_(std::max(depth, 2 * static_cast<std::size_t>(std::max(threads, 1)))) {}
+      slots_(std::max(depth, 2 * static_cast<std::size_t>(std::max(threads, 1)))),
+      batch_(std::min<std::size_t>(8, slots_.size() / 2)) {}
 
 FrameTextSink::~FrameTextSink() {
   Stop();
@@ -25,7 +26,12 @@ void FrameTextSink::Begin(const RigHeader& header) {
 
 void FrameTextSink::Frame(const FrameReport& frame) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return queued_ - written_ < slots_.size(); });
+  if (queued_ - written_ == slots_.size()) {
+    // Woken when a batch of slots is free, not for each.
+    runWaits_ = true;
+    room_.wait(lock, [&] { return queued_ - written_ + batch_ <= slots_.size(); });
+    runWaits_ = false;
+  }
   Slot& slot = slots_[queued_ % slots_.size()];
   const bool first = queued_ == 0;
   lock.unlock();
@@ -35,14 +41,21 @@ void FrameTextSink::Frame(const FrameReport& frame) {
   writer_.Follow(slot.frame);
   lock.lock();
   ++queued_;
+  // Waking a thread costs more than a small frame's text: the threads are woken for a batch.
+  const bool wake = queued_ - taken_ >= batch_;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) {
+    work_.notify_all();
+  }
 }
 
 void FrameTextSink::End(const RigEnding& ending) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return written_ == queued_; });
+    runWaits_ = true;
+    work_.notify_all();  // the last frames, however few
+    room_.wait(lock, [&] { return written_ == queued_; });
+    runWaits_ = false;
   }
   Stop();
   writer_.End(ending);
@@ -51,7 +64,7 @@ void FrameTextSink::End(const RigEnding& ending) {
 void FrameTextSink::MakeTexts() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return taken_ < queued_ || stopping_; });
+    work_.wait(lock, [&] { return taken_ < queued_ || stopping_; });
     if (stopping_) {
       return;
     }
@@ -77,7 +90,9 @@ void FrameTextSink::WriteMade(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     slot.made = false;
     ++written_;
-    changed_.notify_all();
+    if (runWaits_ && (queued_ - written_ + batch_ <= slots_.size() || written_ == queued_)) {
+      room_.notify_all();
+    }
   }
   writing_ = false;
 }
@@ -87,7 +102,7 @@ void FrameTextSink::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& thread : threads_) {
     thread.join();
   }

@@ -69,10 +69,13 @@ class FrameTextSink : public RigSink {
   std::size_t queued_ = 0;   // frames copied in, ever
   std::size_t taken_ = 0;    // frames taken by a thread to make their text, ever
   std::size_t written_ = 0;  // frames whose text was written out, ever
+  std::size_t batch_;        // frames queued before the threads are woken
   bool writing_ = false;
   bool stopping_ = false;
+  bool runWaits_ = false;  // the run waits for room in the queue, or for the last texts
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // frames are queued, or the threads are to end
+  std::condition_variable room_;  // texts were written
   std::vector<std::thread> threads_;
 };
 
