@@ -4,7 +4,7 @@ _zelvar_rig() {
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
   local options="--help --version --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
     --plot --plot-vertebra --gltf --html --fps --gltf-up --metres-per-unit --warnings-as-errors
-    --quiet --serve --port"
+    --quiet --jobs --serve --port"
   case "${previous}" in
     --plugin)
       # A plug-in by its name, or a library's path.
@@ -14,7 +14,7 @@ _zelvar_rig() {
     --gltf-up)
       COMPREPLY=($(compgen -W "Y Z" -- "${current}"))
       return ;;
-    --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit | --port)
+    --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit | --port | --jobs)
       COMPREPLY=()
       return ;;
     --json | --csv | --svg | --plot | --gltf | --html)

@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", request.options.jobs,
                  "Evaluate the frames on this many threads, each with a rig of its own (0: one "
                  "per core this process may use); every output is the same for any number")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, runner::kMostJobs))
       ->capture_default_str();
   bool serve = false;
   int port = 0;

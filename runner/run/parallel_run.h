@@ -18,6 +18,9 @@ inline constexpr int kFramesPerChunk = 8;
 // run's memory holds at most jobs * kChunksPerJob * kFramesPerChunk frames, however long it is.
 inline constexpr int kChunksPerJob = 3;
 
+// The most threads a run asks for: more than a machine's cores only adds rigs (a choice).
+inline constexpr int kMostJobs = 256;
+
 // As RunRig, on `options.jobs` threads (at least 2).
 RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sceneName,
                             const RunOptions& options, RigSink& sink);
