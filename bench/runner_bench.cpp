@@ -123,19 +123,22 @@ void BM_EvaluationAlone(benchmark::State& state) {
 
 // The whole run, as `zelvar-rig --frames 1:200` does it, on the same spine: with the table
 // written (output 0), quiet (1), with the table and the JSON report (2), or with the table and
-// the CSV (3), each to a stream that discards it. The JSON's and the CSV's texts are made on a
-// thread of their own, as zelvar-rig makes them, so the time is the wall clock's.
+// the CSV (3), each to a stream of its own that discards it. The JSON's and the CSV's texts are
+// made on two threads of their own, as zelvar-rig makes them with one job, so the time is the
+// wall clock's.
 void BM_RunnerRun(benchmark::State& state) {
   BenchScene bench(state);
   DiscardingBuffer discard;
   std::ostream out(&discard);
+  std::ostream jsonOut(&discard);
+  std::ostream csvOut(&discard);
   for (auto _ : state) {
     runner::SinkList sinks;
     runner::TableWriter table(out);
-    runner::JsonWriter json(out);
-    runner::CsvWriter csv(out);
-    runner::FrameTextSink jsonThread(json, 1);
-    runner::FrameTextSink csvThread(csv, 1);
+    runner::JsonWriter json(jsonOut);
+    runner::CsvWriter csv(csvOut);
+    runner::FrameTextSink jsonThread(json, 2);
+    runner::FrameTextSink csvThread(csv, 2);
     if (state.range(2) != 1) {
       sinks.Add(table);
     }

@@ -411,18 +411,20 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     sinks.Add(table);
   }
   // The JSON's and the CSV's texts are made on threads of their own, off the evaluation's path:
-  // as many for each as there are jobs (a choice; their text costs more than the evaluation).
+  // one more for each than there are jobs (a choice: a frame's JSON text costs more than its
+  // evaluation, so one thread alone would hold the run back).
+  const int textThreads = options.jobs + 1;
   std::optional<runner::JsonWriter> json;
   std::optional<runner::FrameTextSink> jsonThreads;
   if (jsonFile != nullptr) {
     json.emplace(jsonFile->Stream());
-    sinks.Add(jsonThreads.emplace(*json, options.jobs));
+    sinks.Add(jsonThreads.emplace(*json, textThreads));
   }
   std::optional<runner::CsvWriter> csv;
   std::optional<runner::FrameTextSink> csvThreads;
   if (csvFile != nullptr) {
     csv.emplace(csvFile->Stream());
-    sinks.Add(csvThreads.emplace(*csv, options.jobs));
+    sinks.Add(csvThreads.emplace(*csv, textThreads));
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {
