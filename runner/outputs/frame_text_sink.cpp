@@ -29,6 +29,7 @@ void FrameTextSink::Frame(const FrameReport& frame) {
   if (queued_ - written_ == slots_.size()) {
     // Woken when a batch of slots is free, not for each.
     runWaits_ = true;
+    work_.notify_all();
     room_.wait(lock, [&] { return queued_ - written_ + batch_ <= slots_.size(); });
     runWaits_ = false;
   }
@@ -41,11 +42,12 @@ void FrameTextSink::Frame(const FrameReport& frame) {
   writer_.Follow(slot.frame);
   lock.lock();
   ++queued_;
-  // Waking a thread costs more than a small frame's text: the threads are woken for a batch.
-  const bool wake = queued_ - taken_ >= batch_;
+  // Waking a thread costs more than a small frame's text: a thread is woken once a batch waits,
+  // one for each frame queued after, and a thread awake goes on to the next frame by itself.
+  const bool wake = idle_ > 0 && queued_ - taken_ >= batch_;
   lock.unlock();
   if (wake) {
-    work_.notify_all();
+    work_.notify_one();
   }
 }
 
@@ -64,7 +66,9 @@ void FrameTextSink::End(const RigEnding& ending) {
 void FrameTextSink::MakeTexts() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     work_.wait(lock, [&] { return taken_ < queued_ || stopping_; });
+    --idle_;
     if (stopping_) {
       return;
     }

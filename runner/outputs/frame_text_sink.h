@@ -69,7 +69,8 @@ class FrameTextSink : public RigSink {
   std::size_t queued_ = 0;   // frames copied in, ever
   std::size_t taken_ = 0;    // frames taken by a thread to make their text, ever
   std::size_t written_ = 0;  // frames whose text was written out, ever
-  std::size_t batch_;        // frames queued before the threads are woken
+  std::size_t batch_;        // frames queued before a thread is woken
+  std::size_t idle_ = 0;     // threads waiting for frames
   bool writing_ = false;
   bool stopping_ = false;
   bool runWaits_ = false;  // the run waits for room in the queue, or for the last texts
