@@ -6,19 +6,21 @@ from __future__ import annotations
 import difflib
 import operator
 import os
+import threading
 import warnings
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union, cast
 
-from . import _native
+from . import _capi, _values
 from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
+from .frame import Frame, evaluate
 from .scene import Scene
 
 # The runner's limit on one range of frames.
 MAX_FRAMES = 10000
-# The runner's exit codes for a rig that does not start.
-_BAD_SCENE, _PLUGIN_FAILED, _BAD_COMMAND = 2, 3, 4
+# The rows of a rig's first frame's arrays, before the rig tells how many vertebrae it has.
+_FIRST_CAPACITY = 64
 _UNSET: Any = object()
 # The frames a rig can be evaluated at: the host's frame is a 32-bit integer.
 _INT_MIN, _INT_MAX = -2**31, 2**31 - 1
@@ -82,6 +84,21 @@ def _frame_number(frame: Any) -> int:
     return number
 
 
+def _usage_error(error: _capi.CallError) -> Exception:
+    """A failed call of the C interface as the Python error of its kind."""
+    kinds = {_capi.FAULT_UNKNOWN_NAME: KeyError, _capi.FAULT_INDEX_OUT_OF_RANGE: IndexError,
+             _capi.FAULT_WRONG_TYPE: TypeError}
+    if error.status == _capi.USAGE:
+        return kinds.get(error.fault, ValueError)(error.message)
+    if error.status == _capi.OUTPUT_FAILED:
+        return OSError(error.message)
+    if error.status == _capi.PLUGIN_FAILED:
+        return PluginError(error.message)
+    if error.status == _capi.BAD_COMMAND:
+        return CommandError(error.message)
+    return RuntimeError(error.message)
+
+
 def _check_rows(rows: int, name: str) -> None:
     if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
@@ -116,17 +133,20 @@ class Rig:
         read = scene._description()
         first, last = frame_range(frames, range(read.first_frame, read.last_frame + 1))
         self.plugin = plugin_path(plugin)
-        native, failure = _native.start_rig(read, scene.name, self.plugin, first, last)
-        if native is None:
-            assert failure is not None
-            code, line = failure
-            if code == _BAD_SCENE:
+        try:
+            native = _capi.Rig(read, self.plugin, first, last)
+        except _capi.CallError as error:
+            line = error.message
+            if error.status == _capi.BAD_SCENE:
                 place, _, message = line[len(scene.name) + 2:].partition(": ")
-                raise SceneError(place, message, line)
-            if code == _PLUGIN_FAILED:
-                raise PluginError(line)
-            raise CommandError(line)
-        self._native: _native.NativeRig = native
+                raise SceneError(place, message, line) from None
+            if error.status == _capi.PLUGIN_FAILED:
+                raise PluginError(line) from None
+            raise CommandError(line) from None
+        self._native = native
+        # Python threads may share a rig: one evaluation or setting at a time.
+        self._lock = threading.Lock()
+        self._capacity = _FIRST_CAPACITY
 
     @property
     def frames(self) -> range:
@@ -148,11 +168,14 @@ class Rig:
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame: int) -> _native.Frame:
+    def evaluate(self, frame: int) -> Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
         checks compare with the frame evaluated before."""
-        return self._native.evaluate(_frame_number(frame))
+        number = _frame_number(frame)
+        with self._lock:
+            evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+        return evaluated
 
     def set(self, name: str, value: Any = _UNSET, *, translation: Components = None,
             rotation: Components = None, quaternion: Components = None,
@@ -173,24 +196,59 @@ class Rig:
         warning (through ``warnings`` and in the next frame's warnings) naming both values.
         An unknown name raises KeyError naming the nearest names.
         """
-        transform = (translation, rotation, quaternion, scaling)
-        try:
-            if any(component is not None for component in transform):
-                if value is not _UNSET:
-                    raise TypeError("give a value or transform components, not both")
-                self._native.set_transform(name, *transform)
-            elif value is _UNSET:
-                raise TypeError(f'set "{name}" to what? give a value or transform components')
+        transform = {"translation": translation, "rotation": rotation,
+                     "quaternion": quaternion, "scaling": scaling}
+        if any(component is not None for component in transform.values()):
+            if value is not _UNSET:
+                raise TypeError("give a value or transform components, not both")
+            value = _Transform(transform)
+        elif value is _UNSET:
+            raise TypeError(f'set "{name}" to what? give a value or transform components')
+        self._set([(name, value)], stacklevel=3)
+
+    def set_many(self, settings: Iterable[Tuple[str, Any]]) -> None:
+        """Poses the rig by many names in one call, all or none: each setting is a (name, value)
+        pair as ``set`` takes them, an object's transform components given as a dict
+        (``("base", {"rotation": (0, 0, 30)})``). A setting that does not fit raises as ``set``
+        does, and nothing is set."""
+        self._set([(name, _Transform(value) if isinstance(value, dict) else value)
+                   for name, value in settings], stacklevel=3)
+
+    def _set(self, settings: List[Tuple[str, Any]], stacklevel: int) -> None:
+        made: List[_capi.Setting] = []
+        keep: List[Any] = []  # what the settings point into, alive until the call is done
+        for name, value in settings:
+            if isinstance(value, _Transform):
+                unknown = set(value) - {"translation", "rotation", "quaternion", "scaling"}
+                if unknown or not value:
+                    raise TypeError(f'"{name}": transform components are translation, rotation, '
+                                    f"quaternion and scaling, got {value!r}")
+                made.append(_values.transform_setting(
+                    name, value.get("translation"), value.get("rotation"),
+                    value.get("quaternion"), value.get("scaling")))
             else:
-                warning = self._native.set_value(name, value)
-                if warning is not None:
-                    warnings.warn(warning, stacklevel=2)
-        except KeyError as error:
-            raise KeyError(self._with_nearest(name, error.args[0])) from None
+                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                made.append(setting)
+                keep.append(kept)
+        try:
+            with self._lock:
+                given = self._native.set_many(made)
+        except _capi.CallError as error:
+            failure = _usage_error(error)
+            if isinstance(failure, KeyError):
+                known = set(self.names())
+                name = next((n for n, _ in settings if n not in known), settings[0][0])
+                raise KeyError(self._with_nearest(name, error.message)) from None
+            raise failure from None
+        finally:
+            del keep
+        for warning in given:
+            warnings.warn(warning, stacklevel=stacklevel)
 
     def names(self) -> List[str]:
         """Every name ``set`` takes."""
-        return self._native.names()
+        with self._lock:
+            return self._native.names()
 
     def write_json(self, path: PathLike, frames: Frames = None) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
@@ -233,10 +291,21 @@ class Rig:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
-        self._native.write(first, last, file_path(json_path), file_path(svg_path), svg_rows,
-                           svg_overlay, file_path(plot_path), plot_vertebra,
-                           file_path(gltf_path), file_path(html_path), fps, z_up,
-                           metres_per_unit)
+        try:
+            with self._lock:
+                self._native.write(first, last, json_path=file_path(json_path),
+                                   svg_path=file_path(svg_path), svg_rows=svg_rows,
+                                   svg_overlay=svg_overlay, plot_path=file_path(plot_path),
+                                   plot_vertebra=plot_vertebra, gltf_path=file_path(gltf_path),
+                                   html_path=file_path(html_path), fps=fps, z_up=z_up,
+                                   metres_per_unit=metres_per_unit)
+        except _capi.CallError as error:
+            if error.fault == _capi.FAULT_UNKNOWN_NAME:
+                raise ValueError(f"write_plot(vertebra={plot_vertebra!r}): {error.message}") \
+                    from None
+            failure = _usage_error(error)
+            raise (ValueError(error.message) if isinstance(failure, (KeyError, TypeError))
+                   else failure) from None
 
     def _with_nearest(self, name: str, message: str) -> str:
         nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)
@@ -247,3 +316,15 @@ class Rig:
     def __repr__(self) -> str:
         return (f"<zelvar.Rig {self.scene.name} with {self.plugin_name} {self.plugin_version}, "
                 f"frames {self._native.first_frame} to {self._native.last_frame}>")
+
+
+class _Transform(Dict[str, Any]):
+    """Transform components by name, as set() and set_many() were given them."""
+
+
+def _is_control_point(name: str) -> bool:
+    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
+    head, _, index = name.rpartition(".points[")
+    digits = index[:-1]
+    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
+        all(digit in "0123456789" for digit in digits)

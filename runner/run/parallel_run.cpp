@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct Chunk {
   bool exact = true;
   int count = 0;
   int job = 0;  // whose rig measured it
+  // The frame in which the plug-in threw, and what; the chunk's frames before it are whole.
+  std::optional<int> faultFrame;
+  std::string fault;
   std::vector<FrameReport> reports;
   std::vector<FrameFindings> findings;
 };
@@ -138,11 +143,19 @@ class ParallelRun {
       // A rig that evaluated the frame before goes on as a run in frame order would; another
       // catches up, and its chunk is used when what it measures cannot depend on what it missed.
       const bool follows = mine->Follows(static_cast<int>(first));
-      chunk.exact = follows || mine->Resume(static_cast<int>(first));
+      // A plug-in that threw while the rig caught up threw in a frame another rig measures.
+      chunk.exact = follows || (mine->Resume(static_cast<int>(first)) && mine->PluginFault().empty());
+      chunk.faultFrame.reset();
       // A chunk that is not used is not measured further.
       for (int i = 0; i < chunk.count && chunk.exact; ++i) {
-        mine->Measure(static_cast<int>(first + i), chunk.reports[static_cast<std::size_t>(i)],
+        const int frame = static_cast<int>(first + i);
+        mine->Measure(frame, chunk.reports[static_cast<std::size_t>(i)],
                       chunk.findings[static_cast<std::size_t>(i)]);
+        if (!mine->PluginFault().empty()) {
+          chunk.faultFrame = frame;
+          chunk.fault = mine->PluginFault();
+          break;
+        }
         if (i == 0 && !follows) {
           chunk.exact = mine->LastEvaluationWhole();
         }
@@ -154,6 +167,9 @@ class ParallelRun {
         chunk.ready = true;
       }
       taken_.notify_all();
+      if (chunk.faultFrame) {
+        return;  // a plug-in that threw is in a state no one knows: its rig takes no more
+      }
     }
   }
 
@@ -217,13 +233,24 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       if (alone == nullptr) {
         return outcome;  // as the rigs before it started, only a lack of memory or files
       }
-      alone->CatchUp(frame);
+      if (!alone->CatchUp(frame)) {
+        outcome.exitCode = kExitPluginFailed;
+        outcome.error = "before frame " + std::to_string(frame) + ": " + alone->PluginFault();
+        return outcome;
+      }
       outcome.aloneFrom = frame;
       break;
     }
     for (int i = 0; i < chunk.count; ++i) {
       if (options.stop != nullptr && options.stop->load()) {
         outcome.stopped = true;
+        return outcome;
+      }
+      const int frame = static_cast<int>(header.firstFrame + index * kFramesPerChunk + i);
+      // As a run on one thread: the frame the plug-in threw in ends the run, unreported.
+      if (chunk.faultFrame && *chunk.faultFrame == frame) {
+        outcome.exitCode = kExitPluginFailed;
+        outcome.error = "frame " + std::to_string(frame) + ": " + chunk.fault;
         return outcome;
       }
       FrameReport& report = chunk.reports[static_cast<std::size_t>(i)];
@@ -242,6 +269,11 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
         return outcome;
       }
       alone->Measure(static_cast<int>(frame), report, findings);
+      if (!alone->PluginFault().empty()) {
+        outcome.exitCode = kExitPluginFailed;
+        outcome.error = "frame " + std::to_string(frame) + ": " + alone->PluginFault();
+        return outcome;
+      }
       checks.Check(report, findings);
       sink.Frame(report);
     }
@@ -249,6 +281,11 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   }
   run.Stop();
   const RigEnding ending = finisher->Finish(checks, run.OtherRigs(finisher));
+  if (!finisher->PluginFault().empty()) {
+    outcome.exitCode = kExitPluginFailed;
+    outcome.error = "unloading the plug-in: " + finisher->PluginFault();
+    return outcome;
+  }
   outcome.warningCount = finisher->WarningCount(checks);
   sink.End(ending);
   return outcome;

@@ -28,7 +28,7 @@ enum ExitCode : int {
   kExitSuccess = 0,
   kExitUsage = 1,         // the command line is wrong
   kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
-  kExitPluginFailed = 3,  // the plug-in library does not load
+  kExitPluginFailed = 3,  // the plug-in library does not load, or one of its entry points threw
   kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
   kExitOutputFailed = 5,  // an output cannot be written (a file, or standard output)
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
@@ -70,7 +70,8 @@ class Rig {
 
   const RigHeader& Header() const { return header_; }
   // Sets the keyed values to `frame`, evaluates the scene graph and reports every vertebra, with
-  // the warnings of this frame (the checks compare with the frame evaluated before).
+  // the warnings of this frame (the frame-to-frame checks compare with the frame evaluated
+  // before when it is the frame before this one).
   FrameReport Evaluate(int frame);
   // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
   // into one report allocates nothing per frame once the first is done.
@@ -87,8 +88,9 @@ class Rig {
   // the frame before keeps an older value that this rig may not have had.
   bool Resume(int frame);
   // Evaluates every frame from the first to the one before `frame`, measuring and warning of
-  // nothing: afterwards the rig is where a run in frame order is before `frame`.
-  void CatchUp(int frame);
+  // nothing: afterwards the rig is where a run in frame order is before `frame`. False when the
+  // plug-in threw on the way (PluginFault says what), where it stops.
+  bool CatchUp(int frame);
   // Whether, in the last evaluation, every Update succeeded and every vertebra was written: what
   // the frame measured did not depend on the frames before it.
   bool LastEvaluationWhole() const { return lastWhole_; }
@@ -115,6 +117,9 @@ class Rig {
   std::size_t WarningCount(const InOrderChecks& checks) const {
     return setupWarnings_.size() + checks.Count();
   }
+  // What an entry point of the plug-in threw, naming it and the library; empty while none has.
+  // A plug-in that lets an exception out is broken: RunRig ends the run there, with exit code 3.
+  const std::string& PluginFault() const;
   // The host the rig lives in, for callers that pose the scene between evaluations.
   host::Host& GetHost() { return *host_; }
   // Runs `setter` on every Evaluate after the keyed values are set to the frame and before the

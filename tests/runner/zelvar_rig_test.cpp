@@ -216,6 +216,15 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
       {"plug-in name the plug-in folder lacks",
        "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
        "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
+      {"empty plug-in", "'" + SceneFile("rig.json", kRig) + "' --plugin ''", 1,
+       "zelvar-rig: error: --plugin is empty: give a plug-in's name (ZelvarSpline or Zelvar) or "
+       "a library's path\n"},
+      {"command a plug-in without a name did not register",
+       "'" + SceneFile("unnamed_plugin.json", kRig) +
+           "' --plugin '" FIXTURE_FOLDER "/fixture_without_name.so'",
+       4,
+       "commands[0]: the plug-in fixture_without_name.so (which gave itself no name) did not "
+       "register a command \"ApplyZelvarSpline\" (it registered: ApplyFixtureCopy)"},
   };
   for (const Case& c : cases) {
     const RigRun run = RunRig(c.arguments);
@@ -223,6 +232,82 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
     EXPECT_NE(run.err.find(c.message), std::string::npos)
         << c.name << "\n  got:      " << run.err << "\n  expected: " << c.message;
   }
+}
+
+// A plug-in whose entry point throws ends the run with exit code 3, naming the entry point, the
+// library and what was thrown, wherever the throw comes: loading, a command, an operator's
+// Define, Init or Update (the run ends at that frame), or the teardown. No output is put in place.
+TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
+  const std::string scene = SceneFile("throwing.json", R"({
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})");
+  const struct {
+    const char* library;
+    const char* message;  // after "<entry point> of <library> threw "
+    const char* where;    // what the message begins with
+  } rows[] = {
+      {"fixture_throws_in_XSILoadPlugin",
+       R"(std::runtime_error: "XSILoadPlugin broke"; the library is not loaded)", ""},
+      {"fixture_throws_in_ApplyFixtureCopy_Init",
+       R"(std::runtime_error: "ApplyFixtureCopy_Init broke")", ""},
+      {"fixture_throws_in_ApplyFixtureCopy_Execute",
+       R"(std::runtime_error: "ApplyFixtureCopy_Execute broke")", "commands[0] ApplyFixtureCopy: "},
+      {"fixture_throws_in_FixtureCopy_Define",
+       R"(std::runtime_error: "FixtureCopy_Define broke" for FixtureCopy1)",
+       "commands[0] ApplyFixtureCopy: "},
+      {"fixture_throws_in_FixtureCopy_Init",
+       R"(std::runtime_error: "FixtureCopy_Init broke" for FixtureCopy1)", "frame 1: "},
+      {"fixture_throws_in_FixtureCopy_Update",
+       R"(std::runtime_error: "FixtureCopy_Update broke" for FixtureCopy1)", "frame 1: "},
+      {"fixture_throws_an_int_in_FixtureCopy_Update", "an exception of type int for FixtureCopy1",
+       "frame 1: "},
+      {"fixture_throws_in_FixtureCopy_Term",
+       R"(std::runtime_error: "FixtureCopy_Term broke" for FixtureCopy1)",
+       "unloading the plug-in: "},
+      {"fixture_throws_in_XSIUnloadPlugin", R"(std::runtime_error: "XSIUnloadPlugin broke")",
+       "unloading the plug-in: "},
+  };
+  const fs::path report = TemporaryFolder() / "throwing_report.json";
+  // With several jobs, over frames that several rigs take, the run ends as with one.
+  for (const auto& row : rows) {
+    for (const char* jobs : {"", " --frames 1:30 --jobs 3"}) {
+      const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
+      const std::string name = row.library;
+      const std::string entry = name.substr(name.find("_in_") + 4);
+      fs::remove(report);
+      const RigRun run = RunRig("'" + scene + "' --plugin '" + library + "' --json '" +
+                                report.string() + "'" + jobs);
+      EXPECT_EQ(run.exitCode, 3) << row.library << jobs << ": " << run.err;
+      EXPECT_NE(run.err.find(std::string(row.where) + entry + " of " + library + " threw " +
+                             row.message + "\n"),
+                std::string::npos)
+          << row.library << jobs << ": " << run.err;
+      EXPECT_FALSE(fs::exists(report)) << row.library << jobs;
+    }
+  }
+  // The same scene through the library that does not throw runs.
+  EXPECT_EQ(RunRig("'" + scene + "' --quiet --plugin '" +
+                   (std::string(FIXTURE_FOLDER "/") + "fixture_plugin.so") + "'")
+                .exitCode,
+            0);
+}
+
+// "--frames A" is the one frame A, as "--frame A" is.
+TEST(ZelvarRig, FramesWithOneNumberIsThatFrame) {
+  const std::string scene = "'" + SceneFile("one_frame.json", kRig) + "' --quiet --json ";
+  std::vector<std::string> reports;
+  for (const char* frames : {"--frames 5", "--frame 5", "--frames 5:5"}) {
+    const fs::path report = TemporaryFolder() / "one_frame_report.json";
+    const RigRun run = RunRig(scene + "'" + report.string() + "' " + frames);
+    ASSERT_EQ(run.exitCode, 0) << frames << ": " << run.err;
+    const nlohmann::json frameList = nlohmann::json::parse(ReadText(report)).at("frames");
+    ASSERT_EQ(frameList.size(), 1u) << frames;
+    EXPECT_EQ(frameList[0].at("frame"), 5) << frames;
+    reports.push_back(frameList.dump());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0], reports[2]);
 }
 
 // A plug-in given by its name is the library of that name in the build's plug-in folder: the run
@@ -433,8 +518,8 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" degrees since frame 1, more than its curve, base and target turned "
-                         "(20.0 degrees)"),
+  EXPECT_NE(run.err.find(" degrees since frame 1 beyond the curve's own turn of 0.0 degrees at "
+                         "its place, more than its base and target turned (20.0 degrees)"),
             std::string::npos)
       << run.err;
   // The first vertebra carries no twist and so does not flip.
