@@ -82,7 +82,8 @@ class WriteOptions(ctypes.Structure):
                 ("plot_path", ctypes.c_char_p), ("plot_vertebra", ctypes.c_char_p),
                 ("gltf_path", ctypes.c_char_p), ("html_path", ctypes.c_char_p),
                 ("fps", ctypes.c_double), ("z_up", ctypes.c_int),
-                ("metres_per_unit", ctypes.c_double), ("warnings_as_errors", ctypes.c_int)]
+                ("metres_per_unit", ctypes.c_double), ("warnings_as_errors", ctypes.c_int),
+                ("jobs", ctypes.c_int)]
 
 
 _P = ctypes.c_void_p
@@ -404,7 +405,7 @@ class Rig(_Handle):
               svg_path: Text = "", svg_rows: int = 4, svg_overlay: bool = False,
               plot_path: Text = "", plot_vertebra: Text = "", gltf_path: Text = "",
               html_path: Text = "", fps: float = 24.0, z_up: bool = False,
-              metres_per_unit: float = 1.0) -> None:
+              metres_per_unit: float = 1.0, jobs: int = 1) -> None:
         """Writes the frames ``first`` to ``last`` as zelvar-rig does (zelvar_rig_write)."""
         options = WriteOptions()
         _lib.zelvar_write_options_init(ctypes.byref(options))
@@ -418,6 +419,7 @@ class Rig(_Handle):
         options.fps = fps
         options.z_up = int(z_up)
         options.metres_per_unit = metres_per_unit
+        options.jobs = jobs
         status = _lib.zelvar_rig_write(self._handle, ctypes.byref(FrameRange(first, last)),
                                        ctypes.byref(options))
         if status != OK:

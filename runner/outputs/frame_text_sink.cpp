@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runner/condition_wait.h"
+
 namespace runner {
 
 FrameTextSink::FrameTextSink(FrameTextWriter& writer, int threads, std::size_t depth)
@@ -30,7 +32,7 @@ void FrameTextSink::Frame(const FrameReport& frame) {
     // Woken when a batch of slots is free, not for each.
     runWaits_ = true;
     work_.notify_all();
-    room_.wait(lock, [&] { return queued_ - written_ + batch_ <= slots_.size(); });
+    WaitFor(room_, lock, [&] { return queued_ - written_ + batch_ <= slots_.size(); });
     runWaits_ = false;
   }
   Slot& slot = slots_[queued_ % slots_.size()];
@@ -56,7 +58,7 @@ void FrameTextSink::End(const RigEnding& ending) {
     std::unique_lock<std::mutex> lock(mutex_);
     runWaits_ = true;
     work_.notify_all();  // the last frames, however few
-    room_.wait(lock, [&] { return written_ == queued_; });
+    WaitFor(room_, lock, [&] { return written_ == queued_; });
     runWaits_ = false;
   }
   Stop();
@@ -67,7 +69,7 @@ void FrameTextSink::MakeTexts() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [&] { return taken_ < queued_ || stopping_; });
+    WaitFor(work_, lock, [&] { return taken_ < queued_ || stopping_; });
     --idle_;
     if (stopping_) {
       return;

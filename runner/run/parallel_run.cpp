@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "runner/condition_wait.h"
+
 namespace runner {
 namespace {
 
@@ -51,7 +53,7 @@ class ParallelRun {
   // Waits until every rig has started; the first failure, by job, when one did not.
   std::optional<RunOutcome> WaitForStarts() {
     std::unique_lock<std::mutex> lock(mutex_);
-    taken_.wait(lock, [&] { return started_ == rigs_.size(); });
+    WaitFor(taken_, lock, [&] { return started_ == rigs_.size(); });
     for (std::size_t job = 0; job < rigs_.size(); ++job) {
       if (rigs_[job] == nullptr) {
         return starts_[job];
@@ -66,7 +68,7 @@ class ParallelRun {
   Chunk& Wait(long long index) {
     Chunk& chunk = slots_[static_cast<std::size_t>(index % window_)];
     std::unique_lock<std::mutex> lock(mutex_);
-    taken_.wait(lock, [&] { return chunk.ready && chunk.index == index; });
+    WaitFor(taken_, lock, [&] { return chunk.ready && chunk.index == index; });
     return chunk;
   }
   void Release(Chunk& chunk) {
@@ -108,6 +110,9 @@ class ParallelRun {
   void Work(int job) {
     RunOutcome outcome;
     std::unique_ptr<Rig> rig = Rig::Start(scene_, sceneName_, options_, outcome);
+    if (rig != nullptr && options_.prepareRig) {
+      options_.prepareRig(*rig);
+    }
     Rig* mine = rig.get();
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -127,8 +132,8 @@ class ParallelRun {
       long long index = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        free_.wait(
-            lock, [&] { return stopping_ || next_ >= chunkCount_ || next_ < released_ + window_; });
+        WaitFor(free_, lock,
+                [&] { return stopping_ || next_ >= chunkCount_ || next_ < released_ + window_; });
         if (stopping_ || next_ >= chunkCount_) {
           return;
         }
@@ -144,7 +149,8 @@ class ParallelRun {
       // catches up, and its chunk is used when what it measures cannot depend on what it missed.
       const bool follows = mine->Follows(static_cast<int>(first));
       // A plug-in that threw while the rig caught up threw in a frame another rig measures.
-      chunk.exact = follows || (mine->Resume(static_cast<int>(first)) && mine->PluginFault().empty());
+      chunk.exact =
+          follows || (mine->Resume(static_cast<int>(first)) && mine->PluginFault().empty());
       chunk.faultFrame.reset();
       // A chunk that is not used is not measured further.
       for (int i = 0; i < chunk.count && chunk.exact; ++i) {
@@ -232,6 +238,9 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       alone = Rig::Start(scene, sceneName, options, outcome);
       if (alone == nullptr) {
         return outcome;  // as the rigs before it started, only a lack of memory or files
+      }
+      if (options.prepareRig) {
+        options.prepareRig(*alone);
       }
       if (!alone->CatchUp(frame)) {
         outcome.exitCode = kExitPluginFailed;

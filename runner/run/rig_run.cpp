@@ -206,12 +206,12 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   if (definition == nullptr) {
     outcome.exitCode = kExitBadCommand;
     // A plug-in that gave itself no name is named by its library.
-    const std::string plugin =
-        registration.name.empty() ? FileNameOf(registration.path) + " (which gave itself no name)"
-                                  : registration.name;
-    outcome.error = command.place + ": the plug-in " + plugin +
-                    " did not register a command " + Quoted(command.name) +
-                    " (it registered: " + RegisteredCommands(registration) + ")";
+    const std::string plugin = registration.name.empty()
+                                   ? FileNameOf(registration.path) + " (which gave itself no name)"
+                                   : registration.name;
+    outcome.error = command.place + ": the plug-in " + plugin + " did not register a command " +
+                    Quoted(command.name) + " (it registered: " + RegisteredCommands(registration) +
+                    ")";
     return false;
   }
   const std::string what = command.place + " " + command.name;
@@ -723,6 +723,9 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   std::unique_ptr<Rig> rig = Rig::Start(scene, sceneName, options, outcome);
   if (rig == nullptr) {
     return outcome;
+  }
+  if (options.prepareRig) {
+    options.prepareRig(*rig);
   }
   const RigHeader& header = rig->Header();
   sink.Begin(header);

@@ -34,6 +34,8 @@ enum ExitCode : int {
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
 };
 
+class Rig;
+
 struct RunOptions {
   std::string pluginPath;
   std::optional<FrameRange> frames;  // replaces the scene file's frames when given
@@ -43,6 +45,9 @@ struct RunOptions {
   // The threads that evaluate frames, each with a rig of its own; the outputs are the same for
   // every count. 1 evaluates on the calling thread.
   int jobs = 1;
+  // When given, run on each rig of the run once it has started and before its first frame, on
+  // the thread that evaluates it: what a caller poses on the scene (Rig::AddFrameSetter).
+  std::function<void(Rig&)> prepareRig;
 };
 
 struct RunOutcome {

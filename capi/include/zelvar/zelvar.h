@@ -371,6 +371,9 @@ typedef struct zelvar_write_options {
   int z_up;                  /**< nonzero: the scene's up axis is Z, as `--gltf-up Z` */
   double metres_per_unit;    /**< as `--metres-per-unit` (default 1) */
   int warnings_as_errors;    /**< nonzero: a run that warns writes nothing (::ZELVAR_WARNINGS) */
+  int jobs;                  /**< threads that evaluate the frames, each with a rig of its own,
+                                  as `--jobs`: 1 to 256, or 0 for one per core (default 1); the
+                                  files are the same for any number */
 } zelvar_write_options;
 
 /** Fills `options` with the defaults and its size. */
