@@ -127,10 +127,6 @@ bool OpenOutput(const std::string& path, const char* what,
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Hands a run on to `sink`, with `first` before the ending's own warnings.
 class PoseWarningsFirst : public runner::RigSink {
  public:

@@ -380,9 +380,9 @@ typedef struct zelvar_write_options {
 ZELVAR_API void zelvar_write_options_init(zelvar_write_options* options);
 
 /**
- * Runs the scene afresh over `frames` (null: the rig's) in a rig of its own, posed as this one,
- * and writes what zelvar-rig writes for those frames; `rig` itself is not evaluated. Each file
- * is put in place only when all are written.
+ * Runs the scene afresh over `frames` (null: the rig's) in a rig of its own (one per job, see
+ * zelvar_write_options::jobs), posed as this one, and writes what zelvar-rig writes for those
+ * frames; `rig` itself is not evaluated. Each file is put in place only when all are written.
  * @return ::ZELVAR_ERROR_OUTPUT for a file that cannot be written, ::ZELVAR_ERROR_USAGE for an
  *   option out of its range or a chart of a vertebra the rig lacks (::ZELVAR_FAULT_UNKNOWN_NAME).
  */
