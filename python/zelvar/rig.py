@@ -15,6 +15,7 @@ from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
 from .frame import Frame, evaluate
+from .frame_buffers import FrameBuffers, evaluate_into
 from .scene import Scene
 
 # The runner's limit on one range of frames.
@@ -168,12 +169,20 @@ class Rig:
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame: int) -> Frame:
+    def evaluate(self, frame: int, out: Optional[FrameBuffers] = None) -> Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
-        checks compare with the frame evaluated before."""
+        checks compare with the frame evaluated before.
+
+        With ``out``, the frame is evaluated into those FrameBuffers, made once and filled again
+        at every frame: the Frame's arrays are views of their first rows (and it holds their
+        world matrices, when they have them)."""
         number = _frame_number(frame)
+        if out is not None and not isinstance(out, FrameBuffers):
+            raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
         with self._lock:
+            if out is not None:
+                return evaluate_into(self._native, number, out)
             evaluated, self._capacity = evaluate(self._native, number, self._capacity)
         return evaluated
 
