@@ -236,7 +236,7 @@ class Rig:
                     name, value.get("translation"), value.get("rotation"),
                     value.get("quaternion"), value.get("scaling")))
             else:
-                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                setting, kept = _values.value_setting(name, value)
                 made.append(setting)
                 keep.append(kept)
         try:
@@ -329,11 +329,3 @@ class Rig:
 
 class _Transform(Dict[str, Any]):
     """Transform components by name, as set() and set_many() were given them."""
-
-
-def _is_control_point(name: str) -> bool:
-    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
-    head, _, index = name.rpartition(".points[")
-    digits = index[:-1]
-    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
-        all(digit in "0123456789" for digit in digits)
