@@ -18,6 +18,7 @@
 #include "capi/frame_buffers.h"
 #include "capi/posed_rig.h"
 #include "capi/rig_pose.h"
+#include "runner/outputs/obj_mesh.h"
 #include "runner/run/plugin_location.h"
 #include "runner/scene/scene_reader.h"
 
@@ -436,6 +437,59 @@ std::optional<Failure> CopyFrame(const runner::FrameReport& report,
   return std::nullopt;
 }
 
+// The skin's options into `gltf`, checked as zelvar-rig checks --gltf-skin's; the mesh file read.
+std::optional<Failure> SkinOptions(const zelvar_write_options& options,
+                                   const zelvar_frame_range* frames, zelvar_rig& open,
+                                   runner::GltfOptions& gltf) {
+  const std::string mesh = options.mesh != nullptr ? options.mesh : "";
+  if (options.skin == 0 && (!mesh.empty() || options.has_rest_frame != 0)) {
+    return Usage(ZELVAR_FAULT_WRONG_VALUE, "mesh and rest_frame need skin");
+  }
+  const runner::FrameRange written =
+      frames != nullptr
+          ? runner::FrameRange{frames->first, frames->last}
+          : runner::FrameRange{open.posed->Header().firstFrame, open.posed->Header().lastFrame};
+  if (options.has_rest_frame != 0 &&
+      (options.rest_frame < written.first || options.rest_frame > written.last)) {
+    return Usage(ZELVAR_FAULT_WRONG_VALUE, "rest_frame takes a frame of those written (" +
+                                               std::to_string(written.first) + " to " +
+                                               std::to_string(written.last) + "), got " +
+                                               std::to_string(options.rest_frame));
+  }
+  if (options.tube_sides < runner::kMinTubeSides || options.tube_sides > runner::kMaxTubeSides) {
+    return Usage(ZELVAR_FAULT_WRONG_VALUE,
+                 "tube_sides takes 3 to 256, got " + std::to_string(options.tube_sides));
+  }
+  if (!(options.tube_radius >= 0.0 && std::isfinite(options.tube_radius))) {
+    return Usage(ZELVAR_FAULT_WRONG_VALUE,
+                 "tube_radius takes a positive number (0: the "
+                 "default), got " +
+                     std::to_string(options.tube_radius));
+  }
+  gltf.skin = options.skin != 0;
+  if (options.has_rest_frame != 0) {
+    gltf.restFrame = options.rest_frame;
+  }
+  if (options.tube_radius > 0.0) {
+    gltf.tubeRadius = options.tube_radius;
+  }
+  gltf.tubeSides = options.tube_sides;
+  gltf.gizmos = options.no_gizmos == 0;
+  gltf.curve = options.no_curve == 0;
+  if (mesh == "tube") {
+    gltf.mesh = runner::GltfMesh::kTube;
+  } else if (!mesh.empty()) {
+    auto meshes = std::make_shared<std::vector<runner::BindMesh>>();
+    std::string error;
+    if (!runner::ReadObjMeshes(mesh, *meshes, error)) {
+      return Failure{ZELVAR_ERROR_SCENE, ZELVAR_FAULT_NONE, error};
+    }
+    gltf.mesh = runner::GltfMesh::kObj;
+    gltf.objMeshes = std::move(meshes);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" {
@@ -766,6 +820,7 @@ void zelvar_write_options_init(zelvar_write_options* options) {
   options->svg_rows = 4;
   options->fps = 24.0;
   options->metres_per_unit = 1.0;
+  options->tube_sides = 12;
 }
 
 zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames,
@@ -808,6 +863,9 @@ zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames
     targets.gltf.up = options.z_up != 0 ? runner::SceneUp::kZ : runner::SceneUp::kY;
     targets.gltf.metresPerUnit = options.metres_per_unit;
     targets.warningsAsErrors = options.warnings_as_errors != 0;
+    if (std::optional<Failure> failure = SkinOptions(options, frames, open, targets.gltf)) {
+      return failure;
+    }
     runner::FrameRange range{open.posed->Header().firstFrame, open.posed->Header().lastFrame};
     if (frames != nullptr) {
       if (std::optional<Failure> failure = CheckFrames(*frames)) {

@@ -21,6 +21,7 @@
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
+#include "runner/outputs/obj_mesh.h"
 #include "runner/outputs/output_file.h"
 #include "runner/outputs/plot_writer.h"
 #include "runner/outputs/progress_line.h"
@@ -69,6 +70,7 @@ struct ExportOptions {
   std::string gltfPath;
   std::string htmlPath;
   std::string up = "Y";
+  std::string mesh;  // "tube" or an OBJ file's path
   runner::GltfOptions gltf;
 
   bool Wanted() const { return !gltfPath.empty() || !htmlPath.empty(); }
@@ -90,14 +92,40 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
       ->capture_default_str();
+  CLI::Option* skin = app.add_flag(
+      "--gltf-skin", options.gltf.skin,
+      "Make each chain's vertebrae the joints of a skin in the glTF asset, for game engines");
+  app.add_option("--gltf-rest-frame", options.gltf.restFrame,
+                 "The frame the skins are bound at (default: the run's first frame)")
+      ->needs(skin);
+  CLI::Option* mesh =
+      app.add_option("--gltf-mesh", options.mesh,
+                     "The mesh each skin drives: \"tube\" (a tube along each chain) or a "
+                     "Wavefront OBJ file, in the scene's space at the rest frame")
+          ->needs(skin);
+  app.add_option("--gltf-tube-radius", options.gltf.tubeRadius,
+                 "The tube's radius in scene units (default: a twentieth of its chain's length)")
+      ->check(CLI::PositiveNumber)
+      ->needs(mesh);
+  app.add_option("--gltf-tube-sides", options.gltf.tubeSides, "The tube's sides")
+      ->check(CLI::Range(runner::kMinTubeSides, runner::kMaxTubeSides))
+      ->capture_default_str()
+      ->needs(mesh);
+  app.add_flag_callback(
+      "--gltf-no-gizmos", [&options] { options.gltf.gizmos = false; },
+      "Leave the axes of the vertebrae, the base and the target out of the glTF asset");
+  app.add_flag_callback(
+      "--gltf-no-curve", [&options] { options.gltf.curve = false; },
+      "Leave the curve out of the glTF asset");
 }
 
 runner::SceneUp SceneUpOf(const std::string& up) {
   return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
 }
 
-// Completes the export options and checks the glTF asset's name before the run.
-int PrepareExports(ExportOptions& options) {
+// Completes the export options and checks the glTF asset's name and the rest frame against the
+// run's `frames` before the run.
+int PrepareExports(ExportOptions& options, const runner::FrameRange& frames) {
   for (const auto& [name, error] :
        {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
         {"--metres-per-unit", runner::CheckMetresPerUnit(options.gltf.metresPerUnit)}}) {
@@ -113,6 +141,30 @@ int PrepareExports(ExportOptions& options) {
                 << options.gltfPath << "\"\n";
       return runner::kExitUsage;
     }
+  }
+  if (const std::optional<int> rest = options.gltf.restFrame;
+      rest && (*rest < frames.first || *rest > frames.last)) {
+    std::cerr << "zelvar-rig: error: --gltf-rest-frame takes a frame of the run (" << frames.first
+              << " to " << frames.last << "), got " << *rest << "\n";
+    return runner::kExitUsage;
+  }
+  return runner::kExitSuccess;
+}
+
+// Reads the mesh that --gltf-mesh names, once, before any run, so that a file that cannot be
+// read fails at once (exit 2, as an input that cannot be read).
+int ReadGltfMesh(ExportOptions& options) {
+  if (options.mesh == "tube") {
+    options.gltf.mesh = runner::GltfMesh::kTube;
+  } else if (!options.mesh.empty()) {
+    auto meshes = std::make_shared<std::vector<runner::BindMesh>>();
+    std::string error;
+    if (!runner::ReadObjMeshes(options.mesh, *meshes, error)) {
+      std::cerr << "zelvar-rig: error: --gltf-mesh: " << error << "\n";
+      return runner::kExitBadScene;
+    }
+    options.gltf.mesh = runner::GltfMesh::kObj;
+    options.gltf.objMeshes = std::move(meshes);
   }
   return runner::kExitSuccess;
 }
@@ -152,7 +204,8 @@ bool OpenOutput(const std::string& path, const char* what,
 constexpr const char* kHelpFooter = R"(Exit codes:
   0  the rig ran and every output was written
   1  the command line is wrong
-  2  the scene file is malformed or does not describe a buildable rig
+  2  the scene file is malformed or does not describe a buildable rig, or the
+     --gltf-mesh file cannot be read
   3  the plug-in library does not load, or one of its entry points threw
   4  a command the plug-in did not register, or one that cannot run
   5  an output file cannot be written
@@ -366,10 +419,16 @@ int main(int argc, char** argv) {
       {"--gltf", request.exports.gltfPath}, {"--html", request.exports.htmlPath}};
   const std::string clash = runner::OutputPathClash(
       request.outputPaths,
-      {{"the scene file", request.scenePath}, {"the plug-in library", pluginPath}});
+      {{"the scene file", request.scenePath},
+       {"the plug-in library", pluginPath},
+       {"the mesh file", request.exports.mesh == "tube" ? std::string() : request.exports.mesh}});
   if (!clash.empty()) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
+  }
+
+  if (const int code = ReadGltfMesh(request.exports); code != runner::kExitSuccess) {
+    return code;
   }
 
   // While serving, standard output carries the page's address alone: no table (a choice).
@@ -423,7 +482,8 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     return runner::kExitBadScene;
   }
   if (exports.Wanted()) {
-    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
+    if (const int code = PrepareExports(exports, options.frames.value_or(read.scene->frames));
+        code != runner::kExitSuccess) {
       return code;
     }
   }

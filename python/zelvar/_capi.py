@@ -82,7 +82,11 @@ class WriteOptions(ctypes.Structure):
                 ("plot_path", ctypes.c_char_p), ("plot_vertebra", ctypes.c_char_p),
                 ("gltf_path", ctypes.c_char_p), ("html_path", ctypes.c_char_p),
                 ("fps", ctypes.c_double), ("z_up", ctypes.c_int),
-                ("metres_per_unit", ctypes.c_double), ("warnings_as_errors", ctypes.c_int)]
+                ("metres_per_unit", ctypes.c_double), ("warnings_as_errors", ctypes.c_int),
+                ("skin", ctypes.c_int), ("has_rest_frame", ctypes.c_int),
+                ("rest_frame", ctypes.c_int), ("mesh", ctypes.c_char_p),
+                ("tube_radius", ctypes.c_double), ("tube_sides", ctypes.c_int),
+                ("no_gizmos", ctypes.c_int), ("no_curve", ctypes.c_int)]
 
 
 _P = ctypes.c_void_p
@@ -415,7 +419,9 @@ class Rig(_Handle):
               svg_path: Text = "", svg_rows: int = 4, svg_overlay: bool = False,
               plot_path: Text = "", plot_vertebra: Text = "", gltf_path: Text = "",
               html_path: Text = "", fps: float = 24.0, z_up: bool = False,
-              metres_per_unit: float = 1.0) -> None:
+              metres_per_unit: float = 1.0, skin: bool = False, rest_frame: Optional[int] = None,
+              mesh: Text = "", tube_radius: Optional[float] = None, tube_sides: int = 12,
+              gizmos: bool = True, curve: bool = True) -> None:
         """Writes the frames ``first`` to ``last`` as zelvar-rig does (zelvar_rig_write)."""
         options = WriteOptions()
         _lib.zelvar_write_options_init(ctypes.byref(options))
@@ -429,6 +435,14 @@ class Rig(_Handle):
         options.fps = fps
         options.z_up = int(z_up)
         options.metres_per_unit = metres_per_unit
+        options.skin = int(skin)
+        options.has_rest_frame = int(rest_frame is not None)
+        options.rest_frame = rest_frame if rest_frame is not None else 0
+        options.mesh = encode(mesh) if mesh else None
+        options.tube_radius = tube_radius if tube_radius is not None else 0.0
+        options.tube_sides = tube_sides
+        options.no_gizmos = int(not gizmos)
+        options.no_curve = int(not curve)
         status = _lib.zelvar_rig_write(self._handle, ctypes.byref(FrameRange(first, last)),
                                        ctypes.byref(options))
         if status != OK:

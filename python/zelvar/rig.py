@@ -115,6 +115,30 @@ def _export_options(fps: float, up: str, metres_per_unit: float) -> Dict[str, An
     return {"fps": float(fps), "z_up": up.upper() == "Z", "metres_per_unit": float(metres_per_unit)}
 
 
+def _skin_options(skin: bool, rest_frame: Optional[int], mesh: Optional[PathLike],
+                  tube_radius: Optional[float], tube_sides: int, gizmos: bool,
+                  curve: bool) -> Dict[str, Any]:
+    # Checked as the runner checks --gltf-skin and its options; the rest frame against the frames
+    # written, and the mesh file, natively.
+    if mesh is not None and not skin:
+        raise ValueError("mesh needs skin=True")
+    if rest_frame is not None and not skin:
+        raise ValueError("rest_frame needs skin=True")
+    if rest_frame is not None and (isinstance(rest_frame, bool) or not isinstance(rest_frame, int)):
+        raise ValueError(f"rest_frame takes a frame number, got {rest_frame!r}")
+    if tube_radius is not None and (isinstance(tube_radius, bool)
+                                    or not isinstance(tube_radius, (int, float))
+                                    or not 0 < tube_radius < float("inf")):
+        raise ValueError(f"tube_radius takes a positive number, got {tube_radius!r}")
+    if isinstance(tube_sides, bool) or not isinstance(tube_sides, int) or \
+            not 3 <= tube_sides <= 256:
+        raise ValueError(f"tube_sides takes a whole number from 3 to 256, got {tube_sides!r}")
+    mesh_text = "" if mesh is None else ("tube" if mesh == "tube" else file_path(mesh))
+    return {"skin": bool(skin), "rest_frame": rest_frame, "mesh": mesh_text,
+            "tube_radius": None if tube_radius is None else float(tube_radius),
+            "tube_sides": tube_sides, "gizmos": bool(gizmos), "curve": bool(curve)}
+
+
 class Rig:
     """A scene built in a stand-in host, its plug-in loaded and its commands run.
 
@@ -281,22 +305,38 @@ class Rig:
         self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
 
     def write_gltf(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
-                   metres_per_unit: float = 1.0) -> None:
+                   metres_per_unit: float = 1.0, skin: bool = False,
+                   rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
+                   tube_radius: Optional[float] = None, tube_sides: int = 12,
+                   gizmos: bool = True, curve: bool = True) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
         glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
-        ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``."""
-        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit))
+        ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``. ``skin``,
+        ``rest_frame``, ``mesh`` ("tube" or an OBJ file's path), ``tube_radius``, ``tube_sides``
+        as ``--gltf-skin``, ``--gltf-rest-frame``, ``--gltf-mesh``, ``--gltf-tube-radius`` and
+        ``--gltf-tube-sides``; ``gizmos=False`` and ``curve=False`` as ``--gltf-no-gizmos`` and
+        ``--gltf-no-curve``. A wrong option raises ValueError, a mesh file that cannot be read
+        OSError."""
+        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit),
+                    **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
+                                    curve))
 
     def write_html(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
-                   metres_per_unit: float = 1.0) -> None:
+                   metres_per_unit: float = 1.0, skin: bool = False,
+                   rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
+                   tube_radius: Optional[float] = None, tube_sides: int = 12,
+                   gizmos: bool = True, curve: bool = True) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
         that plays the rig in a browser; the options as for write_gltf."""
-        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit))
+        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit),
+                    **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
+                                    curve))
 
     def _write(self, frames: Frames, json_path: PathLike = "", svg_path: PathLike = "",
                svg_rows: int = 4, svg_overlay: bool = False, plot_path: PathLike = "",
                plot_vertebra: str = "", gltf_path: PathLike = "", html_path: PathLike = "",
-               fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0) -> None:
+               fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0,
+               **skin: Any) -> None:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
@@ -307,11 +347,13 @@ class Rig:
                                    svg_overlay=svg_overlay, plot_path=file_path(plot_path),
                                    plot_vertebra=plot_vertebra, gltf_path=file_path(gltf_path),
                                    html_path=file_path(html_path), fps=fps, z_up=z_up,
-                                   metres_per_unit=metres_per_unit)
+                                   metres_per_unit=metres_per_unit, **skin)
         except _capi.CallError as error:
             if error.fault == _capi.FAULT_UNKNOWN_NAME:
                 raise ValueError(f"write_plot(vertebra={plot_vertebra!r}): {error.message}") \
                     from None
+            if error.status == _capi.BAD_SCENE:  # only the mesh file is read here
+                raise OSError(error.message) from None
             failure = _usage_error(error)
             raise (ValueError(error.message) if isinstance(failure, (KeyError, TypeError))
                    else failure) from None

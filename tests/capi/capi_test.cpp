@@ -392,6 +392,67 @@ TEST(CInterface, WriteOptionsOfAnOlderSizeTakeTheDefaultsForTheRest) {
   fs::remove_all(folder);
 }
 
+// The skin's options give zelvar-rig's skinned asset, and are refused as zelvar-rig refuses them.
+TEST(CInterface, SkinOptionsWriteWhatTheRunnerWrites) {
+  const fs::path folder = fs::temp_directory_path() / "zelvar_capi_skin";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string scene = Example("tail_by_index.json");
+  zelvar_rig* rig = Open(scene);
+  const std::string ours = (folder / "capi.glb").string();
+  const std::string theirs = (folder / "runner.glb").string();
+  zelvar_write_options options;
+  zelvar_write_options_init(&options);
+  options.gltf_path = ours.c_str();
+  options.skin = 1;
+  options.has_rest_frame = 1;
+  options.rest_frame = 20;
+  options.mesh = "tube";
+  options.tube_radius = 0.4;
+  options.tube_sides = 7;
+  options.no_gizmos = 1;
+  options.no_curve = 1;
+  ASSERT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_OK) << zelvar_rig_error(rig);
+  const std::string command = std::string(ZELVAR_RIG) + " '" + scene + "' --quiet --gltf '" +
+                              theirs +
+                              "' --gltf-skin --gltf-rest-frame 20 --gltf-mesh tube "
+                              "--gltf-tube-radius 0.4 --gltf-tube-sides 7 --gltf-no-gizmos "
+                              "--gltf-no-curve";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_FALSE(ReadFile(theirs).empty());
+  EXPECT_TRUE(ReadFile(ours) == ReadFile(theirs));
+
+  const std::string missing = (folder / "none.obj").string();
+  const struct {
+    const char* name;
+    int skin;
+    int restFrame;  // 0: none
+    const char* mesh;
+    int sides;
+    zelvar_status status;
+  } failures[] = {
+      {"a mesh without a skin", 0, 0, "tube", 12, ZELVAR_ERROR_USAGE},
+      {"a rest frame outside the frames", 1, 49, nullptr, 12, ZELVAR_ERROR_USAGE},
+      {"a tube of two sides", 1, 0, "tube", 2, ZELVAR_ERROR_USAGE},
+      {"a mesh file that does not exist", 1, 0, missing.c_str(), 12, ZELVAR_ERROR_SCENE},
+  };
+  for (const auto& c : failures) {
+    zelvar_write_options_init(&options);
+    const std::string path = (folder / "refused.glb").string();
+    options.gltf_path = path.c_str();
+    options.skin = c.skin;
+    options.has_rest_frame = c.restFrame != 0;
+    options.rest_frame = c.restFrame;
+    options.mesh = c.mesh;
+    options.tube_sides = c.sides;
+    EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), c.status) << c.name;
+    EXPECT_STRNE(zelvar_rig_error(rig), "") << c.name;
+    EXPECT_FALSE(fs::exists(path)) << c.name;
+  }
+  zelvar_rig_close(rig);
+  fs::remove_all(folder);
+}
+
 TEST(CInterface, AWriteThatWarnsWithWarningsAsErrorsWritesNothing) {
   const std::string text =
       Replace(ReadFile(Example("straight_spine.json")), "\"ManualTwist\"", "\"ManualTwst\"");

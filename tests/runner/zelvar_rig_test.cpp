@@ -735,6 +735,80 @@ TEST(ZelvarRig, ExportOptionsReachTheAsset) {
             static_cast<double>(static_cast<float>(1 / 30.0)));
 }
 
+// The skin's options: a rest frame outside the run, a mesh without a skin and a tube of too few
+// sides are wrong command lines (1); a mesh file that cannot be read is an input that cannot be
+// read (2), named with what is wrong, before the rig runs and before any file is written.
+TEST(ZelvarRig, SkinOptionsAreRefusedClearly) {
+  const fs::path folder = TemporaryFolder();
+  const std::string broken = (folder / "broken.obj").string();
+  std::ofstream(broken) << "v 0 0 0\nv 1 0 0\nf 1 2 3\n";
+  const std::string glb = (folder / "refused_skin.glb").string();
+  const struct {
+    std::string options;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"--gltf-skin --gltf-rest-frame 0", 1,
+       "--gltf-rest-frame takes a frame of the run (1 to 48), got 0"},
+      {"--gltf-skin --gltf-rest-frame 49", 1, "(1 to 48), got 49"},
+      {"--gltf-skin --frames 3:7 --gltf-rest-frame 2", 1, "(3 to 7), got 2"},
+      {"--gltf-rest-frame 2", 1, "--gltf-rest-frame requires --gltf-skin"},
+      {"--gltf-mesh tube", 1, "--gltf-mesh requires --gltf-skin"},
+      {"--gltf-skin --gltf-mesh tube --gltf-tube-sides 2", 1, "--gltf-tube-sides"},
+      {"--gltf-skin --gltf-mesh tube --gltf-tube-radius -1", 1, "--gltf-tube-radius"},
+      {"--gltf-skin --gltf-mesh /nonexistent/body.obj", 2,
+       "--gltf-mesh: cannot read the mesh /nonexistent/body.obj: No such file or directory"},
+      {"--gltf-skin --gltf-mesh '" + broken + "' --json '" + broken + "'", 1,
+       "--json names the mesh file"},
+      {"--gltf-skin --gltf-mesh '" + broken + "'", 2,
+       "--gltf-mesh: the mesh " + broken + " has a face that refers to a vertex or a normal"},
+  };
+  for (const auto& c : cases) {
+    const RigRun run =
+        RunRig("examples/tail_by_index.json --quiet --gltf '" + glb + "' " + c.options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.options << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.options << ": " << run.err;
+    EXPECT_FALSE(fs::exists(glb)) << c.options;
+  }
+}
+
+// A rigger's mesh reaches the asset as the skinned meshes of the tail's skin, and so does a tube
+// of the sides and radius asked for.
+TEST(ZelvarRig, SkinnedMeshesReachTheAsset) {
+  const fs::path folder = TemporaryFolder();
+  const std::string sleeve =
+      std::string(ZELVAR_SOURCE_DIR) + "/tests/runner/fixtures/tail_sleeve.obj";
+  const RigRun run =
+      RunRig("examples/tail_by_index.json --quiet --gltf '" + (folder / "sleeve.gltf").string() +
+             "' --gltf-skin --gltf-mesh '" + sleeve + "' --gltf-rest-frame 1");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json asset = nlohmann::json::parse(ReadText(folder / "sleeve.gltf"));
+  ASSERT_EQ(asset["skins"].size(), 1u);
+  EXPECT_EQ(asset["skins"][0]["joints"].size(), 11u);
+  int skinned = 0;
+  for (const nlohmann::json& node : asset["nodes"]) {
+    skinned += node.contains("skin") ? 1 : 0;
+  }
+  EXPECT_EQ(skinned, 2);  // the sleeve and the fin
+  const RigRun tube =
+      RunRig("examples/tail_by_index.json --quiet --gltf '" + (folder / "tube.gltf").string() +
+             "' --gltf-skin --gltf-mesh tube --gltf-tube-sides 5 "
+             "--gltf-tube-radius 0.25 --gltf-no-gizmos");
+  ASSERT_EQ(tube.exitCode, 0) << tube.err;
+  const nlohmann::json tubeAsset = nlohmann::json::parse(ReadText(folder / "tube.gltf"));
+  ASSERT_EQ(tubeAsset["meshes"].size(), 2u);  // the curve and the tube
+  const nlohmann::json& primitive = tubeAsset["meshes"][1]["primitives"][0];
+  const nlohmann::json& positions =
+      tubeAsset["accessors"][primitive["attributes"]["POSITION"].get<int>()];
+  // Rings of 5: one at each of 11 vertebrae and three between each two.
+  EXPECT_EQ(positions["count"].get<int>(), 5 * (11 + 10 * 3));
+  // The tail lies in the plane z = 0: across it a ring of five sides spans between 2 cos(36
+  // degrees) and 2 times the radius asked for.
+  const double across = positions["max"][2].get<double>() - positions["min"][2].get<double>();
+  EXPECT_GE(across, 0.5 * std::cos(std::acos(-1.0) / 5) - 1e-6);
+  EXPECT_LE(across, 0.5 + 1e-6);
+}
+
 // Frame rates are refused where they cannot give finite, increasing single-precision times, with
 // the bounds printed readably; the bounds themselves give such times.
 TEST(ZelvarRig, FrameRatesGiveIncreasingTimesOrAreRefused) {

@@ -371,6 +371,18 @@ typedef struct zelvar_write_options {
   int z_up;                  /**< nonzero: the scene's up axis is Z, as `--gltf-up Z` */
   double metres_per_unit;    /**< as `--metres-per-unit` (default 1) */
   int warnings_as_errors;    /**< nonzero: a run that warns writes nothing (::ZELVAR_WARNINGS) */
+  int skin;                  /**< nonzero: each chain a skin of the asset, as `--gltf-skin` */
+  int has_rest_frame;        /**< nonzero: the skins are bound at `rest_frame` (else at the
+                                  first frame written), as `--gltf-rest-frame` */
+  int rest_frame;            /**< a frame of those written */
+  const char* mesh;          /**< "tube" or an OBJ file's path, as `--gltf-mesh` (null or "":
+                                  none); needs `skin`. A file that cannot be read fails the call
+                                  with ::ZELVAR_ERROR_SCENE */
+  double tube_radius;        /**< the tube's radius in scene units, as `--gltf-tube-radius` (0,
+                                  the default: a twentieth of each chain's length) */
+  int tube_sides;            /**< 3 to 256, as `--gltf-tube-sides` (default 12) */
+  int no_gizmos;             /**< nonzero: no axes meshes, as `--gltf-no-gizmos` */
+  int no_curve;              /**< nonzero: no curve, as `--gltf-no-curve` */
 } zelvar_write_options;
 
 /** Fills `options` with the defaults and its size. */
