@@ -201,12 +201,15 @@ class Rig:
         With ``out``, the frame is evaluated into those FrameBuffers, made once and filled again
         at every frame: the Frame's arrays are views of their first rows (and it holds their
         world matrices, when they have them)."""
-        number = _frame_number(frame)
-        if out is not None and not isinstance(out, FrameBuffers):
-            raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
-        with self._lock:
-            if out is not None:
+        # A plain int in range, as a frame loop gives, is taken at once.
+        number = frame if type(frame) is int and _INT_MIN <= frame <= _INT_MAX else \
+            _frame_number(frame)
+        if out is not None:
+            if not isinstance(out, FrameBuffers):
+                raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
+            with self._lock:
                 return evaluate_into(self._native, number, out)
+        with self._lock:
             evaluated, self._capacity = evaluate(self._native, number, self._capacity)
         return evaluated
 
