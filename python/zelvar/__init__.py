@@ -16,5 +16,5 @@ from .frame_buffers import FrameBuffers
 from .rig import Rig, plugin_path
 from .scene import Scene
 
-__all__ = ["CommandError", "Frame", "FrameBuffers", "PluginError", "Rig", "Scene", "SceneError", "__version__",
-           "plugin_path"]
+__all__ = ["CommandError", "Frame", "FrameBuffers", "PluginError", "Rig", "Scene", "SceneError",
+           "__version__", "plugin_path"]
