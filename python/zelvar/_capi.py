@@ -86,7 +86,8 @@ class WriteOptions(ctypes.Structure):
                 ("skin", ctypes.c_int), ("has_rest_frame", ctypes.c_int),
                 ("rest_frame", ctypes.c_int), ("mesh", ctypes.c_char_p),
                 ("tube_radius", ctypes.c_double), ("tube_sides", ctypes.c_int),
-                ("no_gizmos", ctypes.c_int), ("no_curve", ctypes.c_int)]
+                ("no_gizmos", ctypes.c_int), ("no_curve", ctypes.c_int),
+                ("jobs", ctypes.c_int)]
 
 
 _P = ctypes.c_void_p
@@ -350,7 +351,13 @@ class Rig(_Handle):
         One thread at a time: the buffers' record is the rig's."""
         self._point_buffers(capacity, positions, quaternions, rotations, scalings, places,
                             written, matrices, matrices_float)
-        status = self._evaluate(self._handle, frame, self._buffers_ref, self._info_ref)
+        return self.evaluate_into(frame, self._buffers_ref)
+
+    def evaluate_into(self, frame: int, buffers: Any) -> FrameInfo:
+        """Evaluates ``frame`` into the buffers that a FrameBuffers record names, given by
+        reference (``ctypes.byref``): a record the caller keeps and fills once, for frame after
+        frame. Returns and fails as ``evaluate``."""
+        status = self._evaluate(self._handle, frame, buffers, self._info_ref)
         if status != OK:
             raise self._failure(status)
         if self._info.names_changed:
@@ -369,7 +376,12 @@ class Rig(_Handle):
         evaluating nothing."""
         self._point_buffers(capacity, positions, quaternions, rotations, scalings, places,
                             written, matrices, matrices_float)
-        status = _lib.zelvar_rig_read_frame(self._handle, self._buffers_ref, self._info_ref)
+        return self.read_frame_into(self._buffers_ref)
+
+    def read_frame_into(self, buffers: Any) -> FrameInfo:
+        """Copies the last evaluated frame again, into a FrameBuffers record as
+        ``evaluate_into`` takes it, evaluating nothing."""
+        status = _lib.zelvar_rig_read_frame(self._handle, buffers, self._info_ref)
         if status != OK:
             raise self._failure(status)
         return self._info
@@ -410,7 +422,7 @@ class Rig(_Handle):
               html_path: Text = "", fps: float = 24.0, z_up: bool = False,
               metres_per_unit: float = 1.0, skin: bool = False, rest_frame: Optional[int] = None,
               mesh: Text = "", tube_radius: Optional[float] = None, tube_sides: int = 12,
-              gizmos: bool = True, curve: bool = True) -> None:
+              gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes the frames ``first`` to ``last`` as zelvar-rig does (zelvar_rig_write)."""
         options = WriteOptions()
         _lib.zelvar_write_options_init(ctypes.byref(options))
@@ -432,6 +444,7 @@ class Rig(_Handle):
         options.tube_sides = tube_sides
         options.no_gizmos = int(not gizmos)
         options.no_curve = int(not curve)
+        options.jobs = jobs
         status = _lib.zelvar_rig_write(self._handle, ctypes.byref(FrameRange(first, last)),
                                        ctypes.byref(options))
         if status != OK:

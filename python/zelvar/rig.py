@@ -15,6 +15,7 @@ from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
 from .frame import Frame, evaluate
+from .frame_buffers import FrameBuffers, evaluate_into
 from .scene import Scene
 
 # The runner's limit on one range of frames.
@@ -97,6 +98,14 @@ def _usage_error(error: _capi.CallError) -> Exception:
     if error.status == _capi.BAD_COMMAND:
         return CommandError(error.message)
     return RuntimeError(error.message)
+
+
+def _check_jobs(jobs: int) -> int:
+    """``jobs`` as the C interface takes it; a value that is not a whole number raises TypeError
+    (its range is the library's to check)."""
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError(f"jobs takes a whole number, got {jobs!r}")
+    return jobs
 
 
 def _check_rows(rows: int, name: str) -> None:
@@ -202,11 +211,22 @@ class Rig:
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame: int) -> Frame:
+    def evaluate(self, frame: int, out: Optional[FrameBuffers] = None) -> Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
-        checks compare with the frame evaluated before."""
-        number = _frame_number(frame)
+        checks compare with the frame evaluated before.
+
+        With ``out``, the frame is evaluated into those FrameBuffers, made once and filled again
+        at every frame: the Frame's arrays are views of their first rows (and it holds their
+        world matrices, when they have them)."""
+        # A plain int in range, as a frame loop gives, is taken at once.
+        number = frame if type(frame) is int and _INT_MIN <= frame <= _INT_MAX else \
+            _frame_number(frame)
+        if out is not None:
+            if not isinstance(out, FrameBuffers):
+                raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
+            with self._lock:
+                return evaluate_into(self._native, number, out)
         with self._lock:
             evaluated, self._capacity = evaluate(self._native, number, self._capacity)
         return evaluated
@@ -261,7 +281,7 @@ class Rig:
                     name, value.get("translation"), value.get("rotation"),
                     value.get("quaternion"), value.get("scaling")))
             else:
-                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                setting, kept = _values.value_setting(name, value)
                 made.append(setting)
                 keep.append(kept)
         try:
@@ -284,32 +304,35 @@ class Rig:
         with self._lock:
             return self._native.names()
 
-    def write_json(self, path: PathLike, frames: Frames = None) -> None:
-        """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
-        self._write(frames, json_path=path)
+    def write_json(self, path: PathLike, frames: Frames = None, jobs: int = 1) -> None:
+        """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does, the
+        frames evaluated on ``jobs`` threads as ``--jobs`` (0: one per core); every writer
+        takes ``jobs`` so, and the file is the same for any number."""
+        self._write(frames, json_path=path, jobs=jobs)
 
     def write_svg(self, path: PathLike, frames: Frames = None, rows: int = 4,
-                  overlay: bool = False) -> None:
+                  overlay: bool = False, jobs: int = 1) -> None:
         """Draws ``frames`` (default: the rig's frames) as the runner's ``--svg`` does, with
         ``rows`` as ``--svg-rows`` and ``overlay`` as ``--svg-overlay``."""
         _check_rows(rows, "rows")
-        self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay))
+        self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay), jobs=jobs)
 
     def write_plot(self, path: PathLike, frames: Frames = None, vertebra: Optional[str] = None,
-                   lines: int = 4) -> None:
+                   lines: int = 4, jobs: int = 1) -> None:
         """Charts ``frames`` (default: the rig's frames) as the runner's ``--plot`` does: each
         vertebra's twist, scaling and place along the spine in ``lines`` frames (as
         ``--svg-rows``) and, over the frames, those of ``vertebra`` (as ``--plot-vertebra``;
         default the last vertebra of the first chain). A vertebra the rig lacks raises
         ValueError."""
         _check_rows(lines, "lines")
-        self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
+        self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "",
+                    jobs=jobs)
 
     def write_gltf(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
                    metres_per_unit: float = 1.0, skin: bool = False,
                    rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
                    tube_radius: Optional[float] = None, tube_sides: int = 12,
-                   gizmos: bool = True, curve: bool = True) -> None:
+                   gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
         glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
         ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``. ``skin``,
@@ -318,7 +341,8 @@ class Rig:
         ``--gltf-tube-sides``; ``gizmos=False`` and ``curve=False`` as ``--gltf-no-gizmos`` and
         ``--gltf-no-curve``. A wrong option raises ValueError, a mesh file that cannot be read
         OSError."""
-        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit),
+        self._write(frames, gltf_path=path, jobs=jobs,
+                    **_export_options(fps, up, metres_per_unit),
                     **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
                                     curve))
 
@@ -326,10 +350,11 @@ class Rig:
                    metres_per_unit: float = 1.0, skin: bool = False,
                    rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
                    tube_radius: Optional[float] = None, tube_sides: int = 12,
-                   gizmos: bool = True, curve: bool = True) -> None:
+                   gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
         that plays the rig in a browser; the options as for write_gltf."""
-        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit),
+        self._write(frames, html_path=path, jobs=jobs,
+                    **_export_options(fps, up, metres_per_unit),
                     **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
                                     curve))
 
@@ -337,7 +362,7 @@ class Rig:
                svg_rows: int = 4, svg_overlay: bool = False, plot_path: PathLike = "",
                plot_vertebra: str = "", gltf_path: PathLike = "", html_path: PathLike = "",
                fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0,
-               **skin: Any) -> None:
+               jobs: int = 1, **skin: Any) -> None:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
@@ -348,7 +373,8 @@ class Rig:
                                    svg_overlay=svg_overlay, plot_path=file_path(plot_path),
                                    plot_vertebra=plot_vertebra, gltf_path=file_path(gltf_path),
                                    html_path=file_path(html_path), fps=fps, z_up=z_up,
-                                   metres_per_unit=metres_per_unit, **skin)
+                                   metres_per_unit=metres_per_unit, jobs=_check_jobs(jobs),
+                                   **skin)
         except _capi.CallError as error:
             if error.fault == _capi.FAULT_UNKNOWN_NAME:
                 raise ValueError(f"write_plot(vertebra={plot_vertebra!r}): {error.message}") \
@@ -372,11 +398,3 @@ class Rig:
 
 class _Transform(Dict[str, Any]):
     """Transform components by name, as set() and set_many() were given them."""
-
-
-def _is_control_point(name: str) -> bool:
-    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
-    head, _, index = name.rpartition(".points[")
-    digits = index[:-1]
-    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
-        all(digit in "0123456789" for digit in digits)
