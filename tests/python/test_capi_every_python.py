@@ -82,7 +82,7 @@ def test_the_addon_zips_package_loads_from_its_folder(minor, runner_json, tmp_pa
     libraries = assert_the_runners_numbers(python, minor, package, runner_json)
     # Its C library, the host library and the plug-in: the zip's own, none from the build.
     assert {Path(library).name for library in libraries} == \
-        {"libzelvar.so.0", "libsicppsdk.so", "ZelvarSpline.so"}, libraries
+        {"libzelvar.so.0", "libsicppsdk.so.0", "ZelvarSpline.so"}, libraries
     assert all(Path(library).is_relative_to(package) for library in libraries), libraries
 
 
