@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -28,9 +29,7 @@
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
-#ifdef ZELVAR_SERVE
 #include "runner/serve/viewer_server.h"
-#endif
 
 namespace {
 
@@ -257,9 +256,33 @@ int main(int argc, char** argv) {
       "--serve", serve,
       "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
       "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  // A port is read as decimal digits only (CLI11 would read 0x50 as hexadecimal).
+  const CLI::Validator decimal(
+      [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                   ? std::string()
+                   : "a port is written in decimal digits, got \"" + text + "\"";
+      },
+      "DECIMAL");
   app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(decimal)
       ->check(CLI::Range(1, 65535))
       ->needs(serveOption);
+  // The connections' deadlines of --serve, in milliseconds; hidden, for tests that must not wait
+  // the defaults out.
+  runner::HttpLimits serveLimits;
+  int headDeadlineMs = static_cast<int>(serveLimits.headDeadline.count());
+  int answerDeadlineMs = static_cast<int>(serveLimits.answerDeadline.count());
+  app.add_option("--serve-head-deadline-ms", headDeadlineMs)
+      ->check(decimal)
+      ->check(CLI::Range(1, 3'600'000))
+      ->needs(serveOption)
+      ->group("");
+  app.add_option("--serve-answer-deadline-ms", answerDeadlineMs)
+      ->check(decimal)
+      ->check(CLI::Range(1, 3'600'000))
+      ->needs(serveOption)
+      ->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -308,7 +331,6 @@ int main(int argc, char** argv) {
   // While serving, standard output carries the page's address alone: no table (a choice).
   request.quiet = request.quiet || serve;
   if (serve) {
-#ifdef ZELVAR_SERVE
     for (const runner::NamedPath& output : request.outputPaths) {
       if (output.path == runner::kStandardOutput) {
         std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
@@ -316,7 +338,9 @@ int main(int argc, char** argv) {
         return runner::kExitUsage;
       }
     }
-    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf};
+    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf, serveLimits};
+    serveOptions.limits.headDeadline = std::chrono::milliseconds(headDeadlineMs);
+    serveOptions.limits.answerDeadline = std::chrono::milliseconds(answerDeadlineMs);
     serveOptions.gltf.up = SceneUpOf(request.exports.up);
     return runner::ServeScene(serveOptions,
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {
@@ -324,11 +348,6 @@ int main(int argc, char** argv) {
                                 again.options.stop = &stop;
                                 return RunOnce(again, &page);
                               });
-#else
-    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
-                 "for its architecture)\n";
-    return runner::kExitUsage;
-#endif
   }
   return RunOnce(request, nullptr);
 }

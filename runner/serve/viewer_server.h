@@ -7,13 +7,15 @@
 
 #include "runner/outputs/gltf_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/serve/http_server.h"
 
 namespace runner {
 
 struct ServeOptions {
   std::string scenePath;
-  int port = 0;      // 0: a free port, chosen by the system
-  GltfOptions gltf;  // the page's asset, as --gltf would write it
+  int port = 0;       // 0: a free port, chosen by the system
+  GltfOptions gltf;   // the page's asset, as --gltf would write it
+  HttpLimits limits;  // the connections' deadlines and bound
 };
 
 // Runs the scene once, writes every output the command line asks for, and hands the run to

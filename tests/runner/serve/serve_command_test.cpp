@@ -71,6 +71,8 @@ TEST(ServeCommand, RefusesWhatItCannotServe) {
        "zelvar-rig: error: cannot listen on 127.0.0.1:" + port},
       {"a port without --serve", scene + " --port 8123", "--port requires --serve"},
       {"a port out of range", scene + " --serve --port 65536", "--port"},
+      {"a port in hexadecimal", scene + " --serve --port 0x50", "decimal digits"},
+      {"a port with a sign", scene + " --serve --port +8123", "decimal digits"},
       {"an output on standard output", scene + " --serve --csv -",
        "--csv - cannot be given with --serve"},
   };

@@ -1,0 +1,254 @@
+#include "runner/serve/http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <list>
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bytes read from a connection at a time.
+constexpr std::size_t kReadPiece = 4096;
+
+const char* ReasonOf(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
+  }
+}
+
+HttpAnswer PlainAnswer(int status, const std::string& text) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = std::make_shared<const std::string>(text);
+  return answer;
+}
+
+struct Connection {
+  int socket = -1;
+  bool answering = false;  // the head was read; the answer is being written
+  Clock::time_point deadline;
+  std::string received;  // the head so far
+  std::string answerHead;
+  std::shared_ptr<const std::string> body;  // none for HEAD or an empty body
+  std::size_t written = 0;                  // of answerHead, then of body
+};
+
+using Connections = std::list<Connection>;
+
+void Close(Connections& open, Connections::iterator connection) {
+  ::close(connection->socket);
+  open.erase(connection);
+}
+
+void StartAnswer(Connection& connection, HttpAnswer answer, bool withBody,
+                 const HttpLimits& limits) {
+  const std::size_t length = answer.body ? answer.body->size() : 0;
+  std::string head =
+      "HTTP/1.1 " + std::to_string(answer.status) + " " + ReasonOf(answer.status) + "\r\n";
+  for (const auto& [name, value] : answer.headers) {
+    head += name + ": " + value + "\r\n";
+  }
+  head += "Connection: close\r\nContent-Length: " + std::to_string(length) +
+          "\r\nContent-Type: " + answer.contentType + "\r\n\r\n";
+  connection.answering = true;
+  connection.answerHead = std::move(head);
+  connection.body = withBody && length > 0 ? std::move(answer.body) : nullptr;
+  connection.written = 0;
+  connection.received.clear();
+  connection.deadline = Clock::now() + limits.answerDeadline;
+}
+
+// Reads what the peer sent; once the head is whole, the answer is chosen. Returns false when the
+// connection is to be closed (the peer ended it, or it failed).
+bool ReadHead(Connection& connection, const HttpLimits& limits, const HttpResponder& respond) {
+  char piece[kReadPiece];
+  const ssize_t got = ::recv(connection.socket, piece, sizeof(piece), 0);
+  if (got == 0) {
+    return false;
+  }
+  if (got < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  }
+  // Only the head is looked for: a body that follows it is never read (the request is refused).
+  const std::size_t searchFrom =
+      connection.received.size() < 3 ? 0 : connection.received.size() - 3;
+  connection.received.append(piece, static_cast<std::size_t>(got));
+  const std::size_t end = HeadEnd(std::string_view(connection.received).substr(searchFrom));
+  if (end == std::string_view::npos) {
+    if (connection.received.size() > limits.maxHeadBytes) {
+      StartAnswer(connection, PlainAnswer(431, "the request's head is too long\n"), true, limits);
+    }
+    return true;
+  }
+  const std::size_t headBytes = searchFrom + end;
+  if (headBytes > limits.maxHeadBytes) {
+    StartAnswer(connection, PlainAnswer(431, "the request's head is too long\n"), true, limits);
+    return true;
+  }
+  const std::optional<RequestHead> request =
+      ParseRequestHead(std::string_view(connection.received).substr(0, headBytes));
+  if (!request) {
+    StartAnswer(connection, PlainAnswer(400, "malformed request\n"), true, limits);
+  } else if (request->hasBody) {
+    StartAnswer(connection, PlainAnswer(413, "zelvar-rig takes no request body\n"), true, limits);
+  } else {
+    StartAnswer(connection, respond(*request), request->method != "HEAD", limits);
+  }
+  return true;
+}
+
+// Writes what the peer takes of the answer. Returns false when the connection is to be closed
+// (the answer is written whole, or the peer is gone).
+bool WriteAnswer(Connection& connection) {
+  iovec parts[2];
+  int count = 0;
+  const std::size_t headSize = connection.answerHead.size();
+  if (connection.written < headSize) {
+    parts[count++] = {connection.answerHead.data() + connection.written,
+                      headSize - connection.written};
+  }
+  const std::size_t bodySize = connection.body ? connection.body->size() : 0;
+  const std::size_t bodyWritten = connection.written > headSize ? connection.written - headSize : 0;
+  if (bodyWritten < bodySize) {
+    parts[count++] = {const_cast<char*>(connection.body->data()) + bodyWritten,
+                      bodySize - bodyWritten};
+  }
+  if (count == 0) {
+    return false;
+  }
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
+  const ssize_t sent = ::sendmsg(connection.socket, &message, MSG_NOSIGNAL);
+  if (sent < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  }
+  connection.written += static_cast<std::size_t>(sent);
+  return connection.written < headSize + bodySize;
+}
+
+// Takes every connection waiting on `listener`, within the bound.
+void Accept(int listener, Connections& open, const HttpLimits& limits) {
+  for (;;) {
+    const int socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket < 0) {
+      return;  // none waiting (or a connection that failed before it was taken)
+    }
+    if (open.size() >= limits.maxConnections) {
+      // The oldest still sending its head makes room; the list is in order of acceptance.
+      const auto slow =
+          std::find_if(open.begin(), open.end(), [](const Connection& c) { return !c.answering; });
+      if (slow == open.end()) {
+        ::close(socket);
+        continue;
+      }
+      Close(open, slow);
+    }
+    Connection connection;
+    connection.socket = socket;
+    connection.deadline = Clock::now() + limits.headDeadline;
+    open.push_back(std::move(connection));
+  }
+}
+
+}  // namespace
+
+int ListenOnLoopback(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener < 0) {
+    return -1;
+  }
+  const int yes = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  socklen_t length = sizeof(address);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(listener, SOMAXCONN) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpResponder& respond) {
+  Connections open;
+  std::vector<pollfd> watched;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    for (auto connection = open.begin(); connection != open.end();) {
+      const auto next = std::next(connection);
+      if (connection->deadline <= now) {
+        Close(open, connection);
+      }
+      connection = next;
+    }
+    Clock::time_point wakeAt = now + std::chrono::seconds(1);
+    watched.assign({{stopFd, POLLIN, 0}, {listener, POLLIN, 0}});
+    for (const Connection& connection : open) {
+      watched.push_back(
+          {connection.socket, static_cast<short>(connection.answering ? POLLOUT : POLLIN), 0});
+      wakeAt = std::min(wakeAt, connection.deadline);
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
+    if (::poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0 &&
+        errno != EINTR) {
+      break;
+    }
+    if (watched[0].revents != 0) {
+      break;
+    }
+    // The connections are looked at in the order they were watched, before any is accepted.
+    std::size_t index = 2;
+    for (auto connection = open.begin(); connection != open.end(); ++index) {
+      const auto next = std::next(connection);
+      const short events = watched[index].revents;
+      if (events != 0) {
+        const bool keep = connection->answering
+                              ? (events & (POLLERR | POLLHUP)) == 0 && WriteAnswer(*connection)
+                              : ReadHead(*connection, limits, respond);
+        if (!keep) {
+          Close(open, connection);
+        }
+      }
+      connection = next;
+    }
+    if (watched[1].revents != 0) {
+      Accept(listener, open, limits);
+    }
+  }
+  while (!open.empty()) {
+    Close(open, open.begin());
+  }
+}
+
+}  // namespace runner
