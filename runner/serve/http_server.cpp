@@ -152,12 +152,15 @@ bool WriteAnswer(Connection& connection) {
   return connection.written < headSize + bodySize;
 }
 
-// Takes every connection waiting on `listener`, within the bound.
-void Accept(int listener, Connections& open, const HttpLimits& limits) {
+// Takes every connection waiting on `listener`, within the bound. Returns false when the process
+// has no file descriptor left for one, so that the listener is left alone a while instead of
+// being polled again at once.
+bool Accept(int listener, Connections& open, const HttpLimits& limits) {
   for (;;) {
     const int socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0) {
-      return;  // none waiting (or a connection that failed before it was taken)
+      // None waiting, or one that failed before it was taken, or no descriptor left.
+      return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     }
     if (open.size() >= limits.maxConnections) {
       // The oldest still sending its head makes room; the list is in order of acceptance.
@@ -175,6 +178,9 @@ void Accept(int listener, Connections& open, const HttpLimits& limits) {
     open.push_back(std::move(connection));
   }
 }
+
+// How long the listener is left alone when no descriptor was left for a connection.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 }  // namespace
 
@@ -203,6 +209,7 @@ int ListenOnLoopback(int& port) {
 void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpResponder& respond) {
   Connections open;
   std::vector<pollfd> watched;
+  Clock::time_point acceptAgain;  // the listener is polled from then on
   for (;;) {
     const Clock::time_point now = Clock::now();
     for (auto connection = open.begin(); connection != open.end();) {
@@ -213,7 +220,12 @@ void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpRes
       connection = next;
     }
     Clock::time_point wakeAt = now + std::chrono::seconds(1);
-    watched.assign({{stopFd, POLLIN, 0}, {listener, POLLIN, 0}});
+    const bool accepting = now >= acceptAgain;
+    if (!accepting) {
+      wakeAt = std::min(wakeAt, acceptAgain);
+    }
+    // A negative descriptor is skipped by poll.
+    watched.assign({{stopFd, POLLIN, 0}, {accepting ? listener : -1, POLLIN, 0}});
     for (const Connection& connection : open) {
       watched.push_back(
           {connection.socket, static_cast<short>(connection.answering ? POLLOUT : POLLIN), 0});
@@ -242,8 +254,8 @@ void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpRes
       }
       connection = next;
     }
-    if (watched[1].revents != 0) {
-      Accept(listener, open, limits);
+    if (watched[1].revents != 0 && !Accept(listener, open, limits)) {
+      acceptAgain = Clock::now() + kAcceptPause;
     }
   }
   while (!open.empty()) {

@@ -196,7 +196,8 @@ QuadraticOrder OrderByPairs(const host::Scene& scene) {
 
 // A spine-shaped graph of 4096 vertebrae created in a shuffled order: each reads the spline's
 // output or an earlier vertebra's, as the item written or as the object holding it; two operators
-// read each other, and one reads from that cycle. The order of evaluation, and what is left out,
+// read each other, one reads from that cycle, and two more read each other only because one
+// writes an object and the other reads within it. The order of evaluation, and what is left out,
 // are the same as the pairwise search gives.
 TEST_F(EvaluationTest, AShuffledSpineIsOrderedAsEveryPairComparedOrdersIt) {
   constexpr int kVertebrae = 4096;
@@ -208,7 +209,10 @@ TEST_F(EvaluationTest, AShuffledSpineIsOrderedAsEveryPairComparedOrdersIt) {
   std::vector<Wiring> wirings = {{"spline.kine.global", "curve.kine.global"},
                                  {"c1.kine.global", "c2"},
                                  {"c2.kine.global", "c1.kine.global"},
-                                 {"afterCycle.kine.global", "c2"}};
+                                 {"afterCycle.kine.global", "c2"},
+                                 // A cycle only through an input within the item written.
+                                 {"p", "q.kine.global"},
+                                 {"q.kine.global", "p.kine.global"}};
   for (int k = 0; k < kVertebrae; ++k) {
     const bool fromSpline = k == 0 || random() % 4 == 0;
     const std::string source =
@@ -218,7 +222,7 @@ TEST_F(EvaluationTest, AShuffledSpineIsOrderedAsEveryPairComparedOrdersIt) {
   }
   std::shuffle(wirings.begin(), wirings.end(), random);
   host::Scene& scene = host_.GetScene();
-  for (const char* name : {"curve", "spline", "c1", "c2", "afterCycle"}) {
+  for (const char* name : {"curve", "spline", "c1", "c2", "afterCycle", "p", "q"}) {
     scene.AddObject(name);
   }
   for (int k = 0; k < kVertebrae; ++k) {
@@ -228,7 +232,7 @@ TEST_F(EvaluationTest, AShuffledSpineIsOrderedAsEveryPairComparedOrdersIt) {
     Copy(wiring.out.c_str(), wiring.in.c_str(), 1);
   }
   const QuadraticOrder expected = OrderByPairs(scene);
-  ASSERT_EQ(expected.evaluated.size(), wirings.size() - 3);
+  ASSERT_EQ(expected.evaluated.size(), wirings.size() - 5);
 
   host_.Observed().transformWrites.clear();
   const host::EvaluationReport report = host_.Evaluate();
