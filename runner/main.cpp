@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -190,6 +191,7 @@ struct RunRequest {
   std::vector<runner::NamedPath> outputPaths;
   bool warningsAsErrors = false;
   bool quiet = false;
+  runner::ProgressTiming progressTiming;
 };
 
 // Reads the scene, runs it and writes every output asked for, handing the run to `page` too when
@@ -288,6 +290,18 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? 0 : runner::kExitUsage;
+  }
+
+  // The progress line's timing is set from the environment by tests, which cannot rely on how long
+  // a run takes.
+  const char* timing = std::getenv(runner::kProgressTimingVariable);
+  if (const std::optional<runner::ProgressTiming> read = runner::ProgressTimingFrom(timing)) {
+    request.progressTiming = *read;
+  } else {
+    std::cerr << "zelvar-rig: error: " << runner::kProgressTimingVariable
+              << " takes three numbers of seconds, \"SHOW_AFTER,LONGER_THAN,REDRAW_EVERY\", got \""
+              << timing << "\"\n";
+    return runner::kExitUsage;
   }
 
   runner::RunOptions& options = request.options;
@@ -436,7 +450,7 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     sinks.Add(*page);
   }
   // A long run's progress shows on a terminal, unless the table is printed on one already.
-  runner::ProgressLine progress(std::cerr);
+  runner::ProgressLine progress(std::cerr, request.progressTiming);
   if (tableFile != nullptr && ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0) {
     sinks.Add(progress);
   }

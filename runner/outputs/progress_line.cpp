@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace runner {
 namespace {
@@ -37,14 +38,36 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds) {
   return text;
 }
 
-bool ShowsProgress(std::size_t done, std::size_t total, double seconds) {
-  if (done == 0 || done >= total || seconds < 0.5) {
-    return false;
+std::optional<ProgressTiming> ProgressTimingFrom(const char* text) {
+  if (text == nullptr) {
+    return ProgressTiming{};
   }
-  return seconds * static_cast<double>(total) / static_cast<double>(done) > 1.0;
+  ProgressTiming timing;
+  double* const fields[] = {&timing.showAfter, &timing.longerThan, &timing.redrawEvery};
+  const char* next = text;
+  for (std::size_t i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    *fields[i] = std::strtod(next, &end);
+    const char wanted = i < 2 ? ',' : '\0';
+    if (end == next || *end != wanted || !std::isfinite(*fields[i]) || *fields[i] < 0.0) {
+      return std::nullopt;
+    }
+    next = end + 1;
+  }
+  return timing;
 }
 
-ProgressLine::ProgressLine(std::ostream& terminal) : terminal_(terminal) {}
+bool ShowsProgress(std::size_t done, std::size_t total, double seconds,
+                   const ProgressTiming& timing) {
+  if (done == 0 || done >= total || seconds < timing.showAfter) {
+    return false;
+  }
+  // At least: so that a longerThan of 0 shows the line whatever the clock reads.
+  return seconds * static_cast<double>(total) / static_cast<double>(done) >= timing.longerThan;
+}
+
+ProgressLine::ProgressLine(std::ostream& terminal, const ProgressTiming& timing)
+    : terminal_(terminal), timing_(timing) {}
 
 ProgressLine::~ProgressLine() {
   Clear();
@@ -59,12 +82,12 @@ void ProgressLine::Begin(const RigHeader& header) {
 void ProgressLine::Frame(const FrameReport&) {
   ++done_;
   const Clock::time_point now = Clock::now();
-  // Redrawn at most five times a second: enough to read, little to write.
-  if (shown_ && now - drawn_ < std::chrono::milliseconds(200)) {
+  // By default redrawn at most five times a second: enough to read, little to write.
+  if (shown_ && std::chrono::duration<double>(now - drawn_).count() < timing_.redrawEvery) {
     return;
   }
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  if (!ShowsProgress(done_, total_, seconds)) {
+  if (!ShowsProgress(done_, total_, seconds, timing_)) {
     return;
   }
   // Back to the line's start, the text, and the rest of an older, longer line erased.

@@ -2,7 +2,6 @@
 // output as an output, an output that names an input refused, paths checked before the run, and
 // the CSV read back against the JSON.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,28 +110,17 @@ TEST(OutputFiles, AFailedRunChangesNoFile) {
   }
 }
 
-// A run stopped by a signal part way leaves no file, its temporary ones included.
+// A run stopped by a signal part way leaves no file, its temporary ones included. The run is held
+// by the table on a pipe that is not read, so that it is stopped part way for certain.
 TEST(OutputFiles, ARunStoppedByASignalLeavesNoFile) {
-  const std::string scene =
-      SceneFile("outputs_long.json", Replace(Replace(kRig, R"("count": 2)", R"("count": 1000)"),
-                                             R"("VertebraCount": 2)", R"("VertebraCount": 1000)"));
+  const std::string scene = SceneFile("outputs_long.json", kRig);
   for (const int signal : {SIGINT, SIGTERM}) {
     const fs::path folder = EmptyFolder("stopped");
-    const std::string json = (folder / "report.json").string();
-    const char* const arguments[] = {ZELVAR_RIG, scene.c_str(), "--quiet",    "--frames",
-                                     "1:10000",  "--json",      json.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, ZELVAR_RIG, nullptr, nullptr,
-                            const_cast<char* const*>(arguments), environ),
-              0);
-    // Stopped once the run has begun its file.
-    for (int wait = 0; wait < 2000 && fs::is_empty(folder); ++wait) {
-      ::usleep(10000);
-    }
-    EXPECT_FALSE(fs::is_empty(folder));
-    ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    rigtest::HeldRun run(
+        {scene, "--frames", "1:10000", "--json", (folder / "report.json").string()});
+    ASSERT_TRUE(run.WaitUntilWriting()) << run.Err();
+    ::kill(run.Pid(), signal);
+    const int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
   }

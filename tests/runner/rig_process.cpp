@@ -1,10 +1,15 @@
 #include "tests/runner/rig_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +49,77 @@ RigRun RunProgram(const std::string& program, const std::string& arguments,
   run.out = ReadText(folder / "out");
   run.err = ReadText(folder / "err");
   return run;
+}
+
+HeldRun::HeldRun(const std::vector<std::string>& arguments) {
+  static int started = 0;
+  err_ = TemporaryFolder() / ("held_err_" + std::to_string(++started));
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    return;
+  }
+  reader_ = ends[0];
+  std::vector<char*> argv{const_cast<char*>(ZELVAR_RIG)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t every;
+  sigset_t none;
+  sigfillset(&every);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &every);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int failed = ::posix_spawn(&pid_, ZELVAR_RIG, &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(ends[1]);
+  if (failed != 0) {
+    pid_ = -1;
+    ADD_FAILURE() << "cannot start " << ZELVAR_RIG << ": " << std::strerror(failed);
+  }
+}
+
+HeldRun::~HeldRun() {
+  CloseReader();
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+bool HeldRun::WaitUntilWriting() {
+  pollfd waiting{reader_, POLLIN, 0};
+  // A minute bounds a run that hangs; a run that works gets there at once.
+  return reader_ >= 0 && ::poll(&waiting, 1, 60000) == 1 && (waiting.revents & POLLIN) != 0;
+}
+
+void HeldRun::CloseReader() {
+  if (reader_ >= 0) {
+    ::close(reader_);
+    reader_ = -1;
+  }
+}
+
+int HeldRun::Wait() {
+  int status = -1;
+  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+    pid_ = -1;
+  }
+  return status;
+}
+
+std::string HeldRun::Err() const {
+  return ReadText(err_);
 }
 
 std::string FirstPluginPath() {

@@ -1,8 +1,11 @@
 #pragma once
 // The built zelvar-rig run as a process from the repository root, with scene files written to a
 // folder of the test's own, and a small rig that runs for the tests to break one thing in.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace rigtest {
 
@@ -25,6 +28,35 @@ RigRun RunRig(const std::string& arguments, const std::string& standardOutput = 
 // Runs `program` (a path) with `arguments` as RunRig runs zelvar-rig.
 RigRun RunProgram(const std::string& program, const std::string& arguments,
                   const std::string& standardOutput = "");
+
+// zelvar-rig started with `arguments`, its standard output on a pipe that the test holds without
+// reading it, its error stream in a file. With the table or an output on standard output, the run
+// cannot end before the pipe is read or closed, however fast the machine: the test catches it
+// part way for certain. It starts with the default action for every signal, none blocked. A run
+// still going when this ends is killed and reaped.
+class HeldRun {
+ public:
+  explicit HeldRun(const std::vector<std::string>& arguments);
+  ~HeldRun();
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Waits until something has reached the pipe (the outputs are then open and the run is under
+  // way); false when the run ended first or nothing came within a minute.
+  bool WaitUntilWriting();
+  // Closes the test's end of the pipe, as `head` does once it has read enough.
+  void CloseReader();
+  // Waits for the run to end; its wait status.
+  int Wait();
+  // What the run printed on its error stream so far.
+  std::string Err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int reader_ = -1;
+  std::filesystem::path err_;
+};
 
 // The first plug-in library of this build (ZELVAR_RIG_PLUGINS is "ZelvarSpline=<path>,...").
 std::string FirstPluginPath();

@@ -140,8 +140,12 @@ try {
     }, index);
   }
 
-  // The picture: not one colour. Counted by the browser's own PNG decoder.
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // The picture: not one colour. Counted by the browser's own PNG decoder, once the page has
+  // drawn two frames since the last change (it draws on every animation frame), however long
+  // that takes.
+  await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
   const png = await page.screenshot({ type: 'png' });
   if (screenshotPath) writeFileSync(screenshotPath, png);
   const painted = await page.evaluate(async (data) => {

@@ -26,42 +26,103 @@ TEST(ProgressText, GivesFramesRateAndTimeLeft) {
   }
 }
 
-// Shown from half a second on, for a run that looks to take more than a second in all, until
-// its last frame.
+// By default shown from half a second on, for a run that looks to take more than a second in
+// all, until its last frame; a timing of zeros shows it from the first frame.
 TEST(ShowsProgress, OnlyForARunLongerThanASecond) {
+  const ProgressTiming byDefault;
+  const ProgressTiming zeros{0.0, 0.0, 0.0};
+  const ProgressTiming later{2.0, 10.0, 0.2};
   const struct {
     std::size_t done;
     std::size_t total;
     double seconds;
+    const ProgressTiming& timing;
     bool shown;
   } rows[] = {
-      {100, 1000, 0.4, false},   // too early to tell
-      {100, 1000, 0.6, true},    // 6 s in all
-      {700, 1000, 0.6, false},   // under a second in all
-      {1000, 1000, 5.0, false},  // done
-      {0, 1000, 2.0, false},    {1, 1, 2.0, false},
+      {100, 1000, 0.4, byDefault, false},   // too early to tell
+      {100, 1000, 0.6, byDefault, true},    // 6 s in all
+      {700, 1000, 0.6, byDefault, false},   // under a second in all
+      {1000, 1000, 5.0, byDefault, false},  // done
+      {0, 1000, 2.0, byDefault, false},    {1, 1, 2.0, byDefault, false},
+      {1, 1000, 1e-9, zeros, true},        {999, 1000, 1e-9, zeros, true},
+      {1000, 1000, 1e-9, zeros, false},    {0, 1000, 1e-9, zeros, false},
+      {100, 1000, 0.6, later, false},  // before 2 s
+      {100, 1000, 2.5, later, true},   // 25 s in all
+      {500, 1000, 2.5, later, false},  // 5 s in all
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(ShowsProgress(row.done, row.total, row.seconds), row.shown)
-        << row.done << " of " << row.total << " in " << row.seconds << " s";
+    EXPECT_EQ(ShowsProgress(row.done, row.total, row.seconds, row.timing), row.shown)
+        << row.done << " of " << row.total << " in " << row.seconds << " s, shown after "
+        << row.timing.showAfter << " s";
   }
 }
 
-// A run that ends before half a second draws nothing; the line, once drawn, is erased at the end.
-TEST(ProgressLine, DrawsNothingForAShortRun) {
-  std::ostringstream terminal;
-  {
-    ProgressLine line(terminal);
-    RigHeader header;
-    header.firstFrame = 1;
-    header.lastFrame = 3;
-    line.Begin(header);
-    for (int frame = 1; frame <= 3; ++frame) {
-      line.Frame(FrameReport{});
+// The environment's text: three numbers of seconds, or the default when unset.
+TEST(ProgressTimingFrom, ReadsThreeNumbersOfSeconds) {
+  const struct {
+    const char* text;
+    bool valid;
+    ProgressTiming expected;
+  } rows[] = {
+      {nullptr, true, {0.5, 1.0, 0.2}},
+      {"0,0,0", true, {0, 0, 0}},
+      {"1.5,3,0.25", true, {1.5, 3, 0.25}},
+      {"", false, {}},
+      {"0,0", false, {}},
+      {"0,0,0,", false, {}},
+      {"0,0,x", false, {}},
+      {"-1,0,0", false, {}},
+      {"0,inf,0", false, {}},
+      {"0,nan,0", false, {}},
+      {"0 0 0", false, {}},
+  };
+  for (const auto& row : rows) {
+    const std::optional<ProgressTiming> timing = ProgressTimingFrom(row.text);
+    const std::string text = row.text == nullptr ? "(unset)" : row.text;
+    ASSERT_EQ(timing.has_value(), row.valid) << text;
+    if (timing) {
+      EXPECT_EQ(timing->showAfter, row.expected.showAfter) << text;
+      EXPECT_EQ(timing->longerThan, row.expected.longerThan) << text;
+      EXPECT_EQ(timing->redrawEvery, row.expected.redrawEvery) << text;
     }
-    line.End(RigEnding{});
   }
-  EXPECT_EQ(terminal.str(), "");
+}
+
+// The line is drawn after each frame but the last when the timing allows it, and erased at the
+// end; a run that has not come to the delay draws nothing. Neither depends on the clock: the
+// delays are nothing or an hour.
+TEST(ProgressLine, DrawsEachFrameAndErasesTheLineAtTheEnd) {
+  const struct {
+    ProgressTiming timing;
+    std::size_t linesDrawn;
+  } rows[] = {{{0, 0, 0}, 2}, {{3600, 0, 0}, 0}};
+  for (const auto& row : rows) {
+    std::ostringstream terminal;
+    {
+      ProgressLine line(terminal, row.timing);
+      RigHeader header;
+      header.firstFrame = 1;
+      header.lastFrame = 3;
+      line.Begin(header);
+      for (int frame = 1; frame <= 3; ++frame) {
+        line.Frame(FrameReport{});
+      }
+      line.End(RigEnding{});
+    }
+    const std::string drawn = terminal.str();
+    std::size_t lines = 0;
+    for (std::size_t at = drawn.find("\rframe "); at != std::string::npos;
+         at = drawn.find("\rframe ", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, row.linesDrawn) << drawn;
+    if (row.linesDrawn > 0) {
+      EXPECT_EQ(drawn.substr(0, 15), "\rframe 1 of 3, ") << drawn;
+      EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\x1b[K") << drawn;
+    } else {
+      EXPECT_EQ(drawn, "");
+    }
+  }
 }
 
 }  // namespace
