@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -270,21 +269,6 @@ int main(int argc, char** argv) {
       ->check(decimal)
       ->check(CLI::Range(1, 65535))
       ->needs(serveOption);
-  // The connections' deadlines of --serve, in milliseconds; hidden, for tests that must not wait
-  // the defaults out.
-  runner::HttpLimits serveLimits;
-  int headDeadlineMs = static_cast<int>(serveLimits.headDeadline.count());
-  int answerDeadlineMs = static_cast<int>(serveLimits.answerDeadline.count());
-  app.add_option("--serve-head-deadline-ms", headDeadlineMs)
-      ->check(decimal)
-      ->check(CLI::Range(1, 3'600'000))
-      ->needs(serveOption)
-      ->group("");
-  app.add_option("--serve-answer-deadline-ms", answerDeadlineMs)
-      ->check(decimal)
-      ->check(CLI::Range(1, 3'600'000))
-      ->needs(serveOption)
-      ->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -352,9 +336,17 @@ int main(int argc, char** argv) {
         return runner::kExitUsage;
       }
     }
-    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf, serveLimits};
-    serveOptions.limits.headDeadline = std::chrono::milliseconds(headDeadlineMs);
-    serveOptions.limits.answerDeadline = std::chrono::milliseconds(answerDeadlineMs);
+    // The connections' deadlines are set from the environment by tests, which cannot wait the
+    // defaults out.
+    const char* deadlines = std::getenv(runner::kServeDeadlinesVariable);
+    const std::optional<runner::HttpLimits> limits =
+        runner::WithDeadlinesFrom(deadlines, runner::HttpLimits{});
+    if (!limits) {
+      std::cerr << "zelvar-rig: error: " << runner::kServeDeadlinesVariable
+                << " takes two numbers of seconds, \"HEAD,ANSWER\", got \"" << deadlines << "\"\n";
+      return runner::kExitUsage;
+    }
+    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf, *limits};
     serveOptions.gltf.up = SceneUpOf(request.exports.up);
     return runner::ServeScene(serveOptions,
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <list>
 
 namespace runner {
@@ -183,6 +185,26 @@ bool Accept(int listener, Connections& open, const HttpLimits& limits) {
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
 }  // namespace
+
+std::optional<HttpLimits> WithDeadlinesFrom(const char* text, HttpLimits limits) {
+  if (text == nullptr) {
+    return limits;
+  }
+  std::chrono::milliseconds* const fields[] = {&limits.headDeadline, &limits.answerDeadline};
+  const char* next = text;
+  for (std::size_t i = 0; i < 2; ++i) {
+    char* end = nullptr;
+    const double seconds = std::strtod(next, &end);
+    const char wanted = i == 0 ? ',' : '\0';
+    // A choice: a millisecond at least, an hour at most.
+    if (end == next || *end != wanted || !(seconds >= 0.001 && seconds <= 3600.0)) {
+      return std::nullopt;
+    }
+    *fields[i] = std::chrono::milliseconds(std::llround(seconds * 1000.0));
+    next = end + 1;
+  }
+  return limits;
+}
 
 int ListenOnLoopback(int& port) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

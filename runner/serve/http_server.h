@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,14 @@ struct HttpAnswer {
   std::vector<std::pair<std::string, std::string>> headers;  // besides the type and length
   std::shared_ptr<const std::string> body;                   // none: an empty body
 };
+
+// The environment variable by which tests set the deadlines, which they cannot wait out:
+// "HEAD,ANSWER", each in seconds.
+inline constexpr const char* kServeDeadlinesVariable = "ZELVAR_RIG_SERVE_DEADLINES";
+
+// `limits` with the deadlines of `text` ("HEAD,ANSWER", seconds, each above 0 and at most an
+// hour); `limits` unchanged for null; none when the text is not two such numbers.
+std::optional<HttpLimits> WithDeadlinesFrom(const char* text, HttpLimits limits);
 
 // Answers a well-formed request without a body. HEAD is answered as GET without the body.
 using HttpResponder = std::function<HttpAnswer(const RequestHead& request)>;

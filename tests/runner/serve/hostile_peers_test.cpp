@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/serve/http_server.h"
 #include "tests/runner/rig_process.h"
 #include "tests/runner/serve/serving_rig.h"
 
@@ -79,7 +80,8 @@ TEST(ServeHostilePeers, ManySilentPeersNeitherLockThePageOutNorHoldTheStop) {
 // A peer whose head is not whole by the deadline is dropped, whether it sends nothing more or
 // keeps sending a byte at a time.
 TEST(ServeHostilePeers, AHeadNotWholeByItsDeadlineIsDropped) {
-  ServingRig rig("examples/straight_spine.json", {"--serve-head-deadline-ms", "300"});
+  ServingRig rig("examples/straight_spine.json", {},
+                 {std::string(runner::kServeDeadlinesVariable) + "=0.3,60"});
   ASSERT_TRUE(rig.Started());
   const int port = PortOf(rig.FirstLine());
   ASSERT_NE(port, 0) << rig.Err();

@@ -19,7 +19,8 @@
 
 namespace servetest {
 
-ServingRig::ServingRig(const std::string& scene, const std::vector<std::string>& arguments) {
+ServingRig::ServingRig(const std::string& scene, const std::vector<std::string>& arguments,
+                       std::vector<std::string> environment) {
   errPath_ = (rigtest::TemporaryFolder() / "serve_err").string();
   std::vector<std::string> words = {ZELVAR_RIG, scene, "--serve"};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -28,6 +29,14 @@ ServingRig::ServingRig(const std::string& scene, const std::vector<std::string>&
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    envp.push_back(*variable);
+  }
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     return;
@@ -50,7 +59,7 @@ ServingRig::ServingRig(const std::string& scene, const std::vector<std::string>&
       ::dup2(err, STDERR_FILENO);
     }
     if (::chdir(ZELVAR_SOURCE_DIR) == 0) {
-      ::execv(ZELVAR_RIG, argv.data());
+      ::execve(ZELVAR_RIG, argv.data(), envp.data());
     }
     ::_exit(127);
   }

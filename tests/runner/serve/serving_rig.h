@@ -14,14 +14,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kUrlWait{20};
 constexpr std::chrono::seconds kExitWait{10};
 
-// `zelvar-rig SCENE --serve ARGUMENTS...` started from the repository root, its standard output
-// on a pipe and its standard error in a file. The process is killed and reaped when this ends,
+// `zelvar-rig SCENE --serve ARGUMENTS...` started from the repository root, with `environment`
+// ("NAME=value" each) added to this process's, its standard output on a pipe and its standard
+// error in a file. The process is killed and reaped when this ends,
 // should the test have left it running, and killed by the system should the test process itself
 // be ended first.
 class ServingRig {
  public:
   explicit ServingRig(const std::string& scene = "examples/straight_spine.json",
-                      const std::vector<std::string>& arguments = {});
+                      const std::vector<std::string>& arguments = {},
+                      std::vector<std::string> environment = {});
   ~ServingRig();
   ServingRig(const ServingRig&) = delete;
   ServingRig& operator=(const ServingRig&) = delete;
