@@ -220,6 +220,11 @@ struct Checker {
         if (const std::optional<std::string> better = Suggestion(role, *target)) {
           detail += "; did you mean " + Quoted(*better) + "?";
         }
+        // The operator reads the wrong kind of item as nothing: say what that costs.
+        if (const std::string cost = MissingArgumentCost(run.command->name, argument);
+            !cost.empty()) {
+          detail += " (" + cost + ")";
+        }
         findings.push_back({What(), detail});
       }
     }

@@ -51,6 +51,15 @@ TEST(PlacementChecks, ACollapsingOrMisleadingSettingIsWarnedOfAndARigSetRightIsN
        Replace(rig, R"("target.kine.global", "rig)", R"("targte.kine.global", "rig)"),
        "\"targte.kine.global\" names no object of the scene; passed on as given; the target "
        "reads as the world's axes: the automatic twist toward the target's turn is lost"},
+      {"the target named by its object",
+       Replace(rig, R"("target.kine.global", "rig)", R"("target", "rig)"),
+       "did you mean \"target.kine.global\"? (the target reads as the world's axes: the "
+       "automatic twist toward the target's turn is lost)"},
+      {"a misspelt property set for the vertebrae",
+       Replace(rig, R"("properties": "rig.SpineProperties")",
+               R"("properties": "rig.SpinProperties")"),
+       "\"rig.SpinProperties\" names no object of the scene; passed on as given; every vertebra "
+       "setting reads as empty (0, false or no curve)"},
       {"a misspelt base",
        Replace(rig, R"("base.kine.global", "target)", R"("bsae.kine.global", "target)"),
        "the base reads as the world's axes: the spine starts from the world's rotation"},
