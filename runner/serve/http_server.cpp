@@ -21,6 +21,11 @@ using Clock = std::chrono::steady_clock;
 
 // The bytes read from a connection at a time.
 constexpr std::size_t kReadPiece = 4096;
+// After its answer, a connection is half closed and what the peer still sends is read and dropped
+// for at most this long and this much, so that the peer reads the answer before the connection
+// is reset (closing a socket with unread bytes resets it at once).
+constexpr std::chrono::milliseconds kDrainTime{1000};
+constexpr std::size_t kDrainBytes = 1 << 20;
 
 const char* ReasonOf(int status) {
   switch (status) {
@@ -52,7 +57,9 @@ HttpAnswer PlainAnswer(int status, const std::string& text) {
 
 struct Connection {
   int socket = -1;
-  bool answering = false;  // the head was read; the answer is being written
+  enum class Stage { kReadingHead, kAnswering, kDraining };
+  Stage stage = Stage::kReadingHead;
+  std::size_t drained = 0;  // bytes dropped while draining
   Clock::time_point deadline;
   std::string received;  // the head so far
   std::string answerHead;
@@ -77,7 +84,7 @@ void StartAnswer(Connection& connection, HttpAnswer answer, bool withBody,
   }
   head += "Connection: close\r\nContent-Length: " + std::to_string(length) +
           "\r\nContent-Type: " + answer.contentType + "\r\n\r\n";
-  connection.answering = true;
+  connection.stage = Connection::Stage::kAnswering;
   connection.answerHead = std::move(head);
   connection.body = withBody && length > 0 ? std::move(answer.body) : nullptr;
   connection.written = 0;
@@ -154,6 +161,25 @@ bool WriteAnswer(Connection& connection) {
   return connection.written < headSize + bodySize;
 }
 
+// Reads and drops what the peer still sends after its answer. Returns false when the connection
+// is to be closed: the peer closed its side, or sent more than is dropped.
+bool Drain(Connection& connection) {
+  char piece[kReadPiece];
+  const ssize_t got = ::recv(connection.socket, piece, sizeof(piece), 0);
+  if (got < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  }
+  connection.drained += static_cast<std::size_t>(got);
+  return got > 0 && connection.drained <= kDrainBytes;
+}
+
+// After the whole answer: the connection is half closed, and drained for a while.
+void StartDrain(Connection& connection) {
+  ::shutdown(connection.socket, SHUT_WR);
+  connection.stage = Connection::Stage::kDraining;
+  connection.deadline = std::min(connection.deadline, Clock::now() + kDrainTime);
+}
+
 // Takes every connection waiting on `listener`, within the bound. Returns false when the process
 // has no file descriptor left for one, so that the listener is left alone a while instead of
 // being polled again at once.
@@ -165,9 +191,11 @@ bool Accept(int listener, Connections& open, const HttpLimits& limits) {
       return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     }
     if (open.size() >= limits.maxConnections) {
-      // The oldest still sending its head makes room; the list is in order of acceptance.
-      const auto slow =
-          std::find_if(open.begin(), open.end(), [](const Connection& c) { return !c.answering; });
+      // The oldest still sending its head (or answered already) makes room; the list is in
+      // order of acceptance.
+      const auto slow = std::find_if(open.begin(), open.end(), [](const Connection& c) {
+        return c.stage != Connection::Stage::kAnswering;
+      });
       if (slow == open.end()) {
         ::close(socket);
         continue;
@@ -250,7 +278,9 @@ void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpRes
     watched.assign({{stopFd, POLLIN, 0}, {accepting ? listener : -1, POLLIN, 0}});
     for (const Connection& connection : open) {
       watched.push_back(
-          {connection.socket, static_cast<short>(connection.answering ? POLLOUT : POLLIN), 0});
+          {connection.socket,
+           static_cast<short>(connection.stage == Connection::Stage::kAnswering ? POLLOUT : POLLIN),
+           0});
       wakeAt = std::min(wakeAt, connection.deadline);
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
@@ -267,9 +297,21 @@ void ServeHttp(int listener, int stopFd, const HttpLimits& limits, const HttpRes
       const auto next = std::next(connection);
       const short events = watched[index].revents;
       if (events != 0) {
-        const bool keep = connection->answering
-                              ? (events & (POLLERR | POLLHUP)) == 0 && WriteAnswer(*connection)
-                              : ReadHead(*connection, limits, respond);
+        bool keep = false;
+        switch (connection->stage) {
+          case Connection::Stage::kReadingHead:
+            keep = ReadHead(*connection, limits, respond);
+            break;
+          case Connection::Stage::kAnswering:
+            keep = (events & (POLLERR | POLLHUP)) == 0;
+            if (keep && !WriteAnswer(*connection)) {
+              StartDrain(*connection);
+            }
+            break;
+          case Connection::Stage::kDraining:
+            keep = Drain(*connection);
+            break;
+        }
         if (!keep) {
           Close(open, connection);
         }

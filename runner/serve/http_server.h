@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the live viewer: one thread polls every connection,
 // reads each request's head alone (a request with a body is refused unread), hands it to a
-// responder, writes the answer and closes the connection. Every connection has deadlines, their
+// responder, writes the answer and closes the connection (half first, dropping for a moment what
+// the peer still sends, so that it reads the answer). Every connection has deadlines, their
 // number is bounded, and the server ends as soon as it is told to, whatever is open.
 #include <chrono>
 #include <cstddef>
