@@ -190,6 +190,8 @@ struct RunRequest {
   std::vector<runner::NamedPath> outputPaths;
   bool warningsAsErrors = false;
   bool quiet = false;
+  // Only a regular scene file is read, without waiting for a pipe or a device (--serve).
+  bool regularSceneOnly = false;
   runner::ProgressTiming progressTiming;
 };
 
@@ -352,6 +354,7 @@ int main(int argc, char** argv) {
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {
                                 RunRequest again = request;
                                 again.options.stop = &stop;
+                                again.regularSceneOnly = true;
                                 return RunOnce(again, &page);
                               });
   }
@@ -374,7 +377,9 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   const bool warningsAsErrors = request.warningsAsErrors;
   const bool quiet = request.quiet;
 
-  const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
+  const runner::SceneReadResult read = request.regularSceneOnly
+                                           ? runner::ReadRegularSceneFile(scenePath)
+                                           : runner::ReadSceneFile(scenePath);
   if (!read.scene) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";
     return runner::kExitBadScene;

@@ -119,21 +119,6 @@ HttpAnswer Answer(const RequestHead& request, int port,
   return plain(404, "not found\n");
 }
 
-// Runs the scene when its path names a regular file (or nothing, which the run reports): a pipe
-// or a device put in its place is not opened, since opening or reading it may never end.
-void RunIfRegular(const RunForPage& run, const ServeOptions& options, const std::atomic<bool>& stop,
-                  LiveRig& live) {
-  const FileStatus status = StatusOf(options.scenePath);
-  if (status.exists && !status.regular) {
-    const std::string message = "zelvar-rig: error: " + options.scenePath +
-                                ": not a regular file; waiting for the scene file to be one\n";
-    std::cerr << message;
-    live.Publish(nullptr, message);
-    return;
-  }
-  RunAndPublish(run, options.gltf, stop, live);
-}
-
 }  // namespace
 
 int ServeScene(const ServeOptions& options, const RunForPage& run) {
@@ -172,13 +157,13 @@ int ServeScene(const ServeOptions& options, const RunForPage& run) {
   std::condition_variable wake;
   std::thread running([&] {
     SceneWatch watch(options.scenePath);
-    RunIfRegular(run, options, stop, live);
+    RunAndPublish(run, options.gltf, stop, live);
     std::unique_lock<std::mutex> lock(mutex);
     while (!wake.wait_for(lock, kWatchInterval, [&] { return stop.load(); })) {
       lock.unlock();
       if (watch.Changed()) {
         std::cerr << "zelvar-rig: " << options.scenePath << " changed; running it again\n";
-        RunIfRegular(run, options, stop, live);
+        RunAndPublish(run, options.gltf, stop, live);
       }
       lock.lock();
     }
