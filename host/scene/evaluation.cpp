@@ -1,9 +1,10 @@
 // Evaluation of the scene graph: every connected operator after the operators it reads from.
 #include "host/host.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -16,24 +17,39 @@ namespace {
 // depth of the names, not with the square of the operators.
 std::vector<std::vector<std::size_t>> ReadersOf(const std::vector<Operator*>& operators) {
   const std::size_t count = operators.size();
-  std::unordered_map<const Item*, std::vector<std::size_t>> writersAt;     // the item written
-  std::unordered_map<const Item*, std::vector<std::size_t>> writersBelow;  // an item above it
+  // (item, writer) pairs sorted by item: the item written, and every item above it. Sorted lists
+  // cost less than hash tables for the few operators of most rigs, and as little for many.
+  using ItemWriter = std::pair<const Item*, std::size_t>;
+  std::vector<ItemWriter> writersAt;
+  std::vector<ItemWriter> writersBelow;
   for (std::size_t w = 0; w < count; ++w) {
     if (const Item* written = operators[w]->OutputTarget(); written != nullptr) {
-      writersAt[written].push_back(w);
+      writersAt.emplace_back(written, w);
       for (const Item* up = written->Parent(); up != nullptr; up = up->Parent()) {
-        writersBelow[up].push_back(w);
+        writersBelow.emplace_back(up, w);
       }
     }
   }
+  const auto byItem = [](const ItemWriter& a, const ItemWriter& b) {
+    return std::less<const Item*>()(a.first, b.first);
+  };
+  std::sort(writersAt.begin(), writersAt.end(), byItem);
+  std::sort(writersBelow.begin(), writersBelow.end(), byItem);
+
   std::vector<std::vector<std::size_t>> readers(count);
   // lastReader[w] is the last reader linked to w, so that a reader of several overlapping items
   // is linked once.
   std::vector<std::size_t> lastReader(count, count);
-  const auto link = [&](std::size_t w, std::size_t r) {
-    if (w != r && lastReader[w] != r) {
-      lastReader[w] = r;
-      readers[w].push_back(r);
+  const auto linkWritersOf = [&](const std::vector<ItemWriter>& writers, const Item* item,
+                                 std::size_t r) {
+    const auto [first, last] =
+        std::equal_range(writers.begin(), writers.end(), ItemWriter(item, 0), byItem);
+    for (auto writer = first; writer != last; ++writer) {
+      const std::size_t w = writer->second;
+      if (w != r && lastReader[w] != r) {
+        lastReader[w] = r;
+        readers[w].push_back(r);
+      }
     }
   };
   for (std::size_t r = 0; r < count; ++r) {
@@ -43,17 +59,9 @@ std::vector<std::vector<std::size_t>> ReadersOf(const std::vector<Operator*>& op
         continue;
       }
       for (const Item* up = read; up != nullptr; up = up->Parent()) {
-        if (const auto found = writersAt.find(up); found != writersAt.end()) {
-          for (const std::size_t w : found->second) {
-            link(w, r);
-          }
-        }
+        linkWritersOf(writersAt, up, r);
       }
-      if (const auto found = writersBelow.find(read); found != writersBelow.end()) {
-        for (const std::size_t w : found->second) {
-          link(w, r);
-        }
-      }
+      linkWritersOf(writersBelow, read, r);
     }
   }
   return readers;
