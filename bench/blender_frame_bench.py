@@ -1,21 +1,30 @@
-"""The Blender add-on's work per frame change, against Blender's own Spline IK, in one headless
-Blender process.
+"""The Blender add-on's work per frame change, against an older add-on and Blender's own Spline
+IK, in one headless Blender process.
 
 One NURBS curve whose middle control point is keyed, so that it moves on every frame. On it a
 spine of N vertebrae added by the add-on (empties, then in a second file bones), and an armature
-of a chain of N bones with a Spline IK constraint on the same curve. Four set-ups are timed by scene.frame_set, interleaved
-round by round: nothing (the add-on's handlers off, the constraint muted), the add-on alone,
-Spline IK alone, both. Each one's share of a frame change is its median time less the median of
-nothing. Run it pinned to one core:
+of a chain of N bones with a Spline IK constraint on the same curve. The set-ups are timed by
+scene.frame_set, interleaved round by round: nothing (the add-ons' handlers off, the constraint
+muted), the add-on alone, the older add-on alone (with --baseline), Spline IK alone, the add-on
+and Spline IK. Each one's share of a frame change is its median time less the median of nothing.
+Run it pinned to one core:
 
   taskset -c 3 blender -b --factory-startup --python bench/blender_frame_bench.py -- \\
-    --addon build/default/blender --rounds 9
+    --addon build/default/blender --baseline <older build>/blender --rounds 9
+
+The older add-on (a build's blender folder, or its zelvar_blender.zip) is loaded under another
+module name; only its frame handlers are used (the spines are made by the add-on under test, in
+the same form for both), with the zelvar package of the add-on under test.
 """
 
 import argparse
+import importlib.util
+import os
 import statistics
 import sys
+import tempfile
 import time
+import zipfile
 
 import bpy
 
@@ -23,6 +32,8 @@ import bpy
 def arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--addon", required=True, help="the folder holding zelvar_blender")
+    parser.add_argument("--baseline",
+                        help="an older add-on to compare: a folder holding zelvar_blender, or its zip")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--frames", type=int, default=40, help="frame changes per timing")
     parser.add_argument("--counts", default="32,128", help="vertebrae counts")
@@ -73,7 +84,27 @@ def timed(scene, frames):
     return (time.perf_counter() - start) / frames
 
 
-def measure(args, count, addon, as_bones):
+def load_baseline(folder):
+    """The older add-on's live module (of a folder holding zelvar_blender, or of its zip),
+    imported as a package of another name."""
+    if folder.endswith(".zip"):
+        unzipped = tempfile.mkdtemp(prefix="zelvar_baseline_")
+        with zipfile.ZipFile(folder) as archive:
+            archive.extractall(unzipped)
+        folder = unzipped
+    init = os.path.join(folder, "zelvar_blender", "__init__.py")
+    spec = importlib.util.spec_from_file_location(
+        "zelvar_blender_baseline", init,
+        submodule_search_locations=[os.path.dirname(init)])
+    package = importlib.util.module_from_spec(spec)
+    sys.modules[spec.name] = package
+    spec.loader.exec_module(package)
+    return package.live
+
+
+def measure(args, count, lives, as_bones):
+    """Median seconds per frame change of each set-up; `lives` maps a name to an add-on's live
+    module."""
     bpy.ops.wm.read_homefile(use_empty=True)
     scene = bpy.context.scene
     scene.frame_start, scene.frame_end = 1, 100
@@ -82,36 +113,41 @@ def measure(args, count, addon, as_bones):
     assert bpy.ops.zelvar.add_spine(count=count, as_bones=as_bones) == {"FINISHED"}
     constraint = spline_ik_chain(curve, count)
 
-    def set_up(handlers_on, ik_on):
-        addon.live.unregister()
-        if handlers_on:
-            addon.live.register()
+    def set_up(live_on, ik_on):
+        for live in lives.values():
+            live.unregister()
+        if live_on:
+            lives[live_on].register()
         constraint.mute = not ik_on
 
-    setups = {"nothing": (False, False), "add-on": (True, False), "Spline IK": (False, True),
-              "both": (True, True)}
+    setups = {"nothing": (None, False), "Spline IK": (None, True)}
+    for name in lives:
+        setups[name] = (name, False)
+    setups["add-on and Spline IK"] = ("add-on", True)
     times = {name: [] for name in setups}
     for _ in range(args.rounds):
-        for name, (handlers_on, ik_on) in setups.items():
-            set_up(handlers_on, ik_on)
+        for name, (live_on, ik_on) in setups.items():
+            set_up(live_on, ik_on)
             timed(scene, 5)  # settles the caches of this set-up
             times[name].append(timed(scene, args.frames))
-    # Both follow the moving curve: their middle vertebra and bone move between frames.
-    set_up(True, True)
-    armature = constraint.id_data
-    middle = f"spine{count // 2}"
-    tips = []
-    for frame in (1, 50):
-        scene.frame_set(frame)
-        depsgraph = bpy.context.evaluated_depsgraph_get()
-        ik_head = armature.evaluated_get(depsgraph).pose.bones[f"ik{count // 2}"].head.copy()
-        if as_bones:
-            spine = bpy.data.objects["spine_bones"].evaluated_get(depsgraph)
-            head = spine.matrix_world @ spine.pose.bones[middle].head
-        else:
-            head = bpy.data.objects[middle].matrix_world.translation.copy()
-        tips.append((ik_head, head))
-    assert (tips[0][0] - tips[1][0]).length > 0.1 and (tips[0][1] - tips[1][1]).length > 0.1
+    # Each follows the moving curve: their middle vertebra and bone move between frames.
+    for live_on in lives:
+        set_up(live_on, True)
+        armature = constraint.id_data
+        middle = f"spine{count // 2}"
+        tips = []
+        for frame in (1, 50):
+            scene.frame_set(frame)
+            depsgraph = bpy.context.evaluated_depsgraph_get()
+            ik_head = armature.evaluated_get(depsgraph).pose.bones[f"ik{count // 2}"].head.copy()
+            if as_bones:
+                spine = bpy.data.objects["spine_bones"].evaluated_get(depsgraph)
+                head = spine.matrix_world @ spine.pose.bones[middle].head
+            else:
+                head = bpy.data.objects[middle].matrix_world.translation.copy()
+            tips.append((ik_head, head))
+        assert (tips[0][0] - tips[1][0]).length > 0.1 and (tips[0][1] - tips[1][1]).length > 0.1
+    set_up(None, False)
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -121,17 +157,26 @@ def main():
     import zelvar_blender
 
     zelvar_blender.register()
+    lives = {"add-on": zelvar_blender.live}
+    if args.baseline:
+        lives["older add-on"] = load_baseline(args.baseline)
     print(f"median time per frame change, {args.rounds} rounds of {args.frames} changes")
     for count in (int(c) for c in args.counts.split(",")):
         for as_bones in (False, True):
-            medians = measure(args, count, zelvar_blender, as_bones)
+            medians = measure(args, count, lives, as_bones)
             base = medians["nothing"]
-            addon_share = medians["add-on"] - base
-            ik_share = medians["Spline IK"] - base
-            print(f"{count:4d} vertebrae as {'bones  ' if as_bones else 'empties'}: frame change "
-                  f"alone {base * 1e3:.3f} ms; add-on's share {addon_share * 1e3:.3f} ms; "
-                  f"Spline IK's share {ik_share * 1e3:.3f} ms; add-on / Spline IK "
-                  f"{addon_share / ik_share:.1f}; both {(medians['both'] - base) * 1e3:.3f} ms")
+            share = {name: medians[name] - base for name in medians}
+            ik = share["Spline IK"]
+            line = (f"{count:4d} vertebrae as {'bones  ' if as_bones else 'empties'}: frame change "
+                    f"alone {base * 1e3:.3f} ms; Spline IK's share {ik * 1e3:.3f} ms; add-on's "
+                    f"share {share['add-on'] * 1e3:.3f} ms ({share['add-on'] / ik:.1f}x Spline "
+                    f"IK's)")
+            if "older add-on" in share:
+                old = share["older add-on"]
+                line += (f"; older add-on's {old * 1e3:.3f} ms ({old / ik:.1f}x Spline IK's); "
+                         f"add-on / older {share['add-on'] / old:.2f}")
+            line += f"; add-on and Spline IK {share['add-on and Spline IK'] * 1e3:.3f} ms"
+            print(line)
 
 
 main()

@@ -1,9 +1,12 @@
 // The glTF asset of a run of V vertebrae over F frames: the writer fed frame by frame as a run
 // feeds it, then the binary asset written (to a stream that counts the bytes and drops them).
-// Counters: the asset's size and the process's peak resident memory after the run.
+// Counters: the asset's size and the process's peak resident memory after the run (run one case
+// alone, with --benchmark_filter, to read its own peak). The third argument, 1, binds a skin and a
+// tube to the chain (--gltf-skin --gltf-mesh tube).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <streambuf>
@@ -36,10 +39,17 @@ double PeakResidentMegabytes() {
 void BM_WriteGlb(benchmark::State& state) {
   const int vertebrae = static_cast<int>(state.range(0));
   const int frames = static_cast<int>(state.range(1));
+  runner::GltfOptions options;
+  if (state.range(2) == 1) {
+    options.skin = true;
+    options.mesh = runner::GltfMesh::kTube;
+  }
   runner::FrameReport frame;
   for (int i = 0; i < vertebrae; ++i) {
     runner::VertebraPose pose;
     pose.name = "vertebra" + std::to_string(i);
+    pose.chain = "rig.SplineBlob";
+    pose.percentage = 100.0 * i / std::max(vertebrae - 1, 1);
     pose.written = true;
     frame.vertebrae.push_back(pose);
   }
@@ -53,7 +63,7 @@ void BM_WriteGlb(benchmark::State& state) {
   header.lastFrame = frames;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    runner::GltfWriter writer{runner::GltfOptions{}};
+    runner::GltfWriter writer{options};
     writer.Begin(header);
     for (int f = 1; f <= frames; ++f) {
       frame.frame = f;
@@ -78,9 +88,12 @@ void BM_WriteGlb(benchmark::State& state) {
   state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
 }
 BENCHMARK(BM_WriteGlb)
-    ->Args({11, 48})
-    ->Args({1000, 1000})
-    ->Args({1000, 10000})
+    ->ArgNames({"vertebrae", "frames", "skin"})
+    ->Args({11, 48, 0})
+    ->Args({11, 48, 1})
+    ->Args({1000, 1000, 0})
+    ->Args({1000, 1000, 1})
+    ->Args({1000, 10000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/plugins/plugin_record.h"
+#include "host/plugins/thrown_description.h"
 
 namespace host {
 namespace {
@@ -76,7 +77,8 @@ std::string Host::FailureText(const XSI::CStatus& status) {
 // another (a Define from an Update) leaves the outer plan where it was.
 // The facade's short paths are open for the call while nothing is refused; the outer callback's
 // are open again after it, unless a refusal came meanwhile.
-XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
+XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context, int pluginId,
+                        const std::string& item, const char* entry, const Operator* op) {
   CurrentHostScope working(this);
   ReadPlan* const outer = activePlan_;
   activePlan_ = context.Plan();
@@ -87,7 +89,12 @@ XSI::CStatus Host::Call(XSI::ItemCallback callback, CallbackContext& context) {
   detail::steadyCall = faults_.Any() ? detail::SteadyCall{}
                                      : detail::SteadyCall{this, context.Serial(),
                                                           context.GetOperator(), activePlan_};
-  const XSI::CStatus status = callback(context.Reference());
+  XSI::CStatus status{XSI::CStatus::Fail};
+  try {
+    status = callback(context.Reference());
+  } catch (...) {
+    KeepThrown(pluginId, item + "_" + entry, std::current_exception(), op);
+  }
   activePlan_ = outer;
   detail::steadyCall =
       faults_.Any() && outerSteady.host == this ? detail::SteadyCall{} : outerSteady;
@@ -100,10 +107,34 @@ void Host::LeaveSteadyCall() {
   }
 }
 
+void Host::KeepThrown(int pluginId, const std::string& entry, const std::exception_ptr& thrown,
+                      const Operator* op) {
+  ++thrownCount_;
+  // Described at once: the exception's type may live in the library, which can be closed later.
+  std::string message = entry + " of " + PathOf(pluginId) + " threw " + DescribeThrown(thrown);
+  if (op != nullptr) {
+    message += " for " + op->Name();
+  }
+  AppendLog(message, kSeverityError);
+  if (pluginFault_.empty()) {
+    pluginFault_ = std::move(message);
+  }
+}
+
+std::string Host::PathOf(int pluginId) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->id == pluginId) {
+      return plugin->path;
+    }
+  }
+  return "plug-in " + std::to_string(pluginId);
+}
+
 XSI::CStatus Host::CallOperator(XSI::ItemCallback callback, CallbackContext& context,
                                 const Operator& op, const char* entry) {
-  const XSI::CStatus status = Call(callback, context);
-  if (!status.Succeeded()) {
+  const std::size_t thrownBefore = thrownCount_;
+  const XSI::CStatus status = Call(callback, context, op.PluginId(), op.Type(), entry, &op);
+  if (!status.Succeeded() && thrownCount_ == thrownBefore) {
     AppendLog(op.Type() + "_" + entry + " " + FailureText(status) + " for " + op.Name(),
               kSeverityWarning);
   }
@@ -218,12 +249,13 @@ CommandResult Host::RunCommand(const std::string& name, const XSI::CValueArray& 
   CallbackContext context(command, nullptr);
   context.PutAttribute("Arguments", XSI::CValue(filled));
   context.PutAttribute("ReturnValue", XSI::CValue());
-  result.status = Call(command->Callbacks().execute, context);
+  const std::size_t thrownBefore = thrownCount_;
+  result.status = Call(command->Callbacks().execute, context, command->PluginId(), name, "Execute");
   result.ran = true;
   if (const XSI::CValue* returned = context.Attribute("ReturnValue")) {
     result.returnValue = *returned;
   }
-  if (!result.status.Succeeded()) {
+  if (!result.status.Succeeded() && thrownCount_ == thrownBefore) {
     AppendLog("Command " + name + " " + FailureText(result.status), kSeverityWarning);
   }
   return result;

@@ -5,6 +5,7 @@
 // CurrentHost(); a plug-in has no other way to it. Hosts share nothing: two hosts may each be
 // used on a thread of their own at the same time (one host is used by one thread at a time).
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -106,6 +107,13 @@ class Host {
   // The ids of the loaded plug-ins, in load order.
   std::vector<int> LoadedPlugins() const;
 
+  // What the first entry point to let an exception out threw, naming the entry point and the
+  // library ("FixtureCopy_Update of /lib/x.so threw std::runtime_error: \"...\" for
+  // FixtureCopy1"); empty while none has. An entry point must not let an exception out: the host
+  // catches one there, logs it as an error and takes the call as failed, so that nothing of the
+  // plug-in's throw reaches the host's caller. XSILoadPlugin throwing fails LoadPlugin instead.
+  const std::string& PluginFault() const { return pluginFault_; }
+
   // What loaded plug-ins registered.
   bool HasOperatorType(const std::string& type) const;
   // The registered command of that name, or null.
@@ -169,7 +177,17 @@ class Host {
   void KeepTransformWrite(const KinematicState& state, double frame);
   // "returned failure code <code>", for the log lines of failed entry points.
   static std::string FailureText(const XSI::CStatus& status);
-  XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context);
+  // Calls `callback`, the entry point `item`_`entry` of the plug-in `pluginId`, with `context`
+  // (for the operator `op`, when it is an operator's). An exception it lets out is kept
+  // (PluginFault) and the call fails.
+  XSI::CStatus Call(XSI::ItemCallback callback, CallbackContext& context, int pluginId,
+                    const std::string& item, const char* entry, const Operator* op = nullptr);
+  // Logs and keeps what the entry point `entry` of the plug-in `pluginId` threw, for `op` when
+  // it is an operator's.
+  void KeepThrown(int pluginId, const std::string& entry, const std::exception_ptr& thrown,
+                  const Operator* op);
+  // The library path of a loaded plug-in, or "plug-in <id>" for one that is gone.
+  std::string PathOf(int pluginId) const;
   // Calls one of `op`'s callbacks, `entry` naming it ("Update" for <type>_Update), and logs a
   // warning naming the operator when it fails.
   XSI::CStatus CallOperator(XSI::ItemCallback callback, CallbackContext& context,
@@ -197,6 +215,8 @@ class Host {
   ReadPlan* activePlan_ = nullptr;
   std::uint64_t orderVersion_ = ~std::uint64_t{0};
   double currentFrame_ = 1.0;
+  std::string pluginFault_;
+  std::size_t thrownCount_ = 0;  // entry points that threw, so that a caller tells a throw apart
 };
 
 namespace detail {

@@ -20,6 +20,7 @@ add_library(sicppsdk SHARED
   plugins/command.cpp
   plugins/registrar.cpp
   plugins/shared_library.cpp
+  plugins/thrown_description.cpp
   scene/parameter.cpp
   scene/scene.cpp
   scene/operator.cpp

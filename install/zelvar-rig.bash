@@ -4,7 +4,8 @@ _zelvar_rig() {
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
   local options="--help --version --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
     --plot --plot-vertebra --gltf --html --fps --gltf-up --metres-per-unit --warnings-as-errors
-    --quiet --serve --port"
+    --quiet --serve --port --gltf-skin --gltf-rest-frame --gltf-mesh --gltf-tube-radius
+    --gltf-tube-sides --gltf-no-gizmos --gltf-no-curve"
   case "${previous}" in
     --plugin)
       # A plug-in by its name, or a library's path.
@@ -14,7 +15,13 @@ _zelvar_rig() {
     --gltf-up)
       COMPREPLY=($(compgen -W "Y Z" -- "${current}"))
       return ;;
-    --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit | --port)
+    --gltf-mesh)
+      # A tube, or a mesh file.
+      COMPREPLY=($(compgen -W "tube" -- "${current}") $(compgen -f -X '!*.obj' -- "${current}")
+                 $(compgen -d -- "${current}"))
+      return ;;
+    --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit | --port | \
+    --gltf-rest-frame | --gltf-tube-radius | --gltf-tube-sides)
       COMPREPLY=()
       return ;;
     --json | --csv | --svg | --plot | --gltf | --html)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
+#include "runner/outputs/obj_mesh.h"
 #include "runner/outputs/output_file.h"
 #include "runner/outputs/plot_writer.h"
 #include "runner/outputs/progress_line.h"
@@ -66,6 +68,7 @@ struct ExportOptions {
   std::string gltfPath;
   std::string htmlPath;
   std::string up = "Y";
+  std::string mesh;  // "tube" or an OBJ file's path
   runner::GltfOptions gltf;
 
   bool Wanted() const { return !gltfPath.empty() || !htmlPath.empty(); }
@@ -87,14 +90,40 @@ void AddExportOptions(CLI::App& app, ExportOptions& options) {
   app.add_option("--metres-per-unit", options.gltf.metresPerUnit,
                  "Metres in one scene unit, for the glTF asset (glTF is in metres)")
       ->capture_default_str();
+  CLI::Option* skin = app.add_flag(
+      "--gltf-skin", options.gltf.skin,
+      "Make each chain's vertebrae the joints of a skin in the glTF asset, for game engines");
+  app.add_option("--gltf-rest-frame", options.gltf.restFrame,
+                 "The frame the skins are bound at (default: the run's first frame)")
+      ->needs(skin);
+  CLI::Option* mesh =
+      app.add_option("--gltf-mesh", options.mesh,
+                     "The mesh each skin drives: \"tube\" (a tube along each chain) or a "
+                     "Wavefront OBJ file, in the scene's space at the rest frame")
+          ->needs(skin);
+  app.add_option("--gltf-tube-radius", options.gltf.tubeRadius,
+                 "The tube's radius in scene units (default: a twentieth of its chain's length)")
+      ->check(CLI::PositiveNumber)
+      ->needs(mesh);
+  app.add_option("--gltf-tube-sides", options.gltf.tubeSides, "The tube's sides")
+      ->check(CLI::Range(runner::kMinTubeSides, runner::kMaxTubeSides))
+      ->capture_default_str()
+      ->needs(mesh);
+  app.add_flag_callback(
+      "--gltf-no-gizmos", [&options] { options.gltf.gizmos = false; },
+      "Leave the axes of the vertebrae, the base and the target out of the glTF asset");
+  app.add_flag_callback(
+      "--gltf-no-curve", [&options] { options.gltf.curve = false; },
+      "Leave the curve out of the glTF asset");
 }
 
 runner::SceneUp SceneUpOf(const std::string& up) {
   return up == "Z" || up == "z" ? runner::SceneUp::kZ : runner::SceneUp::kY;
 }
 
-// Completes the export options and checks the glTF asset's name before the run.
-int PrepareExports(ExportOptions& options) {
+// Completes the export options and checks the glTF asset's name and the rest frame against the
+// run's `frames` before the run.
+int PrepareExports(ExportOptions& options, const runner::FrameRange& frames) {
   for (const auto& [name, error] :
        {std::pair<const char*, std::string>{"--fps", runner::CheckFps(options.gltf.fps)},
         {"--metres-per-unit", runner::CheckMetresPerUnit(options.gltf.metresPerUnit)}}) {
@@ -110,6 +139,30 @@ int PrepareExports(ExportOptions& options) {
                 << options.gltfPath << "\"\n";
       return runner::kExitUsage;
     }
+  }
+  if (const std::optional<int> rest = options.gltf.restFrame;
+      rest && (*rest < frames.first || *rest > frames.last)) {
+    std::cerr << "zelvar-rig: error: --gltf-rest-frame takes a frame of the run (" << frames.first
+              << " to " << frames.last << "), got " << *rest << "\n";
+    return runner::kExitUsage;
+  }
+  return runner::kExitSuccess;
+}
+
+// Reads the mesh that --gltf-mesh names, once, before any run, so that a file that cannot be
+// read fails at once (exit 2, as an input that cannot be read).
+int ReadGltfMesh(ExportOptions& options) {
+  if (options.mesh == "tube") {
+    options.gltf.mesh = runner::GltfMesh::kTube;
+  } else if (!options.mesh.empty()) {
+    auto meshes = std::make_shared<std::vector<runner::BindMesh>>();
+    std::string error;
+    if (!runner::ReadObjMeshes(options.mesh, *meshes, error)) {
+      std::cerr << "zelvar-rig: error: --gltf-mesh: " << error << "\n";
+      return runner::kExitBadScene;
+    }
+    options.gltf.mesh = runner::GltfMesh::kObj;
+    options.gltf.objMeshes = std::move(meshes);
   }
   return runner::kExitSuccess;
 }
@@ -132,12 +185,12 @@ int WriteExports(const ExportOptions& options, const runner::GltfWriter& writer,
 // Opens the output at `path`, when one is asked for, before the run, so that a path that cannot
 // be written fails at once. False, the reason printed, when it cannot be written.
 bool OpenOutput(const std::string& path, const char* what,
-                std::unique_ptr<runner::OutputFile>& file) {
+                std::unique_ptr<runner::OutputFile>& file, runner::Staging staging) {
   if (path.empty()) {
     return true;
   }
   std::string error;
-  file = runner::OutputFile::Open(path, what, error);
+  file = runner::OutputFile::Open(path, what, error, staging);
   if (file == nullptr) {
     std::cerr << "zelvar-rig: error: " << error << "\n";
     return false;
@@ -149,8 +202,9 @@ bool OpenOutput(const std::string& path, const char* what,
 constexpr const char* kHelpFooter = R"(Exit codes:
   0  the rig ran and every output was written
   1  the command line is wrong
-  2  the scene file is malformed or does not describe a buildable rig
-  3  the plug-in library does not load
+  2  the scene file is malformed or does not describe a buildable rig, or the
+     --gltf-mesh file cannot be read
+  3  the plug-in library does not load, or one of its entry points threw
   4  a command the plug-in did not register, or one that cannot run
   5  an output file cannot be written
   6  the checks or the scene building warned, and --warnings-as-errors was given
@@ -193,6 +247,44 @@ struct RunRequest {
   // Only a regular scene file is read, without waiting for a pipe or a device (--serve).
   bool regularSceneOnly = false;
   runner::ProgressTiming progressTiming;
+  runner::Staging staging = runner::Staging::kUnnamedWherePossible;
+};
+
+// The environment variable that makes the outputs be written to hidden temporary files, as on a
+// file system without unnamed files, for tests of that way: "1".
+constexpr const char* kHiddenTemporariesVariable = "ZELVAR_RIG_HIDDEN_TEMPORARIES";
+
+// Ends the run before its next frame once a write to one of `files` has failed (a closed pipe, a
+// full disc), since nothing after it could be written, or once `serverStop` (when given) is true.
+class StopOnFailedWrite : public runner::RigSink {
+ public:
+  StopOnFailedWrite(std::vector<runner::OutputFile*> files, const std::atomic<bool>* serverStop)
+      : files_(std::move(files)), serverStop_(serverStop) {}
+  void Begin(const runner::RigHeader&) override { Check(); }
+  void Frame(const runner::FrameReport&) override { Check(); }
+  void End(const runner::RigEnding&) override {}
+  const std::atomic<bool>& Stop() const { return stop_; }
+  // The first output whose write failed, or null.
+  runner::OutputFile* Failed() const { return failed_; }
+
+ private:
+  void Check() {
+    for (runner::OutputFile* file : files_) {
+      if (file != nullptr && file->Failed()) {
+        failed_ = file;
+        stop_ = true;
+        return;
+      }
+    }
+    if (serverStop_ != nullptr && serverStop_->load()) {
+      stop_ = true;
+    }
+  }
+
+  std::vector<runner::OutputFile*> files_;
+  const std::atomic<bool>* serverStop_;
+  runner::OutputFile* failed_ = nullptr;
+  std::atomic<bool> stop_{false};
 };
 
 // Reads the scene, runs it and writes every output asked for, handing the run to `page` too when
@@ -229,7 +321,9 @@ int main(int argc, char** argv) {
   (void)pluginOption;
 #endif
   CLI::Option* frameOption = app.add_option("--frame", frame, "Evaluate this one frame");
-  app.add_option("--frames", frames, "Evaluate the frames A to B, both included (\"A:B\")")
+  // "A" alone is taken as the one frame A, as --frame A is (a choice: said in the help).
+  app.add_option("--frames", frames,
+                 "Evaluate the frames A to B, both included (\"A:B\"), or the one frame A (\"A\")")
       ->excludes(frameOption);
   app.add_option("--json", request.jsonPath,
                  "Write the report of every frame as JSON to this file (- for standard output)");
@@ -290,6 +384,14 @@ int main(int argc, char** argv) {
     return runner::kExitUsage;
   }
 
+  if (const char* hidden = std::getenv(kHiddenTemporariesVariable);
+      hidden != nullptr && std::string(hidden) == "1") {
+    request.staging = runner::Staging::kHiddenTemporary;
+  }
+  // A closed pipe fails the write to it, which ends the run with its message, as a failed write
+  // to a file does, instead of ending the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+
   runner::RunOptions& options = request.options;
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
   if (request.svgPath.empty() && !request.exports.Wanted() && !serve) {
@@ -300,12 +402,16 @@ int main(int argc, char** argv) {
   } else if (!frames.empty()) {
     options.frames = ParseFrames(frames);
     if (!options.frames) {
-      std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B (at most "
-                << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
+      std::cerr << "zelvar-rig: error: --frames takes \"A:B\" with A <= B or one frame \"A\" (at "
+                << "most " << runner::kMaxFramesInRange << " frames), got \"" << frames << "\"\n";
       return runner::kExitUsage;
     }
   }
 
+  if (plugin.empty()) {
+    std::cerr << "zelvar-rig: error: " << runner::kEmptyPluginError << "\n";
+    return runner::kExitUsage;
+  }
   const runner::PluginChoice chosen =
       runner::ChoosePlugin(plugin, runner::IsPluginName(plugin) ? PluginFolder() : "");
   if (chosen.path.empty()) {
@@ -322,10 +428,16 @@ int main(int argc, char** argv) {
       {"--gltf", request.exports.gltfPath}, {"--html", request.exports.htmlPath}};
   const std::string clash = runner::OutputPathClash(
       request.outputPaths,
-      {{"the scene file", request.scenePath}, {"the plug-in library", pluginPath}});
+      {{"the scene file", request.scenePath},
+       {"the plug-in library", pluginPath},
+       {"the mesh file", request.exports.mesh == "tube" ? std::string() : request.exports.mesh}});
   if (!clash.empty()) {
     std::cerr << "zelvar-rig: error: " << clash << "\n";
     return runner::kExitUsage;
+  }
+
+  if (const int code = ReadGltfMesh(request.exports); code != runner::kExitSuccess) {
+    return code;
   }
 
   // While serving, standard output carries the page's address alone: no table (a choice).
@@ -365,7 +477,8 @@ namespace {
 
 int RunOnce(const RunRequest& request, runner::RigSink* page) {
   const std::string& scenePath = request.scenePath;
-  const runner::RunOptions& options = request.options;
+  runner::RunOptions options = request.options;
+  const runner::Staging staging = request.staging;
   const std::string& jsonPath = request.jsonPath;
   const std::string& csvPath = request.csvPath;
   const std::string& svgPath = request.svgPath;
@@ -385,7 +498,8 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     return runner::kExitBadScene;
   }
   if (exports.Wanted()) {
-    if (const int code = PrepareExports(exports); code != runner::kExitSuccess) {
+    if (const int code = PrepareExports(exports, options.frames.value_or(read.scene->frames));
+        code != runner::kExitSuccess) {
       return code;
     }
   }
@@ -393,11 +507,12 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   // a run stopped by a signal removes what it had begun.
   runner::RemoveTemporaryFilesOnSignals();
   std::unique_ptr<runner::OutputFile> jsonFile, csvFile, svgFile, plotFile, gltfFile, htmlFile;
-  if (!OpenOutput(jsonPath, "JSON report", jsonFile) ||
-      !OpenOutput(csvPath, "CSV table", csvFile) || !OpenOutput(svgPath, "picture", svgFile) ||
-      !OpenOutput(plotPath, "chart", plotFile) ||
-      !OpenOutput(exports.gltfPath, "glTF asset", gltfFile) ||
-      !OpenOutput(exports.htmlPath, "viewer page", htmlFile)) {
+  if (!OpenOutput(jsonPath, "JSON report", jsonFile, staging) ||
+      !OpenOutput(csvPath, "CSV table", csvFile, staging) ||
+      !OpenOutput(svgPath, "picture", svgFile, staging) ||
+      !OpenOutput(plotPath, "chart", plotFile, staging) ||
+      !OpenOutput(exports.gltfPath, "glTF asset", gltfFile, staging) ||
+      !OpenOutput(exports.htmlPath, "viewer page", htmlFile, staging)) {
     return runner::kExitOutputFailed;
   }
   // With an output on standard output, the table goes to the error stream.
@@ -406,7 +521,7 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
       [](const runner::NamedPath& output) { return output.path == runner::kStandardOutput; });
   std::unique_ptr<runner::OutputFile> tableFile;
   if (!quiet && !outputOnStandardOutput) {
-    OpenOutput(runner::kStandardOutput, "table", tableFile);
+    OpenOutput(runner::kStandardOutput, "table", tableFile, staging);
   }
 
   // The table, the JSON and the CSV stream out frame by frame; the picture keeps only the frames
@@ -452,8 +567,20 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
     sinks.Add(progress);
   }
 
+  // The streamed outputs are watched frame by frame; the others are written after the run.
+  StopOnFailedWrite watch({tableFile.get(), jsonFile.get(), csvFile.get()}, options.stop);
+  sinks.Add(watch);
+  options.stop = &watch.Stop();
+
   const runner::RunOutcome outcome = runner::RunRig(*read.scene, scenePath, options, sinks);
   progress.Clear();
+  if (outcome.stopped && watch.Failed() != nullptr) {
+    // Stopped as a signal would stop it: the failed output named, nothing put in place.
+    std::string error;
+    watch.Failed()->Finish(error);
+    std::cerr << "zelvar-rig: error: " << error << "\n";
+    return runner::kExitOutputFailed;
+  }
   if (outcome.stopped) {
     return runner::kExitSuccess;  // stopped by --serve's signal: nothing is put in place
   }

@@ -106,17 +106,52 @@ function yBarLength(node) {
   return length;
 }
 
+// The nodes of the vertebrae, the base and the target: children of the root, or of a chain's
+// skeleton node where the asset has skins.
+function rigNodes(root) {
+  const nodes = [];
+  root.traverse((object) => {
+    if (object.userData.role === 'vertebra' || object.userData.role === 'base or target') {
+      nodes.push(object);
+    }
+  });
+  return nodes;
+}
+
 // How far the largest axes reach from their node: the framing keeps them in view.
 function axesReach(root) {
   let reach = 0;
   const size = new THREE.Vector3();
-  for (const child of root.children) {
-    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
-      reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
-    }
+  for (const child of rigNodes(root)) {
+    reach = Math.max(reach, new THREE.Box3().setFromObject(child).getSize(size).length() / 2);
   }
   return reach;
 }
+
+// The skinned meshes of the asset (a tube or the rigger's mesh on each chain), and whether they
+// are shown instead of the axes. An asset without them shows the axes; one without axes, them.
+let skinnedMeshes = [];
+let axesMeshes = [];
+let showMesh = true;  // a choice: the page opens on the mesh, what an engine would show
+
+const meshButton = document.getElementById('mesh-toggle');
+
+function showMeshOrGizmos() {
+  const meshShown = skinnedMeshes.length > 0 && (showMesh || axesMeshes.length === 0);
+  for (const mesh of skinnedMeshes) mesh.visible = meshShown;
+  for (const mesh of axesMeshes) mesh.visible = !meshShown;
+  if (meshButton) {
+    meshButton.hidden = skinnedMeshes.length === 0 || axesMeshes.length === 0;
+    meshButton.textContent = meshShown ? 'Show axes' : 'Show mesh';
+  }
+}
+
+function toggleMesh() {
+  if (skinnedMeshes.length === 0 || axesMeshes.length === 0) return;
+  showMesh = !showMesh;
+  showMeshOrGizmos();
+}
+meshButton?.addEventListener('click', toggleMesh);
 
 function setPlaying(on) {
   playing = on && frames.length > 1;
@@ -137,6 +172,7 @@ window.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   if (event.key === 'a' || event.key === 'A') frameBox(wholeRun);
   if (event.key === 'f' || event.key === 'F') frameShown();
+  if (event.key === 'm' || event.key === 'M') toggleMesh();
 });
 
 function listWarnings(info) {
@@ -177,7 +213,16 @@ function runBox(gltf, root) {
       box.expandByPoint(point.fromArray(track.values, i).applyMatrix4(root.matrixWorld));
     }
   }
-  return box.union(new THREE.Box3().setFromObject(root));
+  box.union(new THREE.Box3().setFromObject(root));
+  return skinnedBox(box);
+}
+
+// `box` widened by the skinned meshes shown, as they are skinned now.
+function skinnedBox(box) {
+  for (const mesh of skinnedMeshes) {
+    if (mesh.visible) box.union(new THREE.Box3().setFromObject(mesh, true));
+  }
+  return box;
 }
 
 // The box of the rig at the frame shown: its vertebrae, base and target, and its curve as drawn
@@ -186,11 +231,7 @@ function shownBox(root) {
   const box = new THREE.Box3();
   const point = new THREE.Vector3();
   root.updateMatrixWorld(true);
-  for (const child of root.children) {
-    if (child.userData.role === 'vertebra' || child.userData.role === 'base or target') {
-      box.expandByPoint(child.getWorldPosition(point));
-    }
-  }
+  for (const child of rigNodes(root)) box.expandByPoint(child.getWorldPosition(point));
   root.traverse((object) => {
     if (!object.isLine) return;
     const base = object.geometry.attributes.position;
@@ -206,7 +247,7 @@ function shownBox(root) {
       box.expandByPoint(point.applyMatrix4(object.matrixWorld));
     }
   });
-  return box;
+  return skinnedBox(box);
 }
 
 // Puts the camera where `box`, widened by the largest axes, is in view: seen from the front,
@@ -270,6 +311,8 @@ function removeRig() {
   action = null;
   keyTimes = null;
   vertebrae = [];
+  skinnedMeshes = [];
+  axesMeshes = [];
 }
 
 function start(gltf, info) {
@@ -293,7 +336,7 @@ function start(gltf, info) {
   if (!keyTimes) keyTimes = new Float32Array(count);
   slider.max = String(count - 1);
   // Each node's extras say its role; its name is the asset's (see bindByNode).
-  for (const child of root.children) {
+  for (const child of rigNodes(root)) {
     child.userData.sceneName = assetNodeNames[gltf.parser.associations.get(child)?.nodes] ?? '';
     if (child.userData.role === 'vertebra') {
       vertebrae.push(child);
@@ -306,6 +349,19 @@ function start(gltf, info) {
   vertebrae.forEach((node, i) => {
     if (i % every === 0) addLabel(node, node.userData.sceneName, 'label');
   });
+  gltf.scene.traverse((object) => {
+    if (!object.isSkinnedMesh) return;
+    // A mesh's frame box is its bind pose's; the skinned vertices move, so it is never culled.
+    object.frustumCulled = false;
+    object.userData.sceneName = assetNodeNames[gltf.parser.associations.get(object)?.nodes] ?? '';
+    skinnedMeshes.push(object);
+  });
+  for (const node of rigNodes(root)) {
+    node.traverse((object) => {
+      if (object.isMesh && !object.isSkinnedMesh) axesMeshes.push(object);
+    });
+  }
+  showMeshOrGizmos();
   // The page opens on the first frame, framed on it; the whole run is a key or a click away. A
   // later rig keeps the frame shown (or the nearest of its frames, which follow each other), the
   // camera and whether it plays.
@@ -370,6 +426,27 @@ window.zelvarViewer = {
         return { name: node.userData.sceneName, x, y, axisPixels };
       }),
     };
+  },
+  // Whether the skinned meshes ('mesh') or the axes ('gizmos') are shown.
+  showing: () => (skinnedMeshes.length > 0 && skinnedMeshes[0].visible ? 'mesh' : 'gizmos'),
+  // Each skinned mesh's vertices at the frame shown, as three.js skins them, in glTF's world
+  // space (metres, Y up): x, y, z of each vertex in turn, by the mesh node's name.
+  skinnedVertices: () => {
+    shownScene?.updateMatrixWorld(true);
+    const out = {};
+    const vertex = new THREE.Vector3();
+    for (const mesh of skinnedMeshes) {
+      const count = mesh.geometry.attributes.position.count;
+      const values = new Array(3 * count);
+      for (let i = 0; i < count; ++i) {
+        mesh.getVertexPosition(i, vertex).applyMatrix4(mesh.matrixWorld);
+        values[3 * i] = vertex.x;
+        values[3 * i + 1] = vertex.y;
+        values[3 * i + 2] = vertex.z;
+      }
+      out[mesh.userData.sceneName] = values;
+    }
+    return out;
   },
   // Each vertebra's transform at the frame shown, in the scene's own axes and units.
   vertebrae: () =>

@@ -21,12 +21,19 @@ def _report_rig(operator, context, name):
         operator.report({"WARNING"}, f"{name}: {message}")
 
 
+def _zelvar(operator):
+    """The zelvar package, or None with why it cannot be loaded reported."""
+    try:
+        return zelvar_module()
+    except ImportError as error:
+        operator.report({"ERROR"}, f"the zelvar Python package cannot be loaded: {error}")
+        return None
+
+
 def _start(operator, context, data, wanted_name, as_bones, existing=None):
     """Builds the rig and plays its first frame; False, with the error reported, if refused."""
-    try:
-        zelvar = zelvar_module()
-    except ImportError as error:
-        operator.report({"ERROR"}, f"the zelvar Python package is not found: {error}")
+    zelvar = _zelvar(operator)
+    if zelvar is None:
         return False
     name = rig_record.unused_name(context.scene, wanted_name)
     try:
@@ -59,10 +66,8 @@ class ZELVAR_OT_import_scene(bpy.types.Operator, ImportHelper):
                            description="Make the vertebrae the bones of one armature")
 
     def execute(self, context):
-        try:
-            zelvar = zelvar_module()
-        except ImportError as error:
-            self.report({"ERROR"}, f"the zelvar Python package is not found: {error}")
+        zelvar = _zelvar(self)
+        if zelvar is None:
             return {"CANCELLED"}
         try:
             data = zelvar.Scene.load(self.filepath).to_dict()

@@ -43,12 +43,17 @@ def unused_name(scene, wanted):
     return name
 
 
-def blender_names(record):
-    """Every Blender object the rig makes or reads."""
-    names = set(record["inputs"].values()) | set(record.get("outputs", {}).values())
+def output_names(record):
+    """The Blender objects the rig sets: its vertebrae's empties, or its armature."""
+    names = set(record.get("outputs", {}).values())
     if record.get("armature"):
         names.add(record["armature"])
     return names
+
+
+def blender_names(record):
+    """Every Blender object the rig makes or reads."""
+    return set(record["inputs"].values()) | output_names(record)
 
 
 def rig_of_object(scene, obj):

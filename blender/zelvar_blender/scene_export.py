@@ -9,7 +9,7 @@ import math
 
 from mathutils import Euler
 
-from . import live
+from . import rig_inputs
 from .single_precision import decimal
 from .scene_import import Refusal
 from .transforms import quaternion_xyzw, why_not_a_transform
@@ -59,7 +59,7 @@ def _animated_setting(kind, frames, series):
 
 def _check_transforms(record, depsgraph):
     for name in record["inputs"]:
-        obj = live._input_object(record, name).evaluated_get(depsgraph)
+        obj = rig_inputs.input_object(record, name).evaluated_get(depsgraph)
         why = why_not_a_transform(obj.matrix_world)
         if why is not None:
             raise Refusal(f'the world matrix of "{obj.name}" is {why}: a scene holds only '
@@ -80,9 +80,9 @@ def sample(context, record):
             scene.frame_set(frame)
             depsgraph = context.evaluated_depsgraph_get()
             _check_transforms(record, depsgraph)
-            samples.append(live.read_inputs(record, depsgraph))
-        make = live.curves_make(record, context.evaluated_depsgraph_get())
-    except live.MissingInput as error:
+            samples.append(rig_inputs.read_inputs(record, depsgraph))
+        make = rig_inputs.curves_make(record, context.evaluated_depsgraph_get())
+    except rig_inputs.MissingInput as error:
         raise Refusal(str(error)) from None
     finally:
         scene.frame_set(current, subframe=subframe)

@@ -273,8 +273,12 @@ def build_rig(context, zelvar, data, rig_name, as_bones, existing=None):
         else:
             size = _spacing(frame) * 0.4
             outputs = {}
+            # The vertebrae have a collection of their own, which the add-on sets them through
+            # all at once.
+            own = bpy.data.collections.new(f"{rig_name} vertebrae")
+            collection.children.link(own)
             for name in vertebrae:
-                obj = _make_empty(name, collection, "ARROWS", size)
+                obj = _make_empty(name, own, "ARROWS", size)
                 obj.rotation_mode = "QUATERNION"
                 outputs[name] = obj.name
             record["outputs"] = outputs

@@ -4,7 +4,7 @@ along the curve, default settings, and vertebrae spread by percentage from 0 to 
 
 from mathutils import Vector
 
-from .live import curve_spline, MissingInput
+from .rig_inputs import curve_spline, MissingInput
 from .scene_import import Refusal
 from .transforms import matrix_record, quaternion_xyzw, why_not_a_transform
 

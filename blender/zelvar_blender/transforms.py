@@ -47,19 +47,38 @@ def object_transform(obj):
     since the rig's automatic twist tells a quaternion from its negative. Any other gives the
     rotation of its world matrix.
     """
+    return reading_transform(object_reading(obj))
+
+
+def object_reading(obj):
+    """What object_transform is made from, Blender's floats as they are: ("XYZ", location, Euler
+    radians, scale), ("QUATERNION", location, w x y z, scale), or ("world", matrix rows). Two
+    equal readings give one transform, so a reading is what tells that an object moved."""
     own = (obj.parent is None and len(obj.constraints) == 0 and
-           tuple(obj.delta_location) == (0.0, 0.0, 0.0) and
-           tuple(obj.delta_rotation_euler) == (0.0, 0.0, 0.0) and
-           tuple(obj.delta_rotation_quaternion) == (1.0, 0.0, 0.0, 0.0) and
-           tuple(obj.delta_scale) == (1.0, 1.0, 1.0))
-    if own and obj.rotation_mode in ("XYZ", "QUATERNION"):
-        if obj.rotation_mode == "XYZ":
-            rotation = ("rotation", tuple(single_precision.degrees(a) for a in obj.rotation_euler))
-        else:
-            rotation = ("quaternion", _decimals(quaternion_xyzw(obj.rotation_quaternion)))
-        return _decimals(obj.location), rotation, _decimals(obj.scale)
-    translation, quaternion, scaling = matrix_record(obj.matrix_world)
-    return translation, ("quaternion", quaternion), scaling
+           obj.delta_location[:] == (0.0, 0.0, 0.0) and
+           obj.delta_rotation_euler[:] == (0.0, 0.0, 0.0) and
+           obj.delta_rotation_quaternion[:] == (1.0, 0.0, 0.0, 0.0) and
+           obj.delta_scale[:] == (1.0, 1.0, 1.0))
+    mode = obj.rotation_mode
+    if own and mode == "XYZ":
+        return mode, obj.location[:], obj.rotation_euler[:], obj.scale[:]
+    if own and mode == "QUATERNION":
+        return mode, obj.location[:], obj.rotation_quaternion[:], obj.scale[:]
+    return "world", tuple(row[:] for row in obj.matrix_world)
+
+
+def reading_transform(reading):
+    """The transform (as object_transform gives it) of an object_reading."""
+    if reading[0] == "world":
+        translation, quaternion, scaling = matrix_record(Matrix(reading[1]))
+        return translation, ("quaternion", quaternion), scaling
+    mode, location, rotation, scale = reading
+    if mode == "XYZ":
+        rotation = ("rotation", tuple(single_precision.degrees(a) for a in rotation))
+    else:
+        w, x, y, z = rotation
+        rotation = ("quaternion", _decimals((x, y, z, w)))
+    return _decimals(location), rotation, _decimals(scale)
 
 
 def _decimals(values):

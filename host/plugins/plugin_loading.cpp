@@ -3,6 +3,7 @@
 
 #include "host/host.h"
 #include "host/plugins/plugin_record.h"
+#include "host/plugins/thrown_description.h"
 
 namespace host {
 namespace {
@@ -35,10 +36,22 @@ LoadResult Host::LoadPlugin(const std::string& path) {
   plugin->path = path;
   plugin->registrar = std::make_unique<Registrar>(plugin->id, path);
   XSI::PluginRegistrar registrar{XSI::CRef(plugin->registrar.get())};
+  std::string thrown;
   const XSI::CStatus status = [&] {
     CurrentHostScope working(this);
-    return load(registrar);
+    try {
+      return load(registrar);
+    } catch (...) {
+      // Described before the library, where the exception's type may live, is closed.
+      thrown = DescribeThrown(std::current_exception());
+      return XSI::CStatus(XSI::CStatus::Fail);
+    }
   }();
+  if (!thrown.empty()) {
+    result.error = "XSILoadPlugin of " + path + " threw " + thrown + "; the library is not loaded";
+    AppendLog(result.error, kSeverityError);
+    return result;
+  }
   if (!status.Succeeded()) {
     result.error =
         "XSILoadPlugin of " + path + " " + FailureText(status) + "; the library is not loaded";
@@ -111,8 +124,10 @@ LoadResult Host::LoadPlugin(const std::string& path) {
       continue;
     }
     CallbackContext context(command, nullptr);
-    const XSI::CStatus initStatus = Call(command->Callbacks().init, context);
-    if (!initStatus.Succeeded()) {
+    const std::size_t thrownBefore = thrownCount_;
+    const XSI::CStatus initStatus =
+        Call(command->Callbacks().init, context, command->PluginId(), command->Name(), "Init");
+    if (!initStatus.Succeeded() && thrownCount_ == thrownBefore) {
       AppendLog(command->Name() + "_Init " + FailureText(initStatus), kSeverityWarning);
     }
   }
@@ -148,11 +163,17 @@ bool Host::UnloadPlugin(int pluginId) {
 
   if (plugin.unload != nullptr) {
     const XSI::PluginRegistrar registrar{XSI::CRef(plugin.registrar.get())};
+    const std::size_t thrownBefore = thrownCount_;
     const XSI::CStatus status = [&] {
       CurrentHostScope working(this);
-      return plugin.unload(registrar);
+      try {
+        return plugin.unload(registrar);
+      } catch (...) {
+        KeepThrown(pluginId, "XSIUnloadPlugin", std::current_exception(), nullptr);
+        return XSI::CStatus(XSI::CStatus::Fail);
+      }
     }();
-    if (!status.Succeeded()) {
+    if (!status.Succeeded() && thrownCount_ == thrownBefore) {
       AppendLog("XSIUnloadPlugin of " + plugin.path + " " + FailureText(status), kSeverityWarning);
     }
   }

@@ -4,10 +4,14 @@ Scenes in the rig runner's format (``Scene.load``, ``Scene.from_dict`` or built 
 running in a stand-in host of their own (``Rig``), frames as numpy arrays (``Frame``), posing
 between frames (``Rig.set``) and writing what the runner writes (``Rig.write_json``,
 ``Rig.write_svg``).
+
+The package is pure Python over the rig library's C interface (libzelvar, through ctypes), for
+every CPython from 3.8 on.
 """
 
-from ._native import Frame, __version__
+from ._library import VERSION as __version__
 from .errors import CommandError, PluginError, SceneError
+from .frame import Frame
 from .rig import Rig, plugin_path
 from .scene import Scene
 

@@ -6,19 +6,21 @@ from __future__ import annotations
 import difflib
 import operator
 import os
+import threading
 import warnings
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union, cast
 
-from . import _native
+from . import _capi, _values
 from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
+from .frame import Frame, evaluate
 from .scene import Scene
 
 # The runner's limit on one range of frames.
 MAX_FRAMES = 10000
-# The runner's exit codes for a rig that does not start.
-_BAD_SCENE, _PLUGIN_FAILED, _BAD_COMMAND = 2, 3, 4
+# The rows of a rig's first frame's arrays, before the rig tells how many vertebrae it has.
+_FIRST_CAPACITY = 64
 _UNSET: Any = object()
 # The frames a rig can be evaluated at: the host's frame is a 32-bit integer.
 _INT_MIN, _INT_MAX = -2**31, 2**31 - 1
@@ -82,6 +84,21 @@ def _frame_number(frame: Any) -> int:
     return number
 
 
+def _usage_error(error: _capi.CallError) -> Exception:
+    """A failed call of the C interface as the Python error of its kind."""
+    kinds = {_capi.FAULT_UNKNOWN_NAME: KeyError, _capi.FAULT_INDEX_OUT_OF_RANGE: IndexError,
+             _capi.FAULT_WRONG_TYPE: TypeError}
+    if error.status == _capi.USAGE:
+        return kinds.get(error.fault, ValueError)(error.message)
+    if error.status == _capi.OUTPUT_FAILED:
+        return OSError(error.message)
+    if error.status == _capi.PLUGIN_FAILED:
+        return PluginError(error.message)
+    if error.status == _capi.BAD_COMMAND:
+        return CommandError(error.message)
+    return RuntimeError(error.message)
+
+
 def _check_rows(rows: int, name: str) -> None:
     if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
@@ -95,6 +112,30 @@ def _export_options(fps: float, up: str, metres_per_unit: float) -> Dict[str, An
     if not isinstance(up, str) or up.upper() not in ("Y", "Z"):
         raise ValueError(f'up takes "Y" or "Z", got {up!r}')
     return {"fps": float(fps), "z_up": up.upper() == "Z", "metres_per_unit": float(metres_per_unit)}
+
+
+def _skin_options(skin: bool, rest_frame: Optional[int], mesh: Optional[PathLike],
+                  tube_radius: Optional[float], tube_sides: int, gizmos: bool,
+                  curve: bool) -> Dict[str, Any]:
+    # Checked as the runner checks --gltf-skin and its options; the rest frame against the frames
+    # written, and the mesh file, natively.
+    if mesh is not None and not skin:
+        raise ValueError("mesh needs skin=True")
+    if rest_frame is not None and not skin:
+        raise ValueError("rest_frame needs skin=True")
+    if rest_frame is not None and (isinstance(rest_frame, bool) or not isinstance(rest_frame, int)):
+        raise ValueError(f"rest_frame takes a frame number, got {rest_frame!r}")
+    if tube_radius is not None and (isinstance(tube_radius, bool)
+                                    or not isinstance(tube_radius, (int, float))
+                                    or not 0 < tube_radius < float("inf")):
+        raise ValueError(f"tube_radius takes a positive number, got {tube_radius!r}")
+    if isinstance(tube_sides, bool) or not isinstance(tube_sides, int) or \
+            not 3 <= tube_sides <= 256:
+        raise ValueError(f"tube_sides takes a whole number from 3 to 256, got {tube_sides!r}")
+    mesh_text = "" if mesh is None else ("tube" if mesh == "tube" else file_path(mesh))
+    return {"skin": bool(skin), "rest_frame": rest_frame, "mesh": mesh_text,
+            "tube_radius": None if tube_radius is None else float(tube_radius),
+            "tube_sides": tube_sides, "gizmos": bool(gizmos), "curve": bool(curve)}
 
 
 class Rig:
@@ -116,17 +157,20 @@ class Rig:
         read = scene._description()
         first, last = frame_range(frames, range(read.first_frame, read.last_frame + 1))
         self.plugin = plugin_path(plugin)
-        native, failure = _native.start_rig(read, scene.name, self.plugin, first, last)
-        if native is None:
-            assert failure is not None
-            code, line = failure
-            if code == _BAD_SCENE:
+        try:
+            native = _capi.Rig(read, self.plugin, first, last)
+        except _capi.CallError as error:
+            line = error.message
+            if error.status == _capi.BAD_SCENE:
                 place, _, message = line[len(scene.name) + 2:].partition(": ")
-                raise SceneError(place, message, line)
-            if code == _PLUGIN_FAILED:
-                raise PluginError(line)
-            raise CommandError(line)
-        self._native: _native.NativeRig = native
+                raise SceneError(place, message, line) from None
+            if error.status == _capi.PLUGIN_FAILED:
+                raise PluginError(line) from None
+            raise CommandError(line) from None
+        self._native = native
+        # Python threads may share a rig: one evaluation or setting at a time.
+        self._lock = threading.Lock()
+        self._capacity = _FIRST_CAPACITY
 
     @property
     def frames(self) -> range:
@@ -148,11 +192,14 @@ class Rig:
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame: int) -> _native.Frame:
+    def evaluate(self, frame: int) -> Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
         checks compare with the frame evaluated before."""
-        return self._native.evaluate(_frame_number(frame))
+        number = _frame_number(frame)
+        with self._lock:
+            evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+        return evaluated
 
     def set(self, name: str, value: Any = _UNSET, *, translation: Components = None,
             rotation: Components = None, quaternion: Components = None,
@@ -173,24 +220,59 @@ class Rig:
         warning (through ``warnings`` and in the next frame's warnings) naming both values.
         An unknown name raises KeyError naming the nearest names.
         """
-        transform = (translation, rotation, quaternion, scaling)
-        try:
-            if any(component is not None for component in transform):
-                if value is not _UNSET:
-                    raise TypeError("give a value or transform components, not both")
-                self._native.set_transform(name, *transform)
-            elif value is _UNSET:
-                raise TypeError(f'set "{name}" to what? give a value or transform components')
+        transform = {"translation": translation, "rotation": rotation,
+                     "quaternion": quaternion, "scaling": scaling}
+        if any(component is not None for component in transform.values()):
+            if value is not _UNSET:
+                raise TypeError("give a value or transform components, not both")
+            value = _Transform(transform)
+        elif value is _UNSET:
+            raise TypeError(f'set "{name}" to what? give a value or transform components')
+        self._set([(name, value)], stacklevel=3)
+
+    def set_many(self, settings: Iterable[Tuple[str, Any]]) -> None:
+        """Poses the rig by many names in one call, all or none: each setting is a (name, value)
+        pair as ``set`` takes them, an object's transform components given as a dict
+        (``("base", {"rotation": (0, 0, 30)})``). A setting that does not fit raises as ``set``
+        does, and nothing is set."""
+        self._set([(name, _Transform(value) if isinstance(value, dict) else value)
+                   for name, value in settings], stacklevel=3)
+
+    def _set(self, settings: List[Tuple[str, Any]], stacklevel: int) -> None:
+        made: List[_capi.Setting] = []
+        keep: List[Any] = []  # what the settings point into, alive until the call is done
+        for name, value in settings:
+            if isinstance(value, _Transform):
+                unknown = set(value) - {"translation", "rotation", "quaternion", "scaling"}
+                if unknown or not value:
+                    raise TypeError(f'"{name}": transform components are translation, rotation, '
+                                    f"quaternion and scaling, got {value!r}")
+                made.append(_values.transform_setting(
+                    name, value.get("translation"), value.get("rotation"),
+                    value.get("quaternion"), value.get("scaling")))
             else:
-                warning = self._native.set_value(name, value)
-                if warning is not None:
-                    warnings.warn(warning, stacklevel=2)
-        except KeyError as error:
-            raise KeyError(self._with_nearest(name, error.args[0])) from None
+                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                made.append(setting)
+                keep.append(kept)
+        try:
+            with self._lock:
+                given = self._native.set_many(made)
+        except _capi.CallError as error:
+            failure = _usage_error(error)
+            if isinstance(failure, KeyError):
+                known = set(self.names())
+                name = next((n for n, _ in settings if n not in known), settings[0][0])
+                raise KeyError(self._with_nearest(name, error.message)) from None
+            raise failure from None
+        finally:
+            del keep
+        for warning in given:
+            warnings.warn(warning, stacklevel=stacklevel)
 
     def names(self) -> List[str]:
         """Every name ``set`` takes."""
-        return self._native.names()
+        with self._lock:
+            return self._native.names()
 
     def write_json(self, path: PathLike, frames: Frames = None) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
@@ -214,29 +296,58 @@ class Rig:
         self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
 
     def write_gltf(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
-                   metres_per_unit: float = 1.0) -> None:
+                   metres_per_unit: float = 1.0, skin: bool = False,
+                   rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
+                   tube_radius: Optional[float] = None, tube_sides: int = 12,
+                   gizmos: bool = True, curve: bool = True) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
         glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
-        ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``."""
-        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit))
+        ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``. ``skin``,
+        ``rest_frame``, ``mesh`` ("tube" or an OBJ file's path), ``tube_radius``, ``tube_sides``
+        as ``--gltf-skin``, ``--gltf-rest-frame``, ``--gltf-mesh``, ``--gltf-tube-radius`` and
+        ``--gltf-tube-sides``; ``gizmos=False`` and ``curve=False`` as ``--gltf-no-gizmos`` and
+        ``--gltf-no-curve``. A wrong option raises ValueError, a mesh file that cannot be read
+        OSError."""
+        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit),
+                    **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
+                                    curve))
 
     def write_html(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
-                   metres_per_unit: float = 1.0) -> None:
+                   metres_per_unit: float = 1.0, skin: bool = False,
+                   rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
+                   tube_radius: Optional[float] = None, tube_sides: int = 12,
+                   gizmos: bool = True, curve: bool = True) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
         that plays the rig in a browser; the options as for write_gltf."""
-        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit))
+        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit),
+                    **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
+                                    curve))
 
     def _write(self, frames: Frames, json_path: PathLike = "", svg_path: PathLike = "",
                svg_rows: int = 4, svg_overlay: bool = False, plot_path: PathLike = "",
                plot_vertebra: str = "", gltf_path: PathLike = "", html_path: PathLike = "",
-               fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0) -> None:
+               fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0,
+               **skin: Any) -> None:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
-        self._native.write(first, last, file_path(json_path), file_path(svg_path), svg_rows,
-                           svg_overlay, file_path(plot_path), plot_vertebra,
-                           file_path(gltf_path), file_path(html_path), fps, z_up,
-                           metres_per_unit)
+        try:
+            with self._lock:
+                self._native.write(first, last, json_path=file_path(json_path),
+                                   svg_path=file_path(svg_path), svg_rows=svg_rows,
+                                   svg_overlay=svg_overlay, plot_path=file_path(plot_path),
+                                   plot_vertebra=plot_vertebra, gltf_path=file_path(gltf_path),
+                                   html_path=file_path(html_path), fps=fps, z_up=z_up,
+                                   metres_per_unit=metres_per_unit, **skin)
+        except _capi.CallError as error:
+            if error.fault == _capi.FAULT_UNKNOWN_NAME:
+                raise ValueError(f"write_plot(vertebra={plot_vertebra!r}): {error.message}") \
+                    from None
+            if error.status == _capi.BAD_SCENE:  # only the mesh file is read here
+                raise OSError(error.message) from None
+            failure = _usage_error(error)
+            raise (ValueError(error.message) if isinstance(failure, (KeyError, TypeError))
+                   else failure) from None
 
     def _with_nearest(self, name: str, message: str) -> str:
         nearest = difflib.get_close_matches(name, self.names(), n=3, cutoff=0.6)
@@ -247,3 +358,15 @@ class Rig:
     def __repr__(self) -> str:
         return (f"<zelvar.Rig {self.scene.name} with {self.plugin_name} {self.plugin_version}, "
                 f"frames {self._native.first_frame} to {self._native.last_frame}>")
+
+
+class _Transform(Dict[str, Any]):
+    """Transform components by name, as set() and set_many() were given them."""
+
+
+def _is_control_point(name: str) -> bool:
+    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
+    head, _, index = name.rpartition(".points[")
+    digits = index[:-1]
+    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
+        all(digit in "0123456789" for digit in digits)

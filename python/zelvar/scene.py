@@ -7,7 +7,7 @@ import json
 import os
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Union
 
-from . import _native
+from . import _capi
 from ._paths import file_path
 from .errors import SceneError
 
@@ -45,7 +45,7 @@ class Scene:
         if description is not None:
             self._data["description"] = description
         # the scene as the reader read it, while it is unchanged
-        self._read: Optional[_native.SceneDescription] = None
+        self._read: Optional[_capi.Scene] = None
 
     @classmethod
     def load(cls, path: PathLike) -> Scene:
@@ -53,9 +53,10 @@ class Scene:
         name = file_path(path)
         # The runner's reader opens the file, so that what it refuses (a folder, a file beyond
         # its size limit) is refused here with its message.
-        read, error = _native.read_scene_file(name)
-        if error is not None:
-            raise SceneError(*error)
+        try:
+            read = _capi.Scene.read_file(name)
+        except _capi.SceneFailure as error:
+            raise SceneError(error.place, error.detail, error.message, error.position) from None
         scene = cls(name)
         with open(name, "rb") as file:
             scene._data = json.loads(file.read())
@@ -172,7 +173,7 @@ class Scene:
         self._read = None
         return self._data
 
-    def _description(self) -> _native.SceneDescription:
+    def _description(self) -> _capi.Scene:
         if self._read is None:
             try:
                 text = json.dumps(self._data, allow_nan=False, default=_plain)
@@ -185,16 +186,16 @@ class Scene:
         return f"<zelvar.Scene {self.name}>"
 
 
-def _read_text(text: str, name: str) -> _native.SceneDescription:
+def _read_text(text: str, name: str) -> _capi.Scene:
     # The text is made from the scene's dict: a line and column in it would point at nothing the
     # user wrote, so the errors name the place alone.
-    read, error = _native.read_scene_text(text, name, positions=False)
-    if read is None:
-        assert error is not None
-        place, message, line, position = error
+    try:
+        read = _capi.Scene.read_text(text, name, positions=False)
+    except _capi.SceneFailure as error:
+        place, message, line, position = error.place, error.detail, error.message, error.position
         if place == _TOP_LEVEL:
             # The reader names the top of a file "scene"; a scene made in Python is named by its
             # own name, which the line already starts with.
             place, line = "", f"{name}: {message}"
-        raise SceneError(place, message, line, position)
+        raise SceneError(place, message, line, position) from None
     return read

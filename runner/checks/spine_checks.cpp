@@ -211,7 +211,12 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   const std::string* driversChain = nullptr;
   double drivers = 0.0;
   double driversWithin = SurelyWithinHalfCosine(kFlipDegrees);
-  for (std::size_t i = 0; hasPrevious_ && i < frame.vertebrae.size() && i < previous_.size(); ++i) {
+  // Only the frame just before is compared: after a jump (a scrub, or the same frame again) the
+  // vertebrae may turn any way without a flip between frames.
+  const bool followsPrevious =
+      hasPrevious_ && static_cast<long long>(frame.frame) == previousFrame_ + 1LL;
+  for (std::size_t i = 0; followsPrevious && i < frame.vertebrae.size() && i < previous_.size();
+       ++i) {
     const PreviousPose& before = previous_[i];
     const VertebraPose& pose = frame.vertebrae[i];
     if (!before.comparable || !comparable_[i] || before.name != pose.name ||
@@ -230,13 +235,17 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
     }
     const double unexplained = HalfCosineToDegrees(halfCosine);
     if (unexplained > kFlipDegrees + drivers) {
+      const double curveTurn =
+          std::acos(std::clamp(Dot(before.direction, directions_[i]), -1.0, 1.0)) *
+          kDegreesPerRadian;
       warnings.push_back(HeldWarning(
           frame.frame, unexplained, "flip: vertebra " + pose.name,
           "turned by " + Degrees(unexplained) + " degrees since frame " +
-              std::to_string(previousFrame_) + ", more than its curve, base and target turned (" +
+              std::to_string(previousFrame_) + " beyond the curve's own turn of " +
+              Degrees(curveTurn) + " degrees at its place, more than its base and target turned (" +
               Degrees(drivers) + " degrees)",
-          "turned by {} degrees from one frame to the next, more than its curve, base and target "
-          "turned"));
+          "turned by {} degrees from one frame to the next beyond the curve's own turn at its "
+          "place, more than its base and target turned"));
     }
   }
   // A rig's names stay from frame to frame, so only those that changed are copied.

@@ -23,13 +23,13 @@ inline constexpr double kMisalignedDegrees = 45.0;
 // - along a chain (the vertebrae reading one blob, in order along the curve): a vertebra turned
 //   from the one before it by more than kFlipDegrees beyond the turn of the curve's direction
 //   between their places (a tight bend that the curve makes is no flip);
-// - from the previous evaluated frame: a vertebra turned by more than kFlipDegrees beyond what
-//   the change of the curve's direction at its place and the turns of its chain's base and target
-//   explain.
+// - from the frame before, when that was the frame evaluated just before (a jump between frames
+//   is no flip): a vertebra turned by more than kFlipDegrees beyond what the change of the curve's
+//   direction at its place and the turns of its chain's base and target explain.
 // Vertebrae whose transform was not written in a frame are left out of that frame's checks.
 std::vector<RigWarning> CheckSpine(const std::vector<FrameReport>& frames);
 
-// The same checks a frame at a time, as the run goes; it keeps only the previous frame.
+// The same checks a frame at a time, as the run goes; it keeps only the frame evaluated before.
 class SpineChecker {
  public:
   void Check(const FrameReport& frame, std::vector<RigWarning>& warnings);

@@ -21,12 +21,23 @@ std::string_view FormatNumber(double value, NumberText& text) {
   return std::string_view(text.data(), static_cast<std::size_t>(end.ptr - text.data()));
 }
 
+// Whether a spreadsheet would take a cell beginning so as a formula (or strip what begins it).
+bool StartsAsFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 void AppendField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula = StartsAsFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += text;
     return;
   }
   out += '"';
+  // A text that a spreadsheet would run is kept text by a leading single quote, in quotes, as the
+  // guidance on CSV injection recommends; a data tool reads the quote as part of the name.
+  if (formula) {
+    out += '\'';
+  }
   for (char c : text) {
     out += c;
     if (c == '"') {

@@ -15,7 +15,10 @@ namespace runner {
 std::string CsvNumber(double value);
 
 // A text field as RFC 4180 has it: in double quotes, with quotes doubled, when it holds a comma,
-// a quote or a line break; else as it is.
+// a quote or a line break; else as it is. A text that begins with "=", "+", "-", "@", a tab or a
+// carriage return, which a spreadsheet would run as a formula, is written in double quotes after
+// a single quote ("'=SUM(1)"), as spreadsheet guidance on CSV injection recommends. Numbers are
+// not text fields: CsvNumber writes them.
 std::string CsvField(std::string_view text);
 
 // Writes a heading line, then, as the run goes, one row per frame and vertebra: frame, name,

@@ -13,7 +13,9 @@
 #include <unordered_map>
 
 #include "runner/outputs/base64_stream.h"
+#include "runner/outputs/chain_weights.h"
 #include "runner/outputs/output_file.h"
+#include "runner/outputs/tube_mesh.h"
 
 namespace runner {
 namespace {
@@ -22,6 +24,7 @@ using nlohmann::json;
 
 constexpr int kFloat = 5126;
 constexpr int kUnsignedShort = 5123;
+constexpr int kUnsignedInt = 5125;
 constexpr int kArrayBuffer = 34962;
 constexpr int kElementArrayBuffer = 34963;
 constexpr int kModeLineStrip = 3;
@@ -81,18 +84,32 @@ class BufferLayout {
         bounds ? &kept : nullptr);
   }
 
-  int AddIndices(const std::vector<std::uint16_t>& indices) {
-    const std::vector<std::uint16_t>& kept = keptIndices_.emplace_back(indices);
-    const int view = AddView(kept.size() * sizeof(std::uint16_t), kElementArrayBuffer,
-                             [&kept](std::ostream& out) {
-                               out.write(reinterpret_cast<const char*>(kept.data()),
-                                         static_cast<std::streamsize>(kept.size() * 2));
-                             });
+  // An accessor of whole numbers the layout keeps itself, 16 or 32 bits, `components` each:
+  // triangle indices, or vertices' joints.
+  template <typename Word>
+  int AddKeptWords(std::vector<Word> values, int components, int target) {
+    static_assert(sizeof(Word) == 2 || sizeof(Word) == 4);
+    std::deque<std::vector<Word>>& store = [this]() -> std::deque<std::vector<Word>>& {
+      if constexpr (sizeof(Word) == 2) {
+        return keptWords16_;
+      } else {
+        return keptWords32_;
+      }
+    }();
+    const std::vector<Word>& kept = store.emplace_back(std::move(values));
+    const int view = AddView(kept.size() * sizeof(Word), target, [&kept](std::ostream& out) {
+      out.write(reinterpret_cast<const char*>(kept.data()),
+                static_cast<std::streamsize>(kept.size() * sizeof(Word)));
+    });
     accessors.push_back({{"bufferView", view},
-                         {"componentType", kUnsignedShort},
-                         {"count", kept.size()},
-                         {"type", "SCALAR"}});
+                         {"componentType", sizeof(Word) == 2 ? kUnsignedShort : kUnsignedInt},
+                         {"count", kept.size() / static_cast<std::size_t>(components)},
+                         {"type", TypeName(components)}});
     return static_cast<int>(accessors.size()) - 1;
+  }
+
+  int AddIndices(const std::vector<std::uint16_t>& indices) {
+    return AddKeptWords(indices, 1, kElementArrayBuffer);
   }
 
   static void WriteFloats(std::ostream& out, const float* values, std::size_t count) {
@@ -105,7 +122,10 @@ class BufferLayout {
 
  private:
   static const char* TypeName(int components) {
-    return components == 1 ? "SCALAR" : components == 3 ? "VEC3" : "VEC4";
+    return components == 1   ? "SCALAR"
+           : components == 3 ? "VEC3"
+           : components == 4 ? "VEC4"
+                             : "MAT4";
   }
 
   static void AddBounds(json& accessor, const std::vector<float>& values, int components) {
@@ -136,7 +156,8 @@ class BufferLayout {
   std::uint64_t bytes_ = 0;
   std::vector<Segment> segments_;
   std::deque<std::vector<float>> kept_;  // a deque keeps the writers' references valid
-  std::deque<std::vector<std::uint16_t>> keptIndices_;
+  std::deque<std::vector<std::uint16_t>> keptWords16_;
+  std::deque<std::vector<std::uint32_t>> keptWords32_;
 };
 
 // A box from `low` to `high`: 8 corners and 12 triangles, appended to a primitive's arrays.
@@ -177,6 +198,92 @@ json Materials() {
                          {"extensions", {{"KHR_materials_unlit", json::object()}}}});
   }
   return materials;
+}
+
+// The material of the skinned meshes: lit, a light bone colour, seen from both sides (a tube is
+// open at its ends).
+json SkinMaterial() {
+  return {{"name", "skin"},
+          {"pbrMetallicRoughness",
+           {{"baseColorFactor", {0.62, 0.58, 0.50, 1.0}},
+            {"metallicFactor", 0.0},
+            {"roughnessFactor", 0.8}}},
+          {"doubleSided", true}};
+}
+
+// A 4 by 4 matrix as glTF stores one: column after column, the element of row r and column c
+// at [4 * c + r]; it maps column vectors, M * p.
+using Matrix4 = std::array<double, 16>;
+
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+  Matrix4 m{};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        sum += a[static_cast<std::size_t>(4 * k + r)] * b[static_cast<std::size_t>(4 * c + k)];
+      }
+      m[static_cast<std::size_t>(4 * c + r)] = sum;
+    }
+  }
+  return m;
+}
+
+// The matrix of a translation, a rotation (x, y, z, w, of unit length) and a scaling, applied
+// scaling first, as glTF composes a node's TRS.
+Matrix4 TrsMatrix(const Vector3& t, const Quaternion& q, const Vector3& s) {
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  const double rotation[3][3] = {
+      {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+      {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+      {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+  Matrix4 m{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t r = 0; r < 3; ++r) {
+      m[4 * c + r] = rotation[r][c] * s[c];
+    }
+    m[12 + c] = t[c];
+  }
+  m[15] = 1.0;
+  return m;
+}
+
+// The inverse of an affine matrix (its last row 0, 0, 0, 1), by the 3 by 3 part's adjugate.
+Matrix4 AffineInverse(const Matrix4& m) {
+  auto at = [&](int r, int c) { return m[static_cast<std::size_t>(4 * c + r)]; };
+  double adjugate[3][3];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      // The cofactor of (c, r): the transpose of the cofactors.
+      const int r0 = (c + 1) % 3, r1 = (c + 2) % 3, c0 = (r + 1) % 3, c1 = (r + 2) % 3;
+      adjugate[r][c] = at(r0, c0) * at(r1, c1) - at(r0, c1) * at(r1, c0);
+    }
+  }
+  const double determinant =
+      at(0, 0) * adjugate[0][0] + at(0, 1) * adjugate[1][0] + at(0, 2) * adjugate[2][0];
+  Matrix4 inverse{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      inverse[static_cast<std::size_t>(4 * c + r)] = adjugate[r][c] / determinant;
+    }
+  }
+  for (int r = 0; r < 3; ++r) {
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      sum += inverse[static_cast<std::size_t>(4 * k + r)] * at(k, 3);
+    }
+    inverse[static_cast<std::size_t>(12 + r)] = -sum;
+  }
+  inverse[15] = 1.0;
+  return inverse;
+}
+
+Vector3 Transform(const Matrix4& m, const Vector3& p, double w) {
+  Vector3 out{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r] * w;
+  }
+  return out;
 }
 
 // A mesh of a frame's axes: a bar of `length` along each of +X, +Y and +Z, and a small cube at
@@ -276,6 +383,7 @@ void GltfWriter::Begin(const RigHeader& header) {
   curvePointCount_ = 0;
   warnings_.clear();
   warningRuns_ = WarningRuns();
+  restPercentages_.clear();
 }
 
 void GltfWriter::Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
@@ -330,11 +438,12 @@ void GltfWriter::Frame(const FrameReport& frame) {
   if (framesSeen_ == 0) {
     // The nodes are the first frame's vertebrae, base and target.
     for (const VertebraPose& pose : frame.vertebrae) {
-      nodes_.push_back({pose.name, true});
+      nodes_.push_back({pose.name, true, pose.chain});
     }
     for (const MarkedFrame& mark : frame.marks) {
-      nodes_.push_back({mark.label, false});
+      nodes_.push_back({mark.label, false, {}});
     }
+    restPercentages_.assign(nodes_.size(), std::numeric_limits<double>::quiet_NaN());
     samples_.reserve(header_.FrameCount() * nodes_.size() * kFloatsPerNode);
     curveName_ = frame.curveName;
     curvePointCount_ = frame.curvePoints.size();
@@ -355,12 +464,20 @@ void GltfWriter::Frame(const FrameReport& frame) {
     return found == byName.end() ? nodes_.size() : found->second;
   };
   std::vector<bool> recorded(nodes_.size(), false);
+  // The vertebrae's places along the curve at the rest frame order the chains' joints; the first
+  // frame's stand in until the rest frame comes (RestIndex falls back on the first frame too).
+  const bool rest =
+      options_.skin &&
+      (framesSeen_ == 0 || frame.frame == options_.restFrame.value_or(header_.firstFrame));
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     const std::size_t node = find(i, pose.name);
     if (node < nodes_.size() && !recorded[node]) {
       Record(node, pose.position, pose.rotation, pose.scaling);
       recorded[node] = true;
+      if (rest) {
+        restPercentages_[node] = pose.percentage;
+      }
     }
   }
   const std::size_t firstMark = static_cast<std::size_t>(std::count_if(
@@ -430,7 +547,11 @@ GltfWriter::Document GltfWriter::Build() const {
   Document document;
   json& gltf = document.gltf;
   gltf["asset"] = {{"version", "2.0"}, {"generator", "zelvar-rig " ZELVAR_VERSION}};
-  gltf["extensionsUsed"] = {"KHR_materials_unlit"};
+  // The axes and the curve are drawn unlit; without them the asset has no unlit material.
+  const bool unlit = options_.gizmos || options_.curve;
+  if (unlit) {
+    gltf["extensionsUsed"] = {"KHR_materials_unlit"};
+  }
   document.layout = std::make_unique<BufferLayout>();
   BufferLayout& layout = *document.layout;
 
@@ -455,7 +576,7 @@ GltfWriter::Document GltfWriter::Build() const {
   gltf["nodes"] = json::array({root});
   gltf["scenes"] = json::array({{{"name", root["name"]}, {"nodes", {0}}}});
   gltf["scene"] = 0;
-  gltf["materials"] = Materials();
+  gltf["materials"] = unlit ? Materials() : json::array();
   gltf["meshes"] = json::array();
 
   const std::size_t frames = framesSeen_;
@@ -487,22 +608,29 @@ GltfWriter::Document GltfWriter::Build() const {
         {{"sampler", samplers.size() - 1}, {"target", {{"node", node}, {"path", path}}}});
   };
 
-  if (!nodes_.empty() && frames > 0) {
+  if (!nodes_.empty() && frames > 0 && options_.gizmos) {
     gltf["meshes"].push_back(AxesMesh("vertebra axes", axisLength_, layout));
     gltf["meshes"].push_back(AxesMesh("base and target axes", 1.7 * axisLength_, layout));
   }
   const std::size_t stride = nodes_.size() * kFloatsPerNode;
+  std::vector<int> nodeIndex(nodes_.size(), -1);  // each of nodes_ in the asset's nodes
   for (std::size_t n = 0; n < nodes_.size() && frames > 0; ++n) {
     const float* first = samples_.data() + n * kFloatsPerNode;
     json node = {{"name", nodes_[n].name},
-                 {"mesh", nodes_[n].isVertebra ? 0 : 1},
                  {"extras", {{"role", nodes_[n].isVertebra ? "vertebra" : "base or target"}}},
                  {"translation", {first[0], first[1], first[2]}},
                  {"rotation", {first[3], first[4], first[5], first[6]}},
                  {"scale", {first[7], first[8], first[9]}}};
+    if (options_.gizmos) {
+      node["mesh"] = nodes_[n].isVertebra ? 0 : 1;
+    }
     gltf["nodes"].push_back(node);
     const int index = static_cast<int>(gltf["nodes"].size()) - 1;
-    gltf["nodes"][0]["children"].push_back(index);
+    nodeIndex[n] = index;
+    // A skin's joints hang under their chain's skeleton node instead (AddSkins).
+    if (!(options_.skin && nodes_[n].isVertebra)) {
+      gltf["nodes"][0]["children"].push_back(index);
+    }
     const struct {
       const char* path;
       std::size_t offset;
@@ -527,7 +655,7 @@ GltfWriter::Document GltfWriter::Build() const {
     }
   }
 
-  const std::size_t shapes = curveShapes_.Size();
+  const std::size_t shapes = options_.curve ? curveShapes_.Size() : 0;
   if (shapes > 0) {
     const std::vector<float>& base = curveShapes_.Shape(0);
     json primitive = {
@@ -578,6 +706,9 @@ GltfWriter::Document GltfWriter::Build() const {
           {{"sampler", samplers.size() - 1}, {"target", {{"node", index}, {"path", "weights"}}}});
     }
   }
+  if (options_.skin && frames > 0) {
+    AddSkins(document, nodeIndex);
+  }
   if (gltf["nodes"][0]["children"].empty()) {
     gltf["nodes"][0].erase("children");
   }
@@ -596,6 +727,193 @@ GltfWriter::Document GltfWriter::Build() const {
     gltf["buffers"] = json::array({{{"byteLength", layout.Bytes()}}});
   }
   return document;
+}
+
+std::size_t GltfWriter::RestIndex() const {
+  if (options_.restFrame) {
+    const auto at = std::find(frameNumbers_.begin(), frameNumbers_.end(), *options_.restFrame);
+    if (at != frameNumbers_.end()) {
+      return static_cast<std::size_t>(at - frameNumbers_.begin());
+    }
+  }
+  return 0;
+}
+
+void GltfWriter::AddSkins(Document& document, const std::vector<int>& nodeIndex) const {
+  json& gltf = document.gltf;
+  BufferLayout& layout = *document.layout;
+  gltf["nodes"][0]["extras"]["restFrame"] = frameNumbers_[RestIndex()];
+  // The chains in the order their first vertebrae come; in each, the vertebrae ordered by their
+  // place along the curve at the rest frame where every one has a place, else as the commands
+  // made them.
+  std::vector<std::string> chainNames;
+  std::vector<std::vector<std::size_t>> chains;
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    if (!nodes_[n].isVertebra) {
+      continue;
+    }
+    const auto at = std::find(chainNames.begin(), chainNames.end(), nodes_[n].chain);
+    if (at == chainNames.end()) {
+      chainNames.push_back(nodes_[n].chain);
+      chains.push_back({n});
+    } else {
+      chains[static_cast<std::size_t>(at - chainNames.begin())].push_back(n);
+    }
+  }
+  for (std::vector<std::size_t>& chain : chains) {
+    if (std::all_of(chain.begin(), chain.end(),
+                    [&](std::size_t n) { return std::isfinite(restPercentages_[n]); })) {
+      std::stable_sort(chain.begin(), chain.end(), [&](std::size_t a, std::size_t b) {
+        return restPercentages_[a] < restPercentages_[b];
+      });
+    }
+  }
+
+  // The root's mapping of scene space onto glTF's, which the joints' world matrices include.
+  const double half = std::sqrt(0.5);
+  const Quaternion rootRotation =
+      options_.up == SceneUp::kZ ? Quaternion{-half, 0.0, 0.0, half} : Quaternion{0, 0, 0, 1};
+  const double m = options_.metresPerUnit;
+  const Matrix4 root = TrsMatrix({0.0, 0.0, 0.0}, rootRotation, {m, m, m});
+  const Matrix4 rootTurn = TrsMatrix({0.0, 0.0, 0.0}, rootRotation, {1.0, 1.0, 1.0});
+
+  const std::size_t stride = nodes_.size() * kFloatsPerNode;
+  const float* rest = samples_.data() + RestIndex() * stride;
+  std::vector<int> skinOf(chains.size(), -1);
+  std::vector<std::vector<Vector3>> restJoints(chains.size());  // scene space
+  gltf["skins"] = json::array();
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    // glTF's vertex joints are 16-bit: a longer chain has no skin.
+    if (chains[c].size() > 65535) {
+      continue;
+    }
+    json joints = json::array();
+    std::vector<float> inverseBinds;
+    for (std::size_t n : chains[c]) {
+      joints.push_back(nodeIndex[n]);
+      // The joint's world matrix from the very floats its animation holds at the rest frame.
+      const float* trs = rest + n * kFloatsPerNode;
+      Vector3 scaling{trs[7], trs[8], trs[9]};
+      for (double& s : scaling) {
+        s = s == 0.0 ? 1.0 : s;  // a flat vertebra is bound as if unscaled on that axis
+      }
+      const Matrix4 world = Multiply(
+          root, TrsMatrix({trs[0], trs[1], trs[2]}, {trs[3], trs[4], trs[5], trs[6]}, scaling));
+      const Matrix4 inverse = AffineInverse(world);
+      for (std::size_t i = 0; i < 16; ++i) {
+        inverseBinds.push_back(static_cast<float>(inverse[i]));
+      }
+      restJoints[c].push_back({trs[0], trs[1], trs[2]});
+    }
+    json skeleton = {{"name", "skeleton of " + chainNames[c]},
+                     {"children", joints},
+                     {"extras", {{"role", "skeleton"}, {"chain", chainNames[c]}}}};
+    gltf["nodes"].push_back(skeleton);
+    const int skeletonIndex = static_cast<int>(gltf["nodes"].size()) - 1;
+    gltf["nodes"][0]["children"].push_back(skeletonIndex);
+    gltf["skins"].push_back(
+        {{"name", chainNames[c]},
+         {"joints", joints},
+         {"skeleton", skeletonIndex},
+         {"inverseBindMatrices", layout.AddKeptFloats(std::move(inverseBinds), 16, 0, false)}});
+    skinOf[c] = static_cast<int>(gltf["skins"].size()) - 1;
+  }
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    if (skinOf[c] < 0) {
+      for (std::size_t n : chains[c]) {
+        gltf["nodes"][0]["children"].push_back(nodeIndex[n]);
+      }
+    }
+  }
+  if (gltf["skins"].empty()) {
+    gltf.erase("skins");
+    return;
+  }
+
+  int material = -1;
+  auto addSkinnedMesh = [&](const BindMesh& mesh, const std::vector<Influences>& influences,
+                            std::size_t chain, const std::string& name) {
+    if (mesh.triangles.empty()) {
+      return;
+    }
+    if (material < 0) {
+      gltf["materials"].push_back(SkinMaterial());
+      material = static_cast<int>(gltf["materials"].size()) - 1;
+    }
+    std::vector<float> positions, normals, weights;
+    std::vector<std::uint16_t> joints;
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+      const Vector3 p = Transform(root, mesh.positions[v], 1.0);
+      Vector3 n = Transform(rootTurn, mesh.normals[v], 0.0);
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (std::size_t i = 0; i < 3; ++i) {
+        positions.push_back(static_cast<float>(p[i]));
+        normals.push_back(static_cast<float>(n[i] / length));
+      }
+      for (std::size_t k = 0; k < 4; ++k) {
+        joints.push_back(static_cast<std::uint16_t>(influences[v].joints[k]));
+        weights.push_back(influences[v].weights[k]);
+      }
+    }
+    json primitive = {
+        {"attributes",
+         {{"POSITION", layout.AddKeptFloats(std::move(positions), 3, kArrayBuffer, true)},
+          {"NORMAL", layout.AddKeptFloats(std::move(normals), 3, kArrayBuffer, false)},
+          {"JOINTS_0", layout.AddKeptWords(std::move(joints), 4, kArrayBuffer)},
+          {"WEIGHTS_0", layout.AddKeptFloats(std::move(weights), 4, kArrayBuffer, false)}}},
+        {"indices", layout.AddKeptWords(mesh.triangles, 1, kElementArrayBuffer)},
+        {"material", material},
+        {"mode", kModeTriangles}};
+    gltf["meshes"].push_back({{"name", name}, {"primitives", json::array({primitive})}});
+    gltf["nodes"].push_back({{"name", name},
+                             {"mesh", gltf["meshes"].size() - 1},
+                             {"skin", skinOf[chain]},
+                             {"extras", {{"role", "skinned mesh"}, {"chain", chainNames[chain]}}}});
+    // A skinned mesh is a root of the scene: its own parents' transforms would not move it.
+    gltf["scenes"][0]["nodes"].push_back(gltf["nodes"].size() - 1);
+  };
+
+  if (options_.mesh == GltfMesh::kTube) {
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      if (skinOf[c] < 0) {
+        continue;
+      }
+      TubeShape shape;
+      shape.radius = options_.tubeRadius.value_or(DefaultTubeRadius(ChainLength(restJoints[c])));
+      shape.sides = options_.tubeSides;
+      std::vector<Influences> influences;
+      const BindMesh tube = MakeTube(restJoints[c], shape, influences);
+      addSkinnedMesh(tube, influences, c, "tube of " + chainNames[c]);
+    }
+  } else if (options_.mesh == GltfMesh::kObj && options_.objMeshes != nullptr) {
+    for (const BindMesh& mesh : *options_.objMeshes) {
+      // The mesh goes to the chain nearest to its vertices on average.
+      std::size_t nearest = chains.size();
+      double nearestDistance = std::numeric_limits<double>::infinity();
+      for (std::size_t c = 0; c < chains.size(); ++c) {
+        if (skinOf[c] < 0) {
+          continue;
+        }
+        double sum = 0.0;
+        for (const Vector3& p : mesh.positions) {
+          sum += NearestOnChain(restJoints[c], p).distance;
+        }
+        if (sum < nearestDistance || nearest == chains.size()) {
+          nearest = c;
+          nearestDistance = sum;
+        }
+      }
+      if (nearest == chains.size()) {
+        continue;
+      }
+      std::vector<Influences> influences;
+      for (const Vector3& p : mesh.positions) {
+        influences.push_back(
+            BlendAt(NearestOnChain(restJoints[nearest], p), restJoints[nearest].size()));
+      }
+      addSkinnedMesh(mesh, influences, nearest, mesh.name.empty() ? "mesh" : mesh.name);
+    }
+  }
 }
 
 namespace {

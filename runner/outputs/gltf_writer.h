@@ -9,13 +9,23 @@
 // (scene +Z becomes glTF +Y, scene +Y becomes glTF -Z), and the root scales scene units to
 // metres. With the defaults (Y up, one metre per unit) the root is the identity. Each node's
 // extras name its role: "vertebra", "base or target" or "curve".
+//
+// Skins. With GltfOptions::skin, each chain's vertebrae are the joints of one skin, in chain
+// order, all children of one skeleton node per chain (role "skeleton") under the root: flat,
+// since a vertebra's scaling is uneven when it stretches and a parent's uneven scaling would
+// shear a turned child. Each skin's inverse bind matrices are the inverses of its joints' world
+// matrices (the root's mapping included) at the rest frame. A skinned mesh of a chain's skin
+// (role "skinned mesh") is a node of the scene beside the root, its vertices in glTF's space at
+// the rest frame.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "runner/checks/warning_runs.h"
+#include "runner/outputs/bind_mesh.h"
 #include "runner/outputs/curve_shapes.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
@@ -33,11 +43,31 @@ std::string CheckFps(double fps);
 // Empty when `metresPerUnit` is positive and finite, else what it must be and what it was.
 std::string CheckMetresPerUnit(double metresPerUnit);
 
+// The mesh each chain's skin drives.
+enum class GltfMesh {
+  kNone,
+  kTube,  // a tube along each chain (see MakeTube)
+  kObj,   // the meshes of GltfOptions::objMeshes, each bound to the chain nearest to it
+};
+
 struct GltfOptions {
   double fps = 24.0;  // an evaluated frame F is at the time F / fps seconds
   SceneUp up = SceneUp::kY;
   double metresPerUnit = 1.0;
+  bool skin = false;                 // a skin per chain
+  std::optional<int> restFrame;      // the frame the skins are bound at; the run's first when empty
+  GltfMesh mesh = GltfMesh::kNone;   // with `skin` only
+  std::optional<double> tubeRadius;  // scene units; empty: DefaultTubeRadius of each chain
+  int tubeSides = 12;  // a round choice: smooth enough seen whole, light in a long chain
+  // The rigger's meshes (ReadObjMeshes), in scene space at the rest frame, for GltfMesh::kObj.
+  std::shared_ptr<const std::vector<BindMesh>> objMeshes;
+  bool gizmos = true;  // the axes meshes of the vertebrae, the base and the target
+  bool curve = true;   // the curve's line strip
 };
+
+// The tube's sides allowed (a round choice): a triangle at the least, and enough for any close-up.
+inline constexpr int kMinTubeSides = 3;
+inline constexpr int kMaxTubeSides = 256;
 
 // A warning of the run with the frame it was found in (none for warnings of the setup).
 struct FrameWarning {
@@ -76,9 +106,14 @@ class GltfWriter : public RigSink {
   struct Node {
     std::string name;
     bool isVertebra = true;
+    std::string chain;  // the blob its operator reads, for a vertebra
   };
   struct Document;
   Document Build() const;
+  // The skins of the chains, their skeleton nodes and their meshes, into `document`.
+  void AddSkins(Document& document, const std::vector<int>& nodeIndex) const;
+  // The index of the rest frame among the frames seen (the first when it was not seen).
+  std::size_t RestIndex() const;
   void Record(std::size_t node, const Vector3& position, const Quaternion& rotation,
               const Vector3& scaling);
 
@@ -95,6 +130,7 @@ class GltfWriter : public RigSink {
   double axisLength_ = 1.0;                   // of the vertebra axes mesh, in scene units
   std::vector<FrameWarning> warnings_;
   WarningRuns warningRuns_;
+  std::vector<double> restPercentages_;  // of the vertebra nodes at the rest frame, for the order
 };
 
 // Whether `path` ends in .glb or .gltf (in any case); `binary` tells which.

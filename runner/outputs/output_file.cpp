@@ -108,6 +108,32 @@ void ForgetTemporary(int slot) {
   }
 }
 
+// The signals whose default action ends the process and which a program can catch, less SIGPIPE
+// (zelvar-rig ignores it, to report a closed pipe as a failed write): each removes the temporary
+// files first.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGPOLL, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
+// Blocks the ending signals while it lives and puts the mask back as it was (a server blocks
+// some), so that a signal cannot come between making a temporary file and keeping its name.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) {
+      sigaddset(&ending, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // Removes the temporary files, then ends the process as the signal would have.
 extern "C" void RemoveTemporariesAndStop(int signal) {
   for (std::atomic<const char*>& slot : liveTemporaries) {
@@ -138,14 +164,50 @@ fs::path TemporaryName(const fs::path& target, unsigned random) {
   return target.parent_path() / ("." + name + suffix);
 }
 
+// A file with no name in `folder` (Linux's O_TMPFILE), that a run killed in any way leaves
+// nothing of; -1 where the file system cannot make one, or where it could not be linked into
+// place later (no /proc to name it by).
+int OpenUnnamedFile(const fs::path& folder) {
+  const int descriptor =
+      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return -1;
+  }
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  char named[16];
+  if (::readlink(link, named, sizeof named) < 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Gives the unnamed file `descriptor` the name `path`, which must not exist: through /proc, or by
+// the descriptor itself where the process may (AT_EMPTY_PATH). False, errno set, when neither can.
+bool LinkUnnamedFile(int descriptor, const fs::path& path) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  const int reason = errno;
+  if (reason != EEXIST && ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+    return true;
+  }
+  errno = reason;
+  return false;
+}
+
 }  // namespace
 
 struct OutputFile::State {
   std::string what;
-  std::string path;    // as given, for messages
-  fs::path target;     // the file that Commit replaces
-  fs::path temporary;  // empty when written directly
-  int slot = -1;       // where the temporary file is kept for a signal handler
+  std::string path;      // as given, for messages
+  fs::path target;       // the file that Commit replaces
+  fs::path temporary;    // the hidden temporary file; empty when unnamed or written directly
+  bool unnamed = false;  // an unnamed file in the target's folder, linked into place by Commit
+  int slot = -1;         // where the temporary file is kept for a signal handler
   int descriptor = -1;
   bool finished = false;
   DescriptorBuffer buffer;
@@ -165,7 +227,7 @@ OutputFile::~OutputFile() {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std::string& what,
-                                             std::string& error) {
+                                             std::string& error, Staging staging) {
   auto state = std::make_unique<State>();
   state->what = what;
   state->path = path;
@@ -216,33 +278,33 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, const std:
       state->target = named.is_absolute() ? named : state->target.parent_path() / named;
     }
   }
-  std::random_device random;
-  // The stopping signals wait while the file is made and kept for their handler, so that a signal
-  // in between cannot leave it behind; the mask is put back as it was (a server blocks them).
-  sigset_t stopping;
-  sigset_t previous;
-  sigemptyset(&stopping);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&stopping, signal);
+  // Where the file system allows it, the file has no name until Commit: a run killed even by
+  // SIGKILL leaves nothing. Elsewhere it is a hidden temporary file beside the target.
+  if (staging == Staging::kUnnamedWherePossible) {
+    state->descriptor = OpenUnnamedFile(state->target.parent_path());
   }
-  ::pthread_sigmask(SIG_BLOCK, &stopping, &previous);
-  for (int attempt = 0; attempt < 100 && state->descriptor < 0; ++attempt) {
-    state->temporary = TemporaryName(state->target, random());
-    // Created exclusively: never a file (or a link) that someone else put there.
-    state->descriptor =
-        ::open(state->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (state->descriptor < 0 && errno != EEXIST) {
-      break;
+  state->unnamed = state->descriptor >= 0;
+  if (!state->unnamed) {
+    std::random_device random;
+    // The ending signals wait while the file is made and kept for their handler, so that a signal
+    // in between cannot leave it behind.
+    const EndingSignalsHeld held;
+    for (int attempt = 0; attempt < 100 && state->descriptor < 0; ++attempt) {
+      state->temporary = TemporaryName(state->target, random());
+      // Created exclusively: never a file (or a link) that someone else put there.
+      state->descriptor =
+          ::open(state->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (state->descriptor < 0 && errno != EEXIST) {
+        break;
+      }
     }
+    if (state->descriptor < 0) {
+      error = CannotWrite(what, path, errno);
+      state->temporary.clear();
+      return nullptr;
+    }
+    state->slot = KeepTemporary(state->temporary.c_str());
   }
-  if (state->descriptor < 0) {
-    error = CannotWrite(what, path, errno);
-    state->temporary.clear();
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return nullptr;
-  }
-  state->slot = KeepTemporary(state->temporary.c_str());
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (exists) {
     // As a plain write into the existing file would leave it: its owner, where the system lets
     // us, and its permissions (without set-user-ID and the like, which a write clears).
@@ -259,16 +321,23 @@ std::ostream& OutputFile::Stream() {
   return state_->stream;
 }
 
+bool OutputFile::Failed() const {
+  return state_->buffer.Error() != 0;
+}
+
 bool OutputFile::Finish(std::string& error) {
   State& state = *state_;
   state.finished = true;
   state.stream.flush();
   int reason = state.buffer.Error();
-  // The data is left to the system to store: a run's outputs can be made again, so no fsync.
-  if (state.descriptor >= 0 && ::close(state.descriptor) != 0 && reason == 0) {
-    reason = errno;
+  // The data is left to the system to store: a run's outputs can be made again, so no fsync. An
+  // unnamed file stays open until Commit, which names it through its descriptor.
+  if (!state.unnamed && state.descriptor >= 0) {
+    if (::close(state.descriptor) != 0 && reason == 0) {
+      reason = errno;
+    }
+    state.descriptor = -1;
   }
-  state.descriptor = -1;
   if (reason != 0 || !state.stream) {
     error = CannotWrite(state.what, state.path, reason);
     return false;
@@ -276,10 +345,47 @@ bool OutputFile::Finish(std::string& error) {
   return true;
 }
 
+bool OutputFile::LinkIntoPlace(std::string& error) {
+  State& state = *state_;
+  // A new file is linked at its path at once; one that exists is replaced by a rename from a
+  // hidden name, kept for the signal handlers while it lasts.
+  if (LinkUnnamedFile(state.descriptor, state.target)) {
+    return true;
+  }
+  if (errno != EEXIST) {
+    error = CannotWrite(state.what, state.path, errno);
+    return false;
+  }
+  std::random_device random;
+  const EndingSignalsHeld held;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    state.temporary = TemporaryName(state.target, random());
+    if (LinkUnnamedFile(state.descriptor, state.temporary)) {
+      state.slot = KeepTemporary(state.temporary.c_str());
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  error = CannotWrite(state.what, state.path, errno);
+  state.temporary.clear();
+  return false;
+}
+
 bool OutputFile::Commit(std::string& error) {
   State& state = *state_;
   if (!state.finished && !Finish(error)) {
     return false;
+  }
+  if (state.unnamed) {
+    const bool linked = LinkIntoPlace(error);
+    ::close(state.descriptor);
+    state.descriptor = -1;
+    state.unnamed = false;
+    if (!linked) {
+      return false;
+    }
   }
   if (state.temporary.empty()) {
     return true;
@@ -294,7 +400,7 @@ bool OutputFile::Commit(std::string& error) {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : kEndingSignals) {
     std::signal(signal, RemoveTemporariesAndStop);
   }
 }

@@ -58,6 +58,9 @@ std::string LibraryNames(const fs::path& folder) {
 }  // namespace
 
 PluginChoice ChoosePlugin(const std::string& value, const fs::path& pluginFolder) {
+  if (value.empty()) {
+    return {"", kEmptyPluginError};
+  }
   if (!IsPluginName(value)) {
     return {value, ""};
   }

@@ -30,4 +30,8 @@ struct PluginChoice {
 };
 PluginChoice ChoosePlugin(const std::string& value, const std::filesystem::path& pluginFolder);
 
+// What an empty --plugin value is told.
+inline constexpr const char* kEmptyPluginError =
+    "--plugin is empty: give a plug-in's name (ZelvarSpline or Zelvar) or a library's path";
+
 }  // namespace runner

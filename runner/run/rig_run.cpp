@@ -205,7 +205,11 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   host::CommandDefinition* definition = host.FindCommand(command.name);
   if (definition == nullptr) {
     outcome.exitCode = kExitBadCommand;
-    outcome.error = command.place + ": the plug-in " + registration.name +
+    // A plug-in that gave itself no name is named by its library.
+    const std::string plugin =
+        registration.name.empty() ? FileNameOf(registration.path) + " (which gave itself no name)"
+                                  : registration.name;
+    outcome.error = command.place + ": the plug-in " + plugin +
                     " did not register a command " + Quoted(command.name) +
                     " (it registered: " + RegisteredCommands(registration) + ")";
     return false;
@@ -322,6 +326,12 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     return nullptr;
   }
   rig->pluginId_ = loaded.pluginId;
+  // A command's Init that threw while the library loaded.
+  if (!host.PluginFault().empty()) {
+    outcome.exitCode = kExitPluginFailed;
+    outcome.error = host.PluginFault();
+    return nullptr;
+  }
   const host::PluginRegistration& registration = host.FindPlugin(loaded.pluginId)->Record();
   header.pluginName = registration.name;
   header.pluginVersion = registration.versionMajor && registration.versionMinor
@@ -340,8 +350,17 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   for (const CommandDescription& command : scene.commands) {
     const auto& operators = host.GetScene().Operators();
     const std::size_t before = operators.size();
-    if (!RunCommand(command, host, registration, frames, rig->created_, rig->built_.animation,
-                    rig->setupWarnings_, outcome)) {
+    const bool ran = RunCommand(command, host, registration, frames, rig->created_,
+                                rig->built_.animation, rig->setupWarnings_, outcome);
+    // A throw from the command (or from an operator's Define that it ran) outranks what the
+    // command's failure would say.
+    if (!host.PluginFault().empty()) {
+      outcome.exitCode = kExitPluginFailed;
+      outcome.error =
+          sceneName + ": " + command.place + " " + command.name + ": " + host.PluginFault();
+      return nullptr;
+    }
+    if (!ran) {
       outcome.error = sceneName + ": " + outcome.error;
       return nullptr;
     }
@@ -607,6 +626,10 @@ void Rig::List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarnin
   }
 }
 
+const std::string& Rig::PluginFault() const {
+  return host_->PluginFault();
+}
+
 std::size_t Rig::WarningCount() const {
   return setupWarnings_.size() + evaluationWarnings_.size() + checkWarnings_.size() +
          unlistedWarnings_;
@@ -651,10 +674,23 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
       outcome.stopped = true;
       return outcome;
     }
-    rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i)), report);
+    const int frame = static_cast<int>(header.firstFrame + static_cast<long long>(i));
+    rig->Evaluate(frame, report);
+    // A plug-in that threw is in a state no one knows, and a host would have ended there: the
+    // run ends, its frame unreported (a choice: not carried on as a failed evaluation).
+    if (!rig->PluginFault().empty()) {
+      outcome.exitCode = kExitPluginFailed;
+      outcome.error = "frame " + std::to_string(frame) + ": " + rig->PluginFault();
+      return outcome;
+    }
     sink.Frame(report);
   }
   const RigEnding ending = rig->Finish();
+  if (!rig->PluginFault().empty()) {
+    outcome.exitCode = kExitPluginFailed;
+    outcome.error = "unloading the plug-in: " + rig->PluginFault();
+    return outcome;
+  }
   outcome.warningCount = rig->WarningCount();
   sink.End(ending);
   return outcome;

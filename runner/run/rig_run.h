@@ -28,7 +28,7 @@ enum ExitCode : int {
   kExitSuccess = 0,
   kExitUsage = 1,         // the command line is wrong
   kExitBadScene = 2,      // the scene file is malformed or does not describe a buildable rig
-  kExitPluginFailed = 3,  // the plug-in library does not load
+  kExitPluginFailed = 3,  // the plug-in library does not load, or one of its entry points threw
   kExitBadCommand = 4,    // a command the plug-in did not register, or one that cannot run
   kExitOutputFailed = 5,  // an output cannot be written (a file, or standard output)
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
@@ -63,7 +63,8 @@ class Rig {
 
   const RigHeader& Header() const { return header_; }
   // Sets the keyed values to `frame`, evaluates the scene graph and reports every vertebra, with
-  // the warnings of this frame (the checks compare with the frame evaluated before).
+  // the warnings of this frame (the frame-to-frame checks compare with the frame evaluated
+  // before when it is the frame before this one).
   FrameReport Evaluate(int frame);
   // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
   // into one report allocates nothing per frame once the first is done.
@@ -79,6 +80,9 @@ class Rig {
   RigEnding Finish();
   // How many warnings the run has had so far, also those the ending does not list.
   std::size_t WarningCount() const;
+  // What an entry point of the plug-in threw, naming it and the library; empty while none has.
+  // A plug-in that lets an exception out is broken: RunRig ends the run there, with exit code 3.
+  const std::string& PluginFault() const;
   // The host the rig lives in, for callers that pose the scene between evaluations.
   host::Host& GetHost() { return *host_; }
   // Runs `setter` on every Evaluate after the keyed values are set to the frame and before the

@@ -517,6 +517,8 @@ ParameterValue ReadParameterValue(const json& value, const std::string& place,
         }
       }
     }
+    // Booleans can only step, so theirs is constant unless given, and only "constant" may be
+    // given: a "linear" or "cubic" would be asked for and not done (a choice over taking it).
     parameter.number.interpolation = parameter.type == ParameterType::kBool
                                          ? KeyInterpolation::kConstant
                                          : KeyInterpolation::kLinear;
@@ -525,7 +527,8 @@ ParameterValue ReadParameterValue(const json& value, const std::string& place,
       parameter.number.interpolation = ReadInterpolation(*interpolation, interpolationPlace);
       if (parameter.type == ParameterType::kBool &&
           parameter.number.interpolation != KeyInterpolation::kConstant) {
-        Fail(interpolationPlace, "keyed booleans step from key to key: use \"constant\"");
+        Fail(interpolationPlace,
+             "keyed booleans step from key to key: give \"constant\" or no \"interpolation\"");
       }
     }
     ReadKeyList(*keys, keysPlace, "frame",

@@ -25,6 +25,9 @@ def arguments():
     parser.add_argument("--source", required=True, help="the source folder")
     parser.add_argument("--work", required=True, help="a folder for the test's files")
     parser.add_argument("--zip", help="the add-on's zip")
+    parser.add_argument("--scripts", help="a script folder for Blender, holding addons/")
+    parser.add_argument("--link", action="store_true",
+                        help="reach the add-on of --scripts through a symbolic link")
     given = parser.parse_args(sys.argv[sys.argv.index("--") + 1:])
     os.makedirs(given.work, exist_ok=True)
     return given

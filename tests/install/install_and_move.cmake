@@ -19,6 +19,9 @@ endforeach()
 set(parts
   ${root}/${BINDIR}/zelvar-rig
   ${root}/${LIBDIR}/libsicppsdk.so
+  ${root}/${LIBDIR}/libzelvar.so.0
+  ${root}/${INCLUDEDIR}/zelvar/zelvar.h
+  ${root}/${LIBDIR}/pkgconfig/zelvar.pc
   ${modules}
   ${root}/${INCLUDEDIR}/zelvar/sdk/scene/scene.h
   ${root}/${INCLUDEDIR}/zelvar/sdk/math/math.h
@@ -32,9 +35,11 @@ foreach(part ${parts})
   endif()
 endforeach()
 
-# Through their $ORIGIN run paths, the program and every plug-in find the moved tree's sicppsdk.
+# Through their $ORIGIN run paths, the program, the C interface and every plug-in find the moved
+# tree's sicppsdk.
 file(GET_RUNTIME_DEPENDENCIES
   EXECUTABLES ${root}/${BINDIR}/zelvar-rig
+  LIBRARIES ${root}/${LIBDIR}/libzelvar.so.0
   MODULES ${modules}
   RESOLVED_DEPENDENCIES_VAR resolved
   UNRESOLVED_DEPENDENCIES_VAR unresolved

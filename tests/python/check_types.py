@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
-"""The package's types: mypy (strict) passes on the package and on examples/python, the stub of
-_native matches the built module (stubtest), and stubgen's own stub of it is valid Python.
+"""The package's types: mypy (strict) passes on the package and on examples/python.
 
     check_types.py <the build's python folder> <work folder>
 """
 
-import ast
 import os
 import shutil
 import subprocess
@@ -31,15 +29,6 @@ def main():
     mypy = ["mypy", "--config-file", SOURCE_DIR / "pyproject.toml", "--cache-dir", work / "cache"]
     run([*mypy, "-p", "zelvar"], env=environment, cwd=work)
     run([*mypy, SOURCE_DIR / "examples" / "python"], env=environment, cwd=work)
-    run(["stubtest", "--mypy-config-file", SOURCE_DIR / "pyproject.toml", "--allowlist",
-         SOURCE_DIR / "python" / "stubtest_allowlist.txt", "zelvar._native"],
-        env=environment, cwd=work)
-    run(["stubgen", "-p", "zelvar._native", "-o", work / "stubgen"], env=environment, cwd=work)
-    generated = work / "stubgen" / "zelvar" / "_native.pyi"
-    try:
-        ast.parse(generated.read_text(), str(generated))
-    except SyntaxError as error:
-        sys.exit(f"stubgen's stub of the module is not valid Python: {error}")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,16 @@ def test_the_default_prefix_installs_on_pythons_own_path():
     assert os.path.join("/usr/local", INSTALL_DIR) in sys.path
 
 
+def test_the_installed_library_is_one_file_that_finds_sicppsdk_beside_it(installed):
+    # A zip or a wheel keeps no symbolic link; the run path keeps the package whole when moved.
+    library = installed / INSTALL_DIR / "zelvar" / "libzelvar.so.0"
+    assert library.is_file() and not library.is_symlink()
+    dynamic = subprocess.run(["readelf", "-d", library], capture_output=True, text=True,
+                             check=True).stdout
+    assert "Library runpath: [$ORIGIN]" in dynamic, dynamic
+    assert (installed / INSTALL_DIR / "zelvar" / "libsicppsdk.so").is_file()
+
+
 def test_the_installed_package_runs_a_rig_as_the_build_trees(installed, source_dir, tmp_path):
     script = ("import sys, zelvar\n"
               f"rig = zelvar.Rig({str(source_dir / 'examples' / 'straight_spine.json')!r},"

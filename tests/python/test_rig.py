@@ -55,6 +55,19 @@ def test_flipping_target_warns_in_the_frame_it_flips(in_source_dir):
         assert all(f"frame {frame}" in warning for warning in warnings)
 
 
+def test_a_jump_between_frames_is_no_flip(in_source_dir):
+    # ManualTwist keyed from 0 to 360 degrees over 48 frames: from frame 20 back to 5 the tip
+    # twists by about 110 degrees, which between consecutive frames would be a flip.
+    rig = zelvar.Rig("examples/guide/twist_keyed.json")
+    assert [rig.evaluate(frame).warnings for frame in (10, 20, 5)] == [[], [], []]
+    # After a jump, a flip between consecutive frames is still found.
+    flipping = zelvar.Rig(relative(FLIPPING))
+    warned = [flipping.evaluate(frame).warnings for frame in (2, 1, 2, 1, 2)]
+    assert warned[:2] == [[], []] and warned[3] == []
+    assert any("flip: vertebra" in w and "since frame 1" in w for w in warned[2]), warned[2]
+    assert warned[4] == warned[2]
+
+
 def test_the_release_is_chosen_by_name(in_source_dir):
     scene = zelvar.Scene.load("examples/straight_spine.json")
     assert zelvar.Rig(scene).plugin_version == "1.7"

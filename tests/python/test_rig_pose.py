@@ -221,3 +221,85 @@ def test_names_lists_what_set_takes():
     for name in ("base", "vertebra7", "spine.points[3]", "rig.SpineProperties.ManualTwist",
                  "ZelvarSpline1.InitLength", "ZelvarVertebra8.Percentage"):
         assert name in names
+
+
+class FreshPairs:
+    """A sequence whose items are new lists, made as each is read."""
+
+    def __init__(self, pairs):
+        self._pairs = pairs
+
+    def __len__(self):
+        return len(self._pairs)
+
+    def __getitem__(self, index):
+        if not 0 <= index < len(self._pairs):
+            raise IndexError(index)
+        return list(self._pairs[index])
+
+
+# Sequences of every kind that set() reads, each against the same value as a tuple or list:
+# (name, the value given, the same value plainly).
+SEQUENCES = {
+    "a numpy point": ("spine.points[1]", lambda np: np.array([0.0, 3.0, 0.5]), (0.0, 3.0, 0.5)),
+    "a numpy point of integers": ("spine.points[1]", lambda np: np.array([0, 3, 1]), (0, 3, 1)),
+    "a range as a point": ("spine.points[1]", lambda np: range(0, 3), (0, 1, 2)),
+    "keys as an N x 2 array": ("rig.SpineProperties.ScaleY",
+                               lambda np: np.array([[0.0, 0.5], [100.0, 2.0]]),
+                               [(0, 0.5), (100, 2.0)]),
+    "keys made as they are read": ("rig.SpineProperties.ScaleY",
+                                   lambda np: FreshPairs([(0, 0.5), (50, 1.5), (100, 2.0)]),
+                                   [(0, 0.5), (50, 1.5), (100, 2.0)]),
+    "a numpy number": ("rig.SpineProperties.ManualTwist", lambda np: np.float64(30.0), 30.0),
+    "a numpy integer": ("rig.SpineProperties.VertebraCount", lambda np: np.int64(5), 5),
+}
+
+
+@pytest.mark.parametrize("name, make, plain", SEQUENCES.values(), ids=SEQUENCES.keys())
+def test_any_sequence_sets_what_its_plain_values_set(name, make, plain):
+    import numpy as np
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    rig.set(name, make(np))
+    expected.set(name, plain)
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1))
+    # The rig is whole after it: its names, and another setting.
+    assert name in rig.names()
+    rig.set("rig.SpineProperties.ManualTwist", 10.0)
+
+
+@pytest.mark.parametrize("name, make, message", [
+    ("spine.points[1]", lambda np: np.zeros((3, 3)), "takes a point"),
+    ("rig.SpineProperties.ScaleY", lambda np: np.zeros((3, 3)), "keys are"),
+    ("rig.SpineProperties.ManualTwist", lambda np: np.zeros((3, 3)), "keys are"),
+    ("rig.SpineProperties.ScaleY", lambda np: range(1000, 1004), "keys are"),
+    ("spine.points[1]", lambda np: np.array([0.0, np.nan, 0.0]), "finite"),
+    ("rig.SpineProperties.ScaleY", lambda np: FreshPairs([(0, 1, 2)]), "keys are"),
+])
+def test_a_sequence_that_does_not_fit_is_refused_plainly(name, make, message):
+    import numpy as np
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    before = frame_bytes(rig.evaluate(1))
+    with pytest.raises((TypeError, ValueError), match=message):
+        rig.set(name, make(np))
+    assert frame_bytes(rig.evaluate(1)) == before
+    assert "spine.points[1]" in rig.names()
+
+
+def test_many_settings_in_one_call_set_all_or_none():
+    rig = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    expected = zelvar.Rig(zelvar.Scene.from_dict(example_dict("straight_spine")))
+    before = frame_bytes(rig.evaluate(1))
+    settings = [("rig.SpineProperties.ManualTwist", 45.0), ("spine.points[1]", (0.5, 3, 0)),
+                ("base", {"rotation": (0, 0, 30)})]
+    # The last does not fit: none is set, and the misspelt name is named with the nearest.
+    with pytest.raises(KeyError, match=r'"spine\.pionts\[1\]".*nearest: "spine\.points\[1\]"'):
+        rig.set_many([*settings, ("spine.pionts[1]", (0, 0, 0))])
+    with pytest.raises(TypeError, match="transform components"):
+        rig.set_many([*settings, ("base", {"rotate": (0, 0, 1)})])
+    assert frame_bytes(rig.evaluate(1)) == before
+    rig.set_many(settings)
+    expected.set("rig.SpineProperties.ManualTwist", 45.0)
+    expected.set("spine.points[1]", (0.5, 3, 0))
+    expected.set("base", rotation=(0, 0, 30))
+    assert frame_bytes(rig.evaluate(1)) == frame_bytes(expected.evaluate(1)) != before

@@ -44,6 +44,15 @@ PICTURES = [
     ("--gltf", "write_gltf", ["--fps", "30", "--gltf-up", "Z", "--metres-per-unit", "0.01"],
      {"fps": 30, "up": "Z", "metres_per_unit": 0.01}, ".gltf"),
     ("--html", "write_html", [], {}, ".html"),
+    ("--gltf", "write_gltf", ["--gltf-skin", "--gltf-mesh", "tube", "--gltf-rest-frame", "7",
+                              "--gltf-tube-radius", "0.3", "--gltf-tube-sides", "5",
+                              "--gltf-no-gizmos", "--gltf-no-curve"],
+     {"skin": True, "mesh": "tube", "rest_frame": 7, "tube_radius": 0.3, "tube_sides": 5,
+      "gizmos": False, "curve": False}, ".glb"),
+    ("--gltf", "write_gltf", ["--gltf-skin", "--gltf-mesh", "tests/runner/fixtures/tail_sleeve.obj"],
+     {"skin": True, "mesh": "tests/runner/fixtures/tail_sleeve.obj"}, ".gltf"),
+    ("--html", "write_html", ["--gltf-skin", "--gltf-mesh", "tube"],
+     {"skin": True, "mesh": "tube"}, ".html"),
 ]
 
 
@@ -81,6 +90,17 @@ def test_a_file_that_cannot_be_written_raises_os_error(tmp_path, in_source_dir):
         rig.write_gltf(tmp_path / "rig.obj")
     with pytest.raises(ValueError, match="up takes"):
         rig.write_gltf(tmp_path / "rig.glb", up="X")
+    # The skin's options, as the runner refuses them.
+    for keywords, error, message in [
+            ({"mesh": "tube"}, ValueError, "mesh needs skin=True"),
+            ({"skin": True, "rest_frame": 2}, ValueError, r"rest_frame takes a frame of those "
+                                                          r"written \(1 to 1\), got 2"),
+            ({"skin": True, "mesh": "tube", "tube_sides": 2}, ValueError, "tube_sides"),
+            ({"skin": True, "mesh": "tube", "tube_radius": -1.0}, ValueError, "tube_radius"),
+            ({"skin": True, "mesh": tmp_path / "none.obj"}, OSError, "cannot read the mesh")]:
+        with pytest.raises(error, match=message):
+            rig.write_gltf(tmp_path / "skinned.glb", **keywords)
+    assert not (tmp_path / "skinned.glb").exists()
 
 
 def test_a_failed_write_leaves_the_earlier_file_and_no_other(tmp_path, in_source_dir):

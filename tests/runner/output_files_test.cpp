@@ -2,9 +2,12 @@
 // output as an output, an output that names an input refused, paths checked before the run, and
 // the CSV read back against the JSON.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -110,19 +113,127 @@ TEST(OutputFiles, AFailedRunChangesNoFile) {
   }
 }
 
-// A run stopped by a signal part way leaves no file, its temporary ones included. The run is held
-// by the table on a pipe that is not read, so that it is stopped part way for certain.
+// The two ways an output that replaces a file is kept until the run succeeds: an unnamed file
+// where the file system allows it (the system's temporary folder does), and a hidden temporary
+// file, which zelvar-rig is told to use.
+struct Staging {
+  const char* name;
+  std::vector<std::string> environment;
+  bool unnamed;
+};
+const Staging kStagings[] = {
+    {"unnamed files", {}, true},
+    {"hidden temporary files", {"ZELVAR_RIG_HIDDEN_TEMPORARIES=1"}, false}};
+
+// A run stopped by a signal part way leaves the earlier file as it was and nothing else, its
+// temporary files included: for every signal that ends a process and can be caught, and with
+// unnamed files for SIGKILL too. The run is held by the table on a pipe that is not read, so
+// that it is stopped part way for certain.
 TEST(OutputFiles, ARunStoppedByASignalLeavesNoFile) {
   const std::string scene = SceneFile("outputs_long.json", kRig);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    const fs::path folder = EmptyFolder("stopped");
-    rigtest::HeldRun run(
-        {scene, "--frames", "1:10000", "--json", (folder / "report.json").string()});
-    ASSERT_TRUE(run.WaitUntilWriting()) << run.Err();
+  // SIGQUIT would leave a core file where the test runs.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const Staging& staging : kStagings) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGKILL}) {
+      if (signal == SIGKILL && !staging.unnamed) {
+        continue;  // a hidden temporary file cannot be removed by a killed process
+      }
+      const std::string what = std::string(staging.name) + ", " + strsignal(signal);
+      const fs::path folder = EmptyFolder("stopped");
+      std::ofstream(folder / "report.json") << "earlier";
+      const std::map<std::string, std::string> before = Contents(folder);
+      rigtest::HeldRun run(
+          {scene, "--frames", "1:10000", "--json", (folder / "report.json").string(), "--csv",
+           (folder / "report.csv").string()},
+          staging.environment);
+      ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
+      // The outputs are open: unseen when unnamed, else two hidden files beside the earlier one.
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                staging.unnamed ? 1 : 3)
+          << what;
+      ::kill(run.Pid(), signal);
+      const int status = run.Wait();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
+      EXPECT_EQ(Contents(folder), before) << what;
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << what;
+    }
+  }
+}
+
+// While --serve runs the scene, a signal that ends it leaves none of the run's hidden temporary
+// files. The run is held opening its picture, a FIFO that nothing reads.
+TEST(OutputFiles, ASignalDuringServeLeavesNoTemporaryFile) {
+  const std::string scene = SceneFile("outputs_served.json", kRig);
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGQUIT, SIGUSR1, SIGHUP}) {
+    const std::string what = strsignal(signal);
+    const fs::path folder = EmptyFolder("served");
+    const fs::path fifo = folder / "picture.svg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rigtest::HeldRun run({scene, "--serve", "--json", (folder / "report.json").string(), "--csv",
+                          (folder / "report.csv").string(), "--svg", fifo.string()},
+                         {"ZELVAR_RIG_HIDDEN_TEMPORARIES=1"});
+    if (!run.WaitUntilWriting()) {  // the page's address
+      run.Wait();
+      if (run.Err().find("built without --serve") != std::string::npos) {
+        GTEST_SKIP() << "this zelvar-rig has no --serve";
+      }
+      FAIL() << what << ": " << run.Err();
+    }
+    // The JSON's and the CSV's hidden files, beside the FIFO; a minute bounds a run that hangs.
+    for (int wait = 0;
+         wait < 6000 && std::distance(fs::directory_iterator(folder), fs::directory_iterator()) < 3;
+         ++wait) {
+      ::usleep(10000);
+    }
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << what;
     ::kill(run.Pid(), signal);
     const int status = run.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << what;
+  }
+}
+
+// A closed pipe on standard output ends the run as a failed write does: exit code 5 naming
+// standard output, and no file put in place or left behind, as `| head -c 100` gives it.
+TEST(OutputFiles, AClosedPipeEndsTheRunWith5NamingStandardOutput) {
+  const std::string scene = SceneFile("outputs_long.json", kRig);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--quiet", "--json", "-"}, "cannot write the JSON report to standard output: Broken pipe"},
+      {{"--csv", "-", "--json", "report.json"},
+       "cannot write the CSV table to standard output: Broken pipe"},
+      {{"--json", "report.json"}, "cannot write the table to standard output: Broken pipe"},
+  };
+  for (const Staging& staging : kStagings) {
+    for (const auto& c : cases) {
+      const fs::path folder = EmptyFolder("closed_pipe");
+      std::ofstream(folder / "report.json") << "earlier";
+      const std::map<std::string, std::string> before = Contents(folder);
+      std::vector<std::string> arguments = {scene, "--frames", "1:10000", "--gltf",
+                                            (folder / "rig.glb").string()};
+      for (const std::string& argument : c.arguments) {
+        arguments.push_back(argument == "report.json" ? (folder / argument).string() : argument);
+      }
+      const std::string what = std::string(staging.name) + ", " + c.message;
+      rigtest::HeldRun run(arguments, staging.environment);
+      ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
+      run.CloseReader();
+      const int status = run.Wait();
+      ASSERT_TRUE(WIFEXITED(status)) << what << ": " << status;
+      EXPECT_EQ(WEXITSTATUS(status), 5) << what;
+      // The last line: with --csv -, the table went to the error stream before it.
+      const std::string err = "\n" + run.Err();
+      const std::string line = std::string("\nzelvar-rig: error: ") + c.message + "\n";
+      EXPECT_EQ(err.substr(err.size() - std::min(err.size(), line.size())), line)
+          << what << ": ..." << err.substr(err.size() - std::min<std::size_t>(err.size(), 300));
+      EXPECT_EQ(Contents(folder), before) << what;
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << what;
+    }
   }
 }
 

@@ -51,7 +51,8 @@ RigRun RunProgram(const std::string& program, const std::string& arguments,
   return run;
 }
 
-HeldRun::HeldRun(const std::vector<std::string>& arguments) {
+HeldRun::HeldRun(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
   static int started = 0;
   err_ = TemporaryFolder() / ("held_err_" + std::to_string(++started));
   int ends[2];
@@ -65,6 +66,14 @@ HeldRun::HeldRun(const std::vector<std::string>& arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    envp.push_back(*variable);
+  }
+  for (const std::string& variable : environment) {
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  }
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
@@ -79,7 +88,8 @@ HeldRun::HeldRun(const std::vector<std::string>& arguments) {
   posix_spawnattr_setsigdefault(&attributes, &every);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const int failed = ::posix_spawn(&pid_, ZELVAR_RIG, &actions, &attributes, argv.data(), environ);
+  const int failed =
+      ::posix_spawn(&pid_, ZELVAR_RIG, &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(ends[1]);

@@ -32,11 +32,13 @@ RigRun RunProgram(const std::string& program, const std::string& arguments,
 // zelvar-rig started with `arguments`, its standard output on a pipe that the test holds without
 // reading it, its error stream in a file. With the table or an output on standard output, the run
 // cannot end before the pipe is read or closed, however fast the machine: the test catches it
-// part way for certain. It starts with the default action for every signal, none blocked. A run
-// still going when this ends is killed and reaped.
+// part way for certain. It starts with the default action for every signal, none blocked, and
+// `environment` ("NAME=value") added to this process's. A run still going when this ends is
+// killed and reaped.
 class HeldRun {
  public:
-  explicit HeldRun(const std::vector<std::string>& arguments);
+  explicit HeldRun(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {});
   ~HeldRun();
   HeldRun(const HeldRun&) = delete;
   HeldRun& operator=(const HeldRun&) = delete;

@@ -212,6 +212,15 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
       {"plug-in name the plug-in folder lacks",
        "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
        "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
+      {"empty plug-in", "'" + SceneFile("rig.json", kRig) + "' --plugin ''", 1,
+       "zelvar-rig: error: --plugin is empty: give a plug-in's name (ZelvarSpline or Zelvar) or "
+       "a library's path\n"},
+      {"command a plug-in without a name did not register",
+       "'" + SceneFile("unnamed_plugin.json", kRig) +
+           "' --plugin '" FIXTURE_FOLDER "/fixture_without_name.so'",
+       4,
+       "commands[0]: the plug-in fixture_without_name.so (which gave itself no name) did not "
+       "register a command \"ApplyZelvarSpline\" (it registered: ApplyFixtureCopy)"},
   };
   for (const Case& c : cases) {
     const RigRun run = RunRig(c.arguments);
@@ -219,6 +228,79 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
     EXPECT_NE(run.err.find(c.message), std::string::npos)
         << c.name << "\n  got:      " << run.err << "\n  expected: " << c.message;
   }
+}
+
+// A plug-in whose entry point throws ends the run with exit code 3, naming the entry point, the
+// library and what was thrown, wherever the throw comes: loading, a command, an operator's
+// Define, Init or Update (the run ends at that frame), or the teardown. No output is put in place.
+TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
+  const std::string scene = SceneFile("throwing.json", R"({
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})");
+  const struct {
+    const char* library;
+    const char* message;  // after "<entry point> of <library> threw "
+    const char* where;    // what the message begins with
+  } rows[] = {
+      {"fixture_throws_in_XSILoadPlugin",
+       R"(std::runtime_error: "XSILoadPlugin broke"; the library is not loaded)", ""},
+      {"fixture_throws_in_ApplyFixtureCopy_Init",
+       R"(std::runtime_error: "ApplyFixtureCopy_Init broke")", ""},
+      {"fixture_throws_in_ApplyFixtureCopy_Execute",
+       R"(std::runtime_error: "ApplyFixtureCopy_Execute broke")", "commands[0] ApplyFixtureCopy: "},
+      {"fixture_throws_in_FixtureCopy_Define",
+       R"(std::runtime_error: "FixtureCopy_Define broke" for FixtureCopy1)",
+       "commands[0] ApplyFixtureCopy: "},
+      {"fixture_throws_in_FixtureCopy_Init",
+       R"(std::runtime_error: "FixtureCopy_Init broke" for FixtureCopy1)", "frame 1: "},
+      {"fixture_throws_in_FixtureCopy_Update",
+       R"(std::runtime_error: "FixtureCopy_Update broke" for FixtureCopy1)", "frame 1: "},
+      {"fixture_throws_an_int_in_FixtureCopy_Update", "an exception of type int for FixtureCopy1",
+       "frame 1: "},
+      {"fixture_throws_in_FixtureCopy_Term",
+       R"(std::runtime_error: "FixtureCopy_Term broke" for FixtureCopy1)",
+       "unloading the plug-in: "},
+      {"fixture_throws_in_XSIUnloadPlugin", R"(std::runtime_error: "XSIUnloadPlugin broke")",
+       "unloading the plug-in: "},
+  };
+  const fs::path report = TemporaryFolder() / "throwing_report.json";
+  for (const auto& row : rows) {
+    const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
+    const std::string name = row.library;
+    const std::string entry = name.substr(name.find("_in_") + 4);
+    fs::remove(report);
+    const RigRun run =
+        RunRig("'" + scene + "' --plugin '" + library + "' --json '" + report.string() + "'");
+    EXPECT_EQ(run.exitCode, 3) << row.library << ": " << run.err;
+    EXPECT_NE(run.err.find(std::string(row.where) + entry + " of " + library + " threw " +
+                           row.message + "\n"),
+              std::string::npos)
+        << row.library << ": " << run.err;
+    EXPECT_FALSE(fs::exists(report)) << row.library;
+  }
+  // The same scene through the library that does not throw runs.
+  EXPECT_EQ(RunRig("'" + scene + "' --quiet --plugin '" +
+                   (std::string(FIXTURE_FOLDER "/") + "fixture_plugin.so") + "'")
+                .exitCode,
+            0);
+}
+
+// "--frames A" is the one frame A, as "--frame A" is.
+TEST(ZelvarRig, FramesWithOneNumberIsThatFrame) {
+  const std::string scene = "'" + SceneFile("one_frame.json", kRig) + "' --quiet --json ";
+  std::vector<std::string> reports;
+  for (const char* frames : {"--frames 5", "--frame 5", "--frames 5:5"}) {
+    const fs::path report = TemporaryFolder() / "one_frame_report.json";
+    const RigRun run = RunRig(scene + "'" + report.string() + "' " + frames);
+    ASSERT_EQ(run.exitCode, 0) << frames << ": " << run.err;
+    const nlohmann::json frameList = nlohmann::json::parse(ReadText(report)).at("frames");
+    ASSERT_EQ(frameList.size(), 1u) << frames;
+    EXPECT_EQ(frameList[0].at("frame"), 5) << frames;
+    reports.push_back(frameList.dump());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0], reports[2]);
 }
 
 // A plug-in given by its name is the library of that name in the build's plug-in folder: the run
@@ -429,8 +511,8 @@ TEST(ZelvarRig, FlipIsReportedOnARigBuiltToFlip) {
   EXPECT_NE(run.err.find("warning: flip: vertebra vertebra2, frame 2: turned by "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" degrees since frame 1, more than its curve, base and target turned "
-                         "(20.0 degrees)"),
+  EXPECT_NE(run.err.find(" degrees since frame 1 beyond the curve's own turn of 0.0 degrees at "
+                         "its place, more than its base and target turned (20.0 degrees)"),
             std::string::npos)
       << run.err;
   // The first vertebra carries no twist and so does not flip.
@@ -651,6 +733,80 @@ TEST(ZelvarRig, ExportOptionsReachTheAsset) {
   const int times = asset["animations"][0]["samplers"][0]["input"].get<int>();
   EXPECT_EQ(asset["accessors"][times]["min"][0].get<double>(),
             static_cast<double>(static_cast<float>(1 / 30.0)));
+}
+
+// The skin's options: a rest frame outside the run, a mesh without a skin and a tube of too few
+// sides are wrong command lines (1); a mesh file that cannot be read is an input that cannot be
+// read (2), named with what is wrong, before the rig runs and before any file is written.
+TEST(ZelvarRig, SkinOptionsAreRefusedClearly) {
+  const fs::path folder = TemporaryFolder();
+  const std::string broken = (folder / "broken.obj").string();
+  std::ofstream(broken) << "v 0 0 0\nv 1 0 0\nf 1 2 3\n";
+  const std::string glb = (folder / "refused_skin.glb").string();
+  const struct {
+    std::string options;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"--gltf-skin --gltf-rest-frame 0", 1,
+       "--gltf-rest-frame takes a frame of the run (1 to 48), got 0"},
+      {"--gltf-skin --gltf-rest-frame 49", 1, "(1 to 48), got 49"},
+      {"--gltf-skin --frames 3:7 --gltf-rest-frame 2", 1, "(3 to 7), got 2"},
+      {"--gltf-rest-frame 2", 1, "--gltf-rest-frame requires --gltf-skin"},
+      {"--gltf-mesh tube", 1, "--gltf-mesh requires --gltf-skin"},
+      {"--gltf-skin --gltf-mesh tube --gltf-tube-sides 2", 1, "--gltf-tube-sides"},
+      {"--gltf-skin --gltf-mesh tube --gltf-tube-radius -1", 1, "--gltf-tube-radius"},
+      {"--gltf-skin --gltf-mesh /nonexistent/body.obj", 2,
+       "--gltf-mesh: cannot read the mesh /nonexistent/body.obj: No such file or directory"},
+      {"--gltf-skin --gltf-mesh '" + broken + "' --json '" + broken + "'", 1,
+       "--json names the mesh file"},
+      {"--gltf-skin --gltf-mesh '" + broken + "'", 2,
+       "--gltf-mesh: the mesh " + broken + " has a face that refers to a vertex or a normal"},
+  };
+  for (const auto& c : cases) {
+    const RigRun run =
+        RunRig("examples/tail_by_index.json --quiet --gltf '" + glb + "' " + c.options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.options << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.options << ": " << run.err;
+    EXPECT_FALSE(fs::exists(glb)) << c.options;
+  }
+}
+
+// A rigger's mesh reaches the asset as the skinned meshes of the tail's skin, and so does a tube
+// of the sides and radius asked for.
+TEST(ZelvarRig, SkinnedMeshesReachTheAsset) {
+  const fs::path folder = TemporaryFolder();
+  const std::string sleeve =
+      std::string(ZELVAR_SOURCE_DIR) + "/tests/runner/fixtures/tail_sleeve.obj";
+  const RigRun run =
+      RunRig("examples/tail_by_index.json --quiet --gltf '" + (folder / "sleeve.gltf").string() +
+             "' --gltf-skin --gltf-mesh '" + sleeve + "' --gltf-rest-frame 1");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json asset = nlohmann::json::parse(ReadText(folder / "sleeve.gltf"));
+  ASSERT_EQ(asset["skins"].size(), 1u);
+  EXPECT_EQ(asset["skins"][0]["joints"].size(), 11u);
+  int skinned = 0;
+  for (const nlohmann::json& node : asset["nodes"]) {
+    skinned += node.contains("skin") ? 1 : 0;
+  }
+  EXPECT_EQ(skinned, 2);  // the sleeve and the fin
+  const RigRun tube =
+      RunRig("examples/tail_by_index.json --quiet --gltf '" + (folder / "tube.gltf").string() +
+             "' --gltf-skin --gltf-mesh tube --gltf-tube-sides 5 "
+             "--gltf-tube-radius 0.25 --gltf-no-gizmos");
+  ASSERT_EQ(tube.exitCode, 0) << tube.err;
+  const nlohmann::json tubeAsset = nlohmann::json::parse(ReadText(folder / "tube.gltf"));
+  ASSERT_EQ(tubeAsset["meshes"].size(), 2u);  // the curve and the tube
+  const nlohmann::json& primitive = tubeAsset["meshes"][1]["primitives"][0];
+  const nlohmann::json& positions =
+      tubeAsset["accessors"][primitive["attributes"]["POSITION"].get<int>()];
+  // Rings of 5: one at each of 11 vertebrae and three between each two.
+  EXPECT_EQ(positions["count"].get<int>(), 5 * (11 + 10 * 3));
+  // The tail lies in the plane z = 0: across it a ring of five sides spans between 2 cos(36
+  // degrees) and 2 times the radius asked for.
+  const double across = positions["max"][2].get<double>() - positions["min"][2].get<double>();
+  EXPECT_GE(across, 0.5 * std::cos(std::acos(-1.0) / 5) - 1e-6);
+  EXPECT_LE(across, 0.5 + 1e-6);
 }
 
 // Frame rates are refused where they cannot give finite, increasing single-precision times, with

@@ -172,4 +172,73 @@ TEST(PluginLoadingTest, ASecondPluginCannotTakeARegisteredName) {
   EXPECT_NE(host.FindCommand("ApplyFixtureCopy"), nullptr);
 }
 
+// An entry point that throws is caught where the host calls it. XSILoadPlugin's throw fails the
+// load, naming the library and what was thrown; any other entry point's fails that call alone:
+// logged as an error (and not as a returned failure code), kept as the host's PluginFault, and
+// the host carries on to the end (a later entry point still runs, the library unloads).
+TEST(PluginLoadingTest, AnEntryPointThatThrowsIsCaughtAndNamed) {
+  const struct {
+    const char* library;
+    const char* entry;
+    const char* thrown;
+    bool ofAnOperator;
+  } rows[] = {
+      {"fixture_throws_in_XSILoadPlugin", "XSILoadPlugin",
+       R"(std::runtime_error: "XSILoadPlugin broke")", false},
+      {"fixture_throws_in_ApplyFixtureCopy_Init", "ApplyFixtureCopy_Init",
+       R"(std::runtime_error: "ApplyFixtureCopy_Init broke")", false},
+      {"fixture_throws_in_ApplyFixtureCopy_Execute", "ApplyFixtureCopy_Execute",
+       R"(std::runtime_error: "ApplyFixtureCopy_Execute broke")", false},
+      {"fixture_throws_in_FixtureCopy_Define", "FixtureCopy_Define",
+       R"(std::runtime_error: "FixtureCopy_Define broke")", true},
+      {"fixture_throws_in_FixtureCopy_Init", "FixtureCopy_Init",
+       R"(std::runtime_error: "FixtureCopy_Init broke")", true},
+      {"fixture_throws_in_FixtureCopy_Update", "FixtureCopy_Update",
+       R"(std::runtime_error: "FixtureCopy_Update broke")", true},
+      {"fixture_throws_an_int_in_FixtureCopy_Update", "FixtureCopy_Update",
+       "an exception of type int", true},
+      {"fixture_throws_in_FixtureCopy_Term", "FixtureCopy_Term",
+       R"(std::runtime_error: "FixtureCopy_Term broke")", true},
+      {"fixture_throws_in_XSIUnloadPlugin", "XSIUnloadPlugin",
+       R"(std::runtime_error: "XSIUnloadPlugin broke")", false},
+  };
+  for (const auto& row : rows) {
+    const std::string path = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
+    const std::string fault = std::string(row.entry) + " of " + path + " threw " + row.thrown +
+                              (row.ofAnOperator ? " for FixtureCopy1" : "");
+    host::Host host;
+    const host::LoadResult loaded = host.LoadPlugin(path);
+    if (std::string(row.entry) == "XSILoadPlugin") {
+      EXPECT_FALSE(loaded.ok) << row.library;
+      EXPECT_EQ(loaded.error, fault + "; the library is not loaded");
+      EXPECT_TRUE(host.LoadedPlugins().empty()) << row.library;
+      EXPECT_TRUE(host.PluginFault().empty()) << row.library;
+      continue;
+    }
+    ASSERT_TRUE(loaded.ok) << row.library << ": " << loaded.error;
+    host.GetScene().AddObject("rig")->AddBlob("Out");
+    host.GetScene().FindObject("rig")->AddBlob("In");
+    const host::CommandResult command = host.RunCommand(
+        "ApplyFixtureCopy", XSI::CValueArray({XSI::CValue("rig.Out"), XSI::CValue("rig.In")}));
+    EXPECT_EQ(command.status.Succeeded(), std::string(row.entry) != "ApplyFixtureCopy_Execute")
+        << row.library;
+    const host::EvaluationReport evaluation = host.Evaluate();
+    const bool updateThrew = std::string(row.entry) == "FixtureCopy_Update";
+    if (command.status.Succeeded()) {
+      EXPECT_EQ(evaluation.evaluated, 1) << row.library;
+      EXPECT_EQ(evaluation.failed, updateThrew ? 1 : 0) << row.library;
+    }
+    EXPECT_TRUE(host.UnloadPlugin(loaded.pluginId)) << row.library;
+    EXPECT_EQ(host.PluginFault(), fault);
+    std::vector<std::string> errors;
+    for (const host::LogEntry& entry : host.GetLog().Entries()) {
+      EXPECT_THAT(entry.message, Not(HasSubstr("returned failure code"))) << row.library;
+      if (entry.severity == host::kSeverityError) {
+        errors.push_back(entry.message);
+      }
+    }
+    EXPECT_THAT(errors, ElementsAre(fault)) << row.library;
+  }
+}
+
 }  // namespace

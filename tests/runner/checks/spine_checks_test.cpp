@@ -115,8 +115,33 @@ TEST(SpineChecks, ReportsTurnsThatTheCurveAndItsDriversDoNotMake) {
       {"a vertebra that turns over between frames",
        {Frame(3, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
         Frame(4, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(-80), 100)})},
-       {"flip: vertebra v1, frame 4: turned by 160.0 degrees since frame 3, more than its curve, "
-        "base and target turned (0.0 degrees)"}},
+       {"flip: vertebra v1, frame 4: turned by 160.0 degrees since frame 3 beyond the curve's own "
+        "turn of 0.0 degrees at its place, more than its base and target turned (0.0 degrees)"}},
+      {"the same turn over while the curve's direction at it turns by 24 degrees",
+       {Frame(3, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
+        Frame(4, {Pose("v0", AboutY(0), 0),
+                  Pose("v1", Multiply(About(0, 0, 1, 24), AboutY(-80)), 100)})},
+       {"flip: vertebra v1, frame 4: turned by 160.0 degrees since frame 3 beyond the curve's own "
+        "turn of 24.0 degrees at its place, more than its base and target turned (0.0 degrees)"}},
+      // Frames evaluated out of order (a scrub) are compared only where one follows the other.
+      {"jumps between frames are no flips",
+       {Frame(10, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
+        Frame(20, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(-80), 100)}),
+        Frame(5, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
+        Frame(5, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(-80), 100)}),
+        Frame(4, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)})},
+       {}},
+      {"after a jump, the next frame is compared again",
+       {Frame(10, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
+        Frame(20, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(-80), 100)}),
+        Frame(21, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)})},
+       {"flip: vertebra v1, frame 21: turned by 160.0 degrees since frame 20 beyond the curve's "
+        "own turn of 0.0 degrees at its place, more than its base and target turned (0.0 "
+        "degrees)"}},
+      {"the largest frame number follows no frame",
+       {Frame(2147483647, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)}),
+        Frame(-2147483647 - 1, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(-80), 100)})},
+       {}},
       {"the same turn over when the target turned by 100 degrees",
        {Frame(3, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(80), 100)},
               {{"rig.SplineBlob", AboutY(0), AboutY(0)}}),

@@ -45,7 +45,8 @@ TEST(CsvNumber, ReadsBackToTheSameDouble) {
   EXPECT_EQ(CsvNumber(-std::numeric_limits<double>::quiet_NaN()), "nan");
 }
 
-// A field is quoted only where it must be, and its quotes doubled.
+// A field is quoted only where it must be, and its quotes doubled; a field that a spreadsheet
+// would run as a formula gets a leading single quote, in quotes.
 TEST(CsvField, QuotesWhereRfc4180Needs) {
   const struct {
     const char* text;
@@ -58,6 +59,15 @@ TEST(CsvField, QuotesWhereRfc4180Needs) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
+      {"=HYPERLINK(\"http://x.invalid\",\"see\")",
+       "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"see\"\")\""},
+      {"+SUM(1)", "\"'+SUM(1)\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@A1", "\"'@A1\""},
+      {"\tname", "\"'\tname\""},
+      {"\rname", "\"'\rname\""},
+      {"a=b", "a=b"},  // only the first character counts
+      {"'quoted", "'quoted"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(CsvField(row.text), row.expected) << row.text;
@@ -66,7 +76,7 @@ TEST(CsvField, QuotesWhereRfc4180Needs) {
 
 // The heading, then a row per frame and vertebra in the report's order, the rotation filtered as
 // the table's (a vertebra a whole turn about X from its neighbour shows the neighbour's angles),
-// a vertebra not written with "nan" for its place.
+// a vertebra not written with "nan" for its place, a name that begins as a formula neutralised.
 TEST(CsvWriter, WritesARowPerFrameAndVertebra) {
   RigReport report;
   for (int frame : {7, 8}) {
@@ -82,7 +92,7 @@ TEST(CsvWriter, WritesARowPerFrameAndVertebra) {
     first.written = true;
     first.chain = "rig.SplineBlob";
     VertebraPose second = first;
-    second.name = "v1";
+    second.name = "-v1";  // a name a spreadsheet would take as a formula; its numbers stay
     second.rotationDegrees = {180.0, 180.0, -90.0};  // the same rotation as (0, 0, 90)
     VertebraPose unwritten;
     unwritten.name = "v2";
@@ -96,7 +106,8 @@ TEST(CsvWriter, WritesARowPerFrameAndVertebra) {
   const std::string row0 = "-2,0.1,0,0,0.7071067811865476,0.7071067811865476,0,0,90,1,2,3\n";
   const std::string rest = "nan,0,0,0,0,0,0,1,0,0,0,1,1,1\n";
   auto frameRows = [&](const std::string& frame) {
-    return frame + ",\"v,0\",12.5,1," + row0 + frame + ",v1,12.5,1," + row0 + frame + ",v2," + rest;
+    return frame + ",\"v,0\",12.5,1," + row0 + frame + ",\"'-v1\",12.5,1," + row0 + frame + ",v2," +
+           rest;
   };
   EXPECT_EQ(out.str(),
             "frame,name,place,position_x,position_y,position_z,quaternion_x,quaternion_y,"

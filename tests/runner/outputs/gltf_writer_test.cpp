@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include "runner/outputs/html_writer.h"
 #include "runner/run/rig_run.h"
@@ -308,6 +309,187 @@ TEST(HtmlWriter, SceneTextCannotBreakOutOfThePageData) {
   EXPECT_NE(data.find("\"frame\":1"), std::string::npos) << data;
   EXPECT_NE(data.find("\"generator\":\"zelvar-rig " ZELVAR_VERSION "\""), std::string::npos)
       << data;
+}
+
+// A run of two chains for the skins: chain "a" of three vertebrae along X, made in the order a2,
+// a0, a1 (their places along the curve 100, 0 and 50 %), turning about Z as the frames go, and
+// chain "b" of one vertebra at (0, 5, 0).
+runner::FrameReport TwoChains(int frame) {
+  runner::FrameReport report;
+  report.frame = frame;
+  const double turn = 0.1 * frame;
+  for (const auto& [name, chain, place, x] : {std::tuple{"a2", "a", 100.0, 2.0},
+                                              {"a0", "a", 0.0, 0.0},
+                                              {"a1", "a", 50.0, 1.0},
+                                              {"b0", "b", 0.0, 0.0}}) {
+    runner::VertebraPose pose;
+    pose.name = name;
+    pose.chain = chain;
+    pose.percentage = place;
+    pose.position = {x * std::cos(turn), x * std::sin(turn) + (pose.chain == "b" ? 5.0 : 0.0), 0};
+    pose.rotation = {0, 0, std::sin(turn / 2), std::cos(turn / 2)};
+    pose.scaling = {1.0 + 0.1 * frame, 1.0, 0.9};
+    pose.written = true;
+    report.vertebrae.push_back(pose);
+  }
+  report.curveName = "spine";
+  report.curvePoints = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  return report;
+}
+
+// The world matrix of an animated node at `time` (its parents' are still), column after column.
+std::array<double, 16> WorldAt(const tinygltf::Model& model, int node, float time) {
+  auto local = [&](int n) {
+    const tinygltf::Node& at = model.nodes[static_cast<std::size_t>(n)];
+    std::vector<double> t = at.translation.empty() ? std::vector<double>{0, 0, 0} : at.translation;
+    std::vector<double> q = at.rotation.empty() ? std::vector<double>{0, 0, 0, 1} : at.rotation;
+    std::vector<double> s = at.scale.empty() ? std::vector<double>{1, 1, 1} : at.scale;
+    if (n == node) {
+      t = Sample(model, n, "translation", time);
+      q = Sample(model, n, "rotation", time);
+      s = Sample(model, n, "scale", time);
+    }
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    std::array<double, 16> m{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        m[4 * c + k] = r[k][c] * s[c];
+      }
+      m[12 + c] = t[c];
+    }
+    m[15] = 1;
+    return m;
+  };
+  auto parentOf = [&](int n) {
+    for (std::size_t p = 0; p < model.nodes.size(); ++p) {
+      const std::vector<int>& children = model.nodes[p].children;
+      if (std::find(children.begin(), children.end(), n) != children.end()) {
+        return static_cast<int>(p);
+      }
+    }
+    return -1;
+  };
+  std::array<double, 16> world = local(node);
+  for (int n = parentOf(node); n >= 0; n = parentOf(n)) {
+    const std::array<double, 16> parent = local(n);
+    std::array<double, 16> product{};
+    for (std::size_t c = 0; c < 4; ++c) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t m = 0; m < 4; ++m) {
+          product[4 * c + k] += parent[4 * m + k] * world[4 * c + m];
+        }
+      }
+    }
+    world = product;
+  }
+  return world;
+}
+
+// Skins of two chains, bound at frame 2: each chain's vertebrae are its skin's joints in chain
+// order, flat under its own skeleton node; each joint's inverse bind matrix undoes its world
+// matrix at the rest frame; a tube is bound to the chain that has a length, a scene root of its
+// own; without the axes no vertebra has a mesh.
+TEST(GltfWriter, SkinsOfTwoChainsBoundAtTheRestFrame) {
+  runner::GltfOptions options;
+  options.skin = true;
+  options.restFrame = 2;
+  options.mesh = runner::GltfMesh::kTube;
+  options.gizmos = false;
+  options.up = runner::SceneUp::kZ;
+  options.metresPerUnit = 0.01;
+  runner::GltfWriter writer(options);
+  writer.Begin(HeaderOf(1, 3));
+  for (int frame = 1; frame <= 3; ++frame) {
+    writer.Frame(TwoChains(frame));
+  }
+  writer.End({});
+  const tinygltf::Model model = WriteAndRead(writer, "skins.glb");
+  ASSERT_EQ(model.skins.size(), 2u);
+  EXPECT_EQ(model.nodes[0].extras.Get("restFrame").GetNumberAsInt(), 2);
+  const std::vector<std::vector<std::string>> chains = {{"a0", "a1", "a2"}, {"b0"}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const tinygltf::Skin& skin = model.skins[k];
+    ASSERT_EQ(skin.joints.size(), chains[k].size());
+    const tinygltf::Node& skeleton = model.nodes[static_cast<std::size_t>(skin.skeleton)];
+    EXPECT_EQ(skeleton.children, skin.joints);
+    const std::vector<int>& rootChildren = model.nodes[0].children;
+    EXPECT_NE(std::find(rootChildren.begin(), rootChildren.end(), skin.skeleton),
+              rootChildren.end());
+    const std::vector<float> inverseBinds = gltf_sampling::Floats(model, skin.inverseBindMatrices);
+    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+      const tinygltf::Node& joint = model.nodes[static_cast<std::size_t>(skin.joints[j])];
+      EXPECT_EQ(joint.name, chains[k][j]);
+      EXPECT_EQ(joint.mesh, -1) << joint.name;
+      EXPECT_EQ(std::find(rootChildren.begin(), rootChildren.end(), skin.joints[j]),
+                rootChildren.end());
+      const std::array<double, 16> world = WorldAt(model, skin.joints[j], TimeOf(2));
+      for (std::size_t c = 0; c < 4; ++c) {
+        for (std::size_t r = 0; r < 4; ++r) {
+          double product = 0;
+          for (std::size_t m = 0; m < 4; ++m) {
+            product += world[4 * m + r] * inverseBinds[16 * j + 4 * c + m];
+          }
+          EXPECT_NEAR(product, r == c ? 1.0 : 0.0, 1e-6) << joint.name << " " << r << c;
+        }
+      }
+    }
+  }
+  int skinned = 0;
+  for (std::size_t n = 0; n < model.nodes.size(); ++n) {
+    if (model.nodes[n].skin >= 0) {
+      ++skinned;
+      EXPECT_EQ(model.nodes[n].skin, 0);  // chain "b" has no length: no tube
+      EXPECT_NE(std::find(model.scenes[0].nodes.begin(), model.scenes[0].nodes.end(), int(n)),
+                model.scenes[0].nodes.end());
+    }
+  }
+  EXPECT_EQ(skinned, 1);
+  EXPECT_GE(gltf_sampling::FindNode(model, "spine"), 0);  // the curve stays
+}
+
+// A rigger's meshes go each to the chain nearest to it; without the axes and the curve the asset
+// holds the skeletons and those meshes alone, with no unlit material.
+TEST(GltfWriter, RiggersMeshesGoToTheirNearestChains) {
+  auto meshes = std::make_shared<std::vector<runner::BindMesh>>(2);
+  (*meshes)[0] = {"near b",
+                  {{0, 5, 0.1}, {0.1, 5, 0.1}, {0, 5.1, 0.1}},
+                  {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                  {0, 1, 2}};
+  (*meshes)[1] = {"near a",
+                  {{1, 0, 0.1}, {1.5, 0, 0.1}, {1, 0.1, 0.1}},
+                  {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                  {0, 1, 2}};
+  runner::GltfOptions options;
+  options.skin = true;
+  options.mesh = runner::GltfMesh::kObj;
+  options.objMeshes = meshes;
+  options.gizmos = false;
+  options.curve = false;
+  runner::GltfWriter writer(options);
+  writer.Begin(HeaderOf(1, 2));
+  writer.Frame(TwoChains(1));
+  writer.Frame(TwoChains(2));
+  writer.End({});
+  const tinygltf::Model model = WriteAndRead(writer, "meshes.gltf");
+  EXPECT_TRUE(model.extensionsUsed.empty());
+  EXPECT_EQ(model.materials.size(), 1u);
+  EXPECT_LT(gltf_sampling::FindNode(model, "spine"), 0);
+  const int nearB = gltf_sampling::FindNode(model, "near b");
+  const int nearA = gltf_sampling::FindNode(model, "near a");
+  ASSERT_GE(nearB, 0);
+  ASSERT_GE(nearA, 0);
+  EXPECT_EQ(
+      model.skins[static_cast<std::size_t>(model.nodes[static_cast<std::size_t>(nearB)].skin)].name,
+      "b");
+  EXPECT_EQ(
+      model.skins[static_cast<std::size_t>(model.nodes[static_cast<std::size_t>(nearA)].skin)].name,
+      "a");
+  for (const tinygltf::Node& node : model.nodes) {
+    EXPECT_TRUE(node.mesh < 0 || node.skin >= 0) << node.name << " has a mesh and no skin";
+  }
 }
 
 // A name of another extension, and a folder that does not exist, are failures with a message.

@@ -1,5 +1,6 @@
 #include "runner/outputs/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +40,21 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Both ways an output is kept until Commit, by name for failure messages.
+const std::pair<Staging, const char*> kStagings[] = {
+    {Staging::kUnnamedWherePossible, "unnamed where possible"},
+    {Staging::kHiddenTemporary, "hidden temporary"}};
+
+// Whether `folder`'s file system makes unnamed files (the system's temporary folder usually does).
+bool MakesUnnamedFiles(const fs::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (descriptor < 0) {
+    return false;
+  }
+  ::close(descriptor);
+  return true;
+}
+
 // Until Commit, the path keeps what it held (or stays absent); an output given up leaves no file
 // behind, its temporary one included; a committed one holds exactly what was written, also when
 // Commit is called without Finish.
@@ -56,72 +72,85 @@ TEST(OutputFile, PutsTheFileInPlaceOnlyOnCommit) {
       {"new_unfinished_given_up", false, false, false},
       {"earlier_committed_unfinished", true, false, true},
   };
-  for (const auto& c : cases) {
-    const fs::path folder = EmptyFolder(c.name);
-    const fs::path path = folder / "report.json";
-    if (c.earlier) {
-      WriteText(path, "earlier");
-    }
-    {
-      std::string error;
-      std::unique_ptr<OutputFile> file = OutputFile::Open(path.string(), "JSON report", error);
-      ASSERT_NE(file, nullptr) << c.name << ": " << error;
-      file->Stream() << std::string(100000, 'x') << "end";
-      EXPECT_EQ(Listing(folder).size(), c.earlier ? 2u : 1u) << c.name << ": the temporary file";
-      if (c.finish) {
-        ASSERT_TRUE(file->Finish(error)) << c.name << ": " << error;
+  for (const auto& [staging, way] : kStagings) {
+    for (const auto& c : cases) {
+      const fs::path folder = EmptyFolder(c.name);
+      const fs::path path = folder / "report.json";
+      const std::string name = std::string(c.name) + ", " + way;
+      if (c.earlier) {
+        WriteText(path, "earlier");
       }
-      EXPECT_EQ(c.earlier ? ReadText(path) : std::string(), c.earlier ? "earlier" : "") << c.name;
-      EXPECT_EQ(fs::exists(path), c.earlier) << c.name;
+      // An unnamed file is not in the folder's listing; a hidden temporary one is.
+      const std::size_t unseen =
+          staging == Staging::kUnnamedWherePossible && MakesUnnamedFiles(folder) ? 1 : 0;
+      {
+        std::string error;
+        std::unique_ptr<OutputFile> file =
+            OutputFile::Open(path.string(), "JSON report", error, staging);
+        ASSERT_NE(file, nullptr) << name << ": " << error;
+        file->Stream() << std::string(100000, 'x') << "end";
+        EXPECT_EQ(Listing(folder).size(), (c.earlier ? 2u : 1u) - unseen)
+            << name << ": the temporary file";
+        if (c.finish) {
+          ASSERT_TRUE(file->Finish(error)) << name << ": " << error;
+        }
+        EXPECT_EQ(c.earlier ? ReadText(path) : std::string(), c.earlier ? "earlier" : "") << name;
+        EXPECT_EQ(fs::exists(path), c.earlier) << name;
+        if (c.commit) {
+          ASSERT_TRUE(file->Commit(error)) << name << ": " << error;
+        }
+      }
+      const std::set<std::string> expected =
+          c.commit || c.earlier ? std::set<std::string>{"report.json"} : std::set<std::string>{};
+      EXPECT_EQ(Listing(folder), expected) << name;
       if (c.commit) {
-        ASSERT_TRUE(file->Commit(error)) << c.name << ": " << error;
+        EXPECT_EQ(ReadText(path), std::string(100000, 'x') + "end") << name;
+      } else if (c.earlier) {
+        EXPECT_EQ(ReadText(path), "earlier") << name;
       }
-    }
-    const std::set<std::string> expected =
-        c.commit || c.earlier ? std::set<std::string>{"report.json"} : std::set<std::string>{};
-    EXPECT_EQ(Listing(folder), expected) << c.name;
-    if (c.commit) {
-      EXPECT_EQ(ReadText(path), std::string(100000, 'x') + "end") << c.name;
-    } else if (c.earlier) {
-      EXPECT_EQ(ReadText(path), "earlier") << c.name;
     }
   }
 }
 
 // A replaced file keeps its permissions; a new one gets what a plain write gives it.
 TEST(OutputFile, KeepsTheFilesPermissions) {
-  const fs::path folder = EmptyFolder("permissions");
-  const fs::path kept = folder / "kept.svg";
-  WriteText(kept, "earlier");
-  fs::permissions(kept, fs::perms(0640));
-  const mode_t mask = ::umask(0022);
-  for (const fs::path& path : {kept, folder / "new.svg"}) {
-    std::string error;
-    std::unique_ptr<OutputFile> file = OutputFile::Open(path.string(), "picture", error);
-    ASSERT_NE(file, nullptr) << error;
-    file->Stream() << "<svg/>";
-    ASSERT_TRUE(FinishAndCommit({file.get()}, error)) << error;
+  for (const auto& [staging, way] : kStagings) {
+    const fs::path folder = EmptyFolder("permissions");
+    const fs::path kept = folder / "kept.svg";
+    WriteText(kept, "earlier");
+    fs::permissions(kept, fs::perms(0640));
+    const mode_t mask = ::umask(0022);
+    for (const fs::path& path : {kept, folder / "new.svg"}) {
+      std::string error;
+      std::unique_ptr<OutputFile> file = OutputFile::Open(path.string(), "picture", error, staging);
+      ASSERT_NE(file, nullptr) << way << ": " << error;
+      file->Stream() << "<svg/>";
+      ASSERT_TRUE(FinishAndCommit({file.get()}, error)) << way << ": " << error;
+    }
+    ::umask(mask);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640)) << way;
+    EXPECT_EQ(fs::status(folder / "new.svg").permissions(), fs::perms(0644)) << way;
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"kept.svg", "new.svg"})) << way;
   }
-  ::umask(mask);
-  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
-  EXPECT_EQ(fs::status(folder / "new.svg").permissions(), fs::perms(0644));
 }
 
 // A symbolic link is followed: the file it names is replaced and the link stays a link.
 TEST(OutputFile, FollowsASymbolicLink) {
-  const fs::path folder = EmptyFolder("link");
-  fs::create_directories(folder / "real");
-  WriteText(folder / "real" / "report.json", "earlier");
-  fs::create_symlink("real/report.json", folder / "link.json");
-  std::string error;
-  std::unique_ptr<OutputFile> file =
-      OutputFile::Open((folder / "link.json").string(), "JSON report", error);
-  ASSERT_NE(file, nullptr) << error;
-  file->Stream() << "new";
-  ASSERT_TRUE(FinishAndCommit({file.get()}, error)) << error;
-  EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
-  EXPECT_EQ(ReadText(folder / "real" / "report.json"), "new");
-  EXPECT_EQ(Listing(folder / "real"), std::set<std::string>{"report.json"});
+  for (const auto& [staging, way] : kStagings) {
+    const fs::path folder = EmptyFolder("link");
+    fs::create_directories(folder / "real");
+    WriteText(folder / "real" / "report.json", "earlier");
+    fs::create_symlink("real/report.json", folder / "link.json");
+    std::string error;
+    std::unique_ptr<OutputFile> file =
+        OutputFile::Open((folder / "link.json").string(), "JSON report", error, staging);
+    ASSERT_NE(file, nullptr) << way << ": " << error;
+    file->Stream() << "new";
+    ASSERT_TRUE(FinishAndCommit({file.get()}, error)) << way << ": " << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.json")) << way;
+    EXPECT_EQ(ReadText(folder / "real" / "report.json"), "new") << way;
+    EXPECT_EQ(Listing(folder / "real"), std::set<std::string>{"report.json"}) << way;
+  }
 }
 
 // A device is written directly; a write that fails there is reported at Finish, with the
@@ -171,27 +200,31 @@ TEST(OutputFile, RefusesAPathThatCannotBeWritten) {
 // A write that fails part way (here: past the process's file size limit) fails Finish, and the
 // output given up leaves neither the file nor its temporary one, nor touches the earlier file.
 TEST(OutputFile, AFailedWriteLeavesTheEarlierFile) {
-  const fs::path folder = EmptyFolder("failed_write");
-  const fs::path path = folder / "report.csv";
-  WriteText(path, "earlier");
-  std::string error;
-  {
-    std::unique_ptr<OutputFile> file = OutputFile::Open(path.string(), "CSV table", error);
-    ASSERT_NE(file, nullptr) << error;
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{1 << 16, limit.rlim_max};
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    file->Stream() << std::string(1 << 20, 'x');
-    const bool finished = file->Finish(error);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(error, "cannot write the CSV table to " + path.string() + ": File too large");
+  for (const auto& [staging, way] : kStagings) {
+    const fs::path folder = EmptyFolder("failed_write");
+    const fs::path path = folder / "report.csv";
+    WriteText(path, "earlier");
+    std::string error;
+    {
+      std::unique_ptr<OutputFile> file =
+          OutputFile::Open(path.string(), "CSV table", error, staging);
+      ASSERT_NE(file, nullptr) << way << ": " << error;
+      rlimit limit{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+      const rlimit small{1 << 16, limit.rlim_max};
+      const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      file->Stream() << std::string(1 << 20, 'x');
+      const bool finished = file->Finish(error);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, previous);
+      EXPECT_FALSE(finished) << way;
+      EXPECT_TRUE(file->Failed()) << way;
+      EXPECT_EQ(error, "cannot write the CSV table to " + path.string() + ": File too large");
+    }
+    EXPECT_EQ(Listing(folder), std::set<std::string>{"report.csv"}) << way;
+    EXPECT_EQ(ReadText(path), "earlier") << way;
   }
-  EXPECT_EQ(Listing(folder), std::set<std::string>{"report.csv"});
-  EXPECT_EQ(ReadText(path), "earlier");
 }
 
 // The paths of a command line: standard output at most once, and no output that is an input or

@@ -158,7 +158,7 @@ TEST(SceneReader, RejectsBrokenScenesNamingPlaceAndFault) {
                R"("Scale": {"keys": [[1, false]], "interpolation": "linear"})"),
        "6:83",
        "properties[0].parameters.Scale.interpolation: keyed booleans step from key to "
-       "key: use \"constant\""},
+       "key: give \"constant\" or no \"interpolation\""},
       {"unknown interpolation",
        Replace(kRig, R"("Scale": true)",
                R"("Scale": {"keys": [[1, 2]], "interpolation": "smooth"})"),

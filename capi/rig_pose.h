@@ -11,7 +11,7 @@
 #include "runner/scene/scene_description.h"
 #include "sdk/scene/value.h"
 
-namespace zelvar_python {
+namespace zelvar_capi {
 
 using Vector3 = std::array<double, 3>;
 using Quaternion = std::array<double, 4>;  // x, y, z, w
@@ -50,9 +50,10 @@ struct Pose {
   std::string warning;
 };
 
-// The value given for a parameter: a bool, an integer, a number, text or function-curve keys.
+// The value given for a parameter: a bool, an integer, a number, text, function-curve keys or a
+// point (of a control point: the point itself is given apart).
 struct GivenValue {
-  enum class Type { kBool, kInt, kDouble, kText, kKeys } type = Type::kDouble;
+  enum class Type { kBool, kInt, kDouble, kText, kKeys, kPoint } type = Type::kDouble;
   bool boolean = false;
   long long integer = 0;
   double number = 0.0;
@@ -94,4 +95,4 @@ bool NeedsEveryFrame(const Pose& pose);
 std::vector<std::string> PosableNames(const host::Host& host,
                                       const runner::SceneDescription& scene);
 
-}  // namespace zelvar_python
+}  // namespace zelvar_capi

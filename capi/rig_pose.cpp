@@ -1,4 +1,4 @@
-#include "python/rig_pose.h"
+#include "capi/rig_pose.h"
 
 #include <cmath>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "runner/scene/animated_value.h"
 #include "runner/scene/setting_kinds.h"
 
-namespace zelvar_python {
+namespace zelvar_capi {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -141,7 +141,8 @@ XSI::CValue TypedValue(const std::string& name, XSI::CValue::DataType type,
     default:
       break;
   }
-  static const char* const kGiven[] = {"a bool", "an integer", "a number", "text", "keys"};
+  static const char* const kGiven[] = {"a bool", "an integer", "a number",
+                                       "text",   "keys",       "a point"};
   Fail(PoseError::Kind::kWrongValue, expected + kGiven[static_cast<int>(given.type)] +
                                          (given.written.empty() ? "" : " " + given.written));
 }
@@ -439,4 +440,4 @@ std::vector<std::string> PosableNames(const host::Host& host,
   return names;
 }
 
-}  // namespace zelvar_python
+}  // namespace zelvar_capi

@@ -1,25 +1,26 @@
 #pragma once
-// A rig run for Python: a runner Rig kept alive between calls, the poses set on it, and writing
-// its frames as the runner writes them. Every method locks the rig, so that threads may share
-// one; two rigs share nothing.
+// A rig run for the C interface: a runner Rig kept alive between calls, the poses set on it, and
+// writing its frames as the runner writes them. Every method locks the rig, so that threads may
+// share one; two rigs share nothing.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "python/rig_pose.h"
+#include "capi/rig_pose.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/plot_writer.h"
 #include "runner/outputs/svg_writer.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_description.h"
 
-namespace zelvar_python {
+namespace zelvar_capi {
 
 // Where the frames of a write go; an empty path writes nothing of that kind.
 struct WriteTargets {
   std::string jsonPath;
+  std::string csvPath;
   std::string svgPath;
   runner::PictureOptions picture;
   std::string plotPath;
@@ -27,26 +28,40 @@ struct WriteTargets {
   std::string gltfPath;  // .glb or .gltf
   std::string htmlPath;  // the viewer page
   runner::GltfOptions gltf;
+  bool warningsAsErrors = false;  // a run that warns writes nothing
 };
 
-// Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, or a
-// glTF file name that ends in neither .glb nor .gltf.
+// Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, a glTF
+// file name that ends in neither .glb nor .gltf, warnings that are errors, or a fresh rig that
+// did not start (its plug-in gone since, for example).
 struct WriteError {
-  enum class Kind { kNone, kOutput, kUnknownVertebra, kBadFileName } kind = Kind::kNone;
+  enum class Kind {
+    kNone,
+    kOutput,
+    kUnknownVertebra,
+    kBadFileName,
+    kWarnings,
+    kRigFailed,  // the fresh rig of the write did not start: `exitCode` says why
+  } kind = Kind::kNone;
   std::string message;
+  int exitCode = 0;  // the runner's, for kRigFailed
 };
 
-class NativeRig {
+class PosedRig {
  public:
   // Starts the rig (see runner::Rig::Start); null with `outcome` saying why on a failure.
-  static std::unique_ptr<NativeRig> Start(runner::SceneDescription scene, std::string sceneName,
-                                          std::string pluginPath, runner::FrameRange frames,
-                                          runner::RunOutcome& outcome);
+  static std::unique_ptr<PosedRig> Start(runner::SceneDescription scene, std::string sceneName,
+                                         std::string pluginPath, runner::FrameRange frames,
+                                         runner::RunOutcome& outcome);
 
   const runner::RigHeader& Header() const { return rig_->Header(); }
   // Evaluates `frame` with the poses set so far holding over the scene's keys, and hands the
-  // report to `read` (it lives for the call: the rig reuses its storage frame after frame).
-  void Evaluate(int frame, const std::function<void(const runner::FrameReport&)>& read);
+  // report to `read` (it lives for the call: the rig reuses its storage frame after frame), with
+  // whether the vertebrae's names differ from the frame evaluated before.
+  void Evaluate(int frame,
+                const std::function<void(const runner::FrameReport&, bool namesChanged)>& read);
+  // Hands the last evaluated frame's report to `read` again; false before the first frame.
+  bool Read(const std::function<void(const runner::FrameReport&)>& read);
   // Evaluates `frame` `count` times into the reused report and reads nothing: what Evaluate
   // costs in C++ alone.
   void EvaluateRepeatedly(int frame, int count);
@@ -63,7 +78,7 @@ class NativeRig {
   WriteError Write(runner::FrameRange frames, const WriteTargets& targets);
 
  private:
-  NativeRig() = default;
+  PosedRig() = default;
   // Makes `rig` apply, on every frame, the poses that must hold over keys.
   void HoldPoses(runner::Rig& rig);
 
@@ -73,9 +88,12 @@ class NativeRig {
   std::string pluginPath_;
   std::unique_ptr<runner::Rig> rig_;
   runner::FrameReport report_;
+  bool evaluated_ = false;                  // whether report_ holds a frame
+  bool namesSeen_ = false;                  // whether a frame's names were handed out
+  std::vector<std::string> previousNames_;  // the vertebrae's names of the frame before
   std::vector<Pose> poses_;
   std::vector<Pose> framePoses_;           // of `poses_`, those applied again on every frame
   std::vector<std::string> poseWarnings_;  // of poses set since the last evaluation
 };
 
-}  // namespace zelvar_python
+}  // namespace zelvar_capi

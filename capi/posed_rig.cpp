@@ -1,18 +1,19 @@
-#include "python/native_rig.h"
+#include "capi/posed_rig.h"
 
 #include <optional>
 
+#include "runner/outputs/csv_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/outputs/output_file.h"
 #include "runner/rig_sink.h"
 
-namespace zelvar_python {
+namespace zelvar_capi {
 
-std::unique_ptr<NativeRig> NativeRig::Start(runner::SceneDescription scene, std::string sceneName,
-                                            std::string pluginPath, runner::FrameRange frames,
-                                            runner::RunOutcome& outcome) {
-  std::unique_ptr<NativeRig> native(new NativeRig());
+std::unique_ptr<PosedRig> PosedRig::Start(runner::SceneDescription scene, std::string sceneName,
+                                          std::string pluginPath, runner::FrameRange frames,
+                                          runner::RunOutcome& outcome) {
+  std::unique_ptr<PosedRig> native(new PosedRig());
   native->scene_ = std::move(scene);
   native->sceneName_ = std::move(sceneName);
   native->pluginPath_ = std::move(pluginPath);
@@ -28,7 +29,7 @@ std::unique_ptr<NativeRig> NativeRig::Start(runner::SceneDescription scene, std:
   return native;
 }
 
-void NativeRig::HoldPoses(runner::Rig& rig) {
+void PosedRig::HoldPoses(runner::Rig& rig) {
   host::Host& host = rig.GetHost();
   // The rig and its host are owned by this object (or by a write it runs), so `this` outlives it.
   rig.AddFrameSetter([this, &host](double) {
@@ -38,37 +39,57 @@ void NativeRig::HoldPoses(runner::Rig& rig) {
   });
 }
 
-void NativeRig::Evaluate(int frame, const std::function<void(const runner::FrameReport&)>& read) {
+void PosedRig::Evaluate(
+    int frame, const std::function<void(const runner::FrameReport&, bool namesChanged)>& read) {
   std::lock_guard<std::mutex> lock(mutex_);
   rig_->Evaluate(frame, report_);
+  evaluated_ = true;
   // A pose's warning is the runner's setup warning of a value in the scene: given once, with the
   // frame evaluated next.
   for (std::string& warning : poseWarnings_) {
     report_.warnings.push_back({std::move(warning)});
   }
   poseWarnings_.clear();
-  read(report_);
+  bool namesChanged = report_.vertebrae.size() != previousNames_.size();
+  previousNames_.resize(report_.vertebrae.size());
+  for (std::size_t i = 0; i < report_.vertebrae.size(); ++i) {
+    if (previousNames_[i] != report_.vertebrae[i].name) {
+      previousNames_[i] = report_.vertebrae[i].name;
+      namesChanged = true;
+    }
+  }
+  read(report_, namesChanged || !namesSeen_);
+  namesSeen_ = true;
 }
 
-void NativeRig::EvaluateRepeatedly(int frame, int count) {
+bool PosedRig::Read(const std::function<void(const runner::FrameReport&)>& read) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!evaluated_) {
+    return false;
+  }
+  read(report_);
+  return true;
+}
+
+void PosedRig::EvaluateRepeatedly(int frame, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
     rig_->Evaluate(frame, report_);
   }
 }
 
-Pose NativeRig::MakeTransform(const std::string& name, const TransformPose& transform) {
+Pose PosedRig::MakeTransform(const std::string& name, const TransformPose& transform) {
   std::lock_guard<std::mutex> lock(mutex_);
   return MakeTransformPose(rig_->GetHost(), name, transform);
 }
 
-Pose NativeRig::MakeValue(const std::string& name, const GivenValue& value,
-                          const std::optional<Vector3>& point) {
+Pose PosedRig::MakeValue(const std::string& name, const GivenValue& value,
+                         const std::optional<Vector3>& point) {
   std::lock_guard<std::mutex> lock(mutex_);
   return MakeValuePose(rig_->GetHost(), scene_, name, value, point);
 }
 
-void NativeRig::SetPose(const Pose& pose) {
+void PosedRig::SetPose(const Pose& pose) {
   std::lock_guard<std::mutex> lock(mutex_);
   ApplyPose(rig_->GetHost(), pose);
   if (!pose.warning.empty()) {
@@ -83,7 +104,7 @@ void NativeRig::SetPose(const Pose& pose) {
   }
 }
 
-std::vector<std::string> NativeRig::Names() {
+std::vector<std::string> PosedRig::Names() {
   std::lock_guard<std::mutex> lock(mutex_);
   return PosableNames(rig_->GetHost(), scene_);
 }
@@ -108,15 +129,16 @@ bool OpenOutput(const std::string& path, const char* what,
 
 }  // namespace
 
-WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
+WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!targets.gltfPath.empty() && !runner::IsGltfFileName(targets.gltfPath)) {
     return {WriteError::Kind::kBadFileName,
             "a glTF file name ends in .glb or .gltf, got \"" + targets.gltfPath + "\""};
   }
-  std::unique_ptr<runner::OutputFile> jsonFile, svgFile, plotFile, gltfFile, htmlFile;
+  std::unique_ptr<runner::OutputFile> jsonFile, csvFile, svgFile, plotFile, gltfFile, htmlFile;
   WriteError failed;
   if (!OpenOutput(targets.jsonPath, "JSON report", jsonFile, failed) ||
+      !OpenOutput(targets.csvPath, "CSV table", csvFile, failed) ||
       !OpenOutput(targets.svgPath, "picture", svgFile, failed) ||
       !OpenOutput(targets.plotPath, "chart", plotFile, failed) ||
       !OpenOutput(targets.gltfPath, "glTF asset", gltfFile, failed) ||
@@ -134,7 +156,7 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   runner::RunOutcome outcome;
   std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
   if (rig == nullptr) {
-    return {WriteError::Kind::kOutput, outcome.error};
+    return {WriteError::Kind::kRigFailed, outcome.error, outcome.exitCode};
   }
   for (const Pose& pose : poses_) {
     ApplyPose(rig->GetHost(), pose);
@@ -146,6 +168,11 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   if (jsonFile != nullptr) {
     json.emplace(jsonFile->Stream());
     sinks.Add(*json);
+  }
+  std::optional<runner::CsvWriter> csv;
+  if (csvFile != nullptr) {
+    csv.emplace(csvFile->Stream());
+    sinks.Add(*csv);
   }
   runner::PictureWriter picture(targets.picture);
   if (svgFile != nullptr) {
@@ -164,6 +191,7 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
     sinks.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
   }
+  const std::size_t warningCount = rig->WarningCount();
   runner::RigEnding ending = rig->Finish();
   // The warnings of the values the poses kept within their range, as the runner's of the scene's.
   std::vector<runner::RigWarning> poseWarnings;
@@ -176,6 +204,11 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
   sinks.End(ending);
   if (plotFile != nullptr && !plot.Error().empty()) {
     return {WriteError::Kind::kUnknownVertebra, plot.Error()};
+  }
+  if (targets.warningsAsErrors && warningCount + poseWarnings.size() > 0) {
+    return {WriteError::Kind::kWarnings, "the run warned " +
+                                             std::to_string(warningCount + poseWarnings.size()) +
+                                             " times, and warnings are errors: nothing is written"};
   }
   if (svgFile != nullptr) {
     svgFile->Stream() << picture.Svg();
@@ -191,11 +224,12 @@ WriteError NativeRig::Write(runner::FrameRange frames, const WriteTargets& targe
     return {WriteError::Kind::kOutput, "cannot write the viewer page to " + targets.htmlPath};
   }
   std::string error;
-  if (!runner::FinishAndCommit(
-          {jsonFile.get(), svgFile.get(), plotFile.get(), gltfFile.get(), htmlFile.get()}, error)) {
+  if (!runner::FinishAndCommit({jsonFile.get(), csvFile.get(), svgFile.get(), plotFile.get(),
+                                gltfFile.get(), htmlFile.get()},
+                               error)) {
     return {WriteError::Kind::kOutput, error};
   }
   return {};
 }
 
-}  // namespace zelvar_python
+}  // namespace zelvar_capi

@@ -1,0 +1,30 @@
+# Fails unless every symbol that LIBRARY defines in its dynamic table is a zelvar_ function, and
+# unless it defines zelvar_version.
+#   cmake -DLIBRARY=... -DNM=nm -P exports_only_zelvar.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} -D ${LIBRARY} failed")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+set(foreign "")
+set(count 0)
+foreach(line ${lines})
+  # "<address> <type> <name>": the version node itself is an absolute symbol (A).
+  if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) ([^ ]+)$")
+    set(type ${CMAKE_MATCH_1})
+    set(name ${CMAKE_MATCH_2})
+    if(name MATCHES "^zelvar_[a-z_0-9]+@@ZELVAR_0$|^zelvar_[a-z_0-9]+$")
+      math(EXPR count "${count} + 1")
+    elseif(NOT (type STREQUAL "A" AND name MATCHES "^ZELVAR_0"))
+      list(APPEND foreign ${name})
+    endif()
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${LIBRARY} exports more than the zelvar_ functions: ${foreign}")
+endif()
+if(NOT table MATCHES "zelvar_version")
+  message(FATAL_ERROR "${LIBRARY} does not export zelvar_version")
+endif()
+message(STATUS "${LIBRARY}: ${count} zelvar_ functions, nothing else")
