@@ -34,9 +34,7 @@
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
-#ifdef ZELVAR_SERVE
 #include "runner/serve/viewer_server.h"
-#endif
 
 namespace {
 
@@ -251,6 +249,8 @@ struct RunRequest {
   std::vector<runner::NamedPath> outputPaths;
   bool warningsAsErrors = false;
   bool quiet = false;
+  // Only a regular scene file is read, without waiting for a pipe or a device (--serve).
+  bool regularSceneOnly = false;
   runner::ProgressTiming progressTiming;
   runner::Staging staging = runner::Staging::kUnnamedWherePossible;
 };
@@ -368,7 +368,16 @@ int main(int argc, char** argv) {
       "--serve", serve,
       "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
       "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  // A port is read as decimal digits only (CLI11 would read 0x50 as hexadecimal).
+  const CLI::Validator decimal(
+      [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                   ? std::string()
+                   : "a port is written in decimal digits, got \"" + text + "\"";
+      },
+      "DECIMAL");
   app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(decimal)
       ->check(CLI::Range(1, 65535))
       ->needs(serveOption);
   try {
@@ -458,7 +467,6 @@ int main(int argc, char** argv) {
     return runner::kExitUsage;
   }
   if (serve) {
-#ifdef ZELVAR_SERVE
     for (const runner::NamedPath& output : request.outputPaths) {
       if (output.path == runner::kStandardOutput) {
         std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
@@ -466,19 +474,25 @@ int main(int argc, char** argv) {
         return runner::kExitUsage;
       }
     }
-    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf};
+    // The connections' deadlines are set from the environment by tests, which cannot wait the
+    // defaults out.
+    const char* deadlines = std::getenv(runner::kServeDeadlinesVariable);
+    const std::optional<runner::HttpLimits> limits =
+        runner::WithDeadlinesFrom(deadlines, runner::HttpLimits{});
+    if (!limits) {
+      std::cerr << "zelvar-rig: error: " << runner::kServeDeadlinesVariable
+                << " takes two numbers of seconds, \"HEAD,ANSWER\", got \"" << deadlines << "\"\n";
+      return runner::kExitUsage;
+    }
+    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf, *limits};
     serveOptions.gltf.up = SceneUpOf(request.exports.up);
     return runner::ServeScene(serveOptions,
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {
                                 RunRequest again = request;
                                 again.options.stop = &stop;
+                                again.regularSceneOnly = true;
                                 return RunOnce(again, &page);
                               });
-#else
-    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
-                 "for its architecture)\n";
-    return runner::kExitUsage;
-#endif
   }
   return RunOnce(request, nullptr);
 }
@@ -502,8 +516,10 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
 
   // "-" is standard input, named "<stdin>" in errors and in the reports' scene.
   const bool fromStandardInput = scenePath == runner::kStandardInputPath;
-  const runner::SceneReadResult read =
-      fromStandardInput ? runner::ReadSceneStandardInput() : runner::ReadSceneFile(scenePath);
+  const runner::SceneReadResult read = fromStandardInput ? runner::ReadSceneStandardInput()
+                                       : request.regularSceneOnly
+                                           ? runner::ReadRegularSceneFile(scenePath)
+                                           : runner::ReadSceneFile(scenePath);
   const std::string sceneName = fromStandardInput ? runner::kStandardInputName : scenePath;
   if (!read.scene) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";

@@ -15,6 +15,7 @@
 #include "runner/checks/curve_scaling.h"
 #include "runner/checks/operator_percentage.h"
 #include "runner/checks/parameter_checks.h"
+#include "runner/checks/placement_checks.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/checks/spine_checks.h"
 #include "runner/run/parallel_run.h"
@@ -227,8 +228,10 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   for (std::size_t i = 0; i < command.arguments.size(); ++i) {
     const std::string& argument = command.arguments[i];
     if (host.GetScene().Resolve(argument) == nullptr) {
+      const std::string cost = MissingArgumentCost(command.name, i);
       warnings.push_back({what + ": argument " + std::to_string(i) + " " + Quoted(argument) +
-                          " names no object of the scene; passed on as given"});
+                          " names no object of the scene; passed on as given" +
+                          (cost.empty() ? "" : "; " + cost)});
     }
     arguments.Add(XSI::CValue(XSI::CString(argument)));
   }

@@ -48,6 +48,11 @@ inline constexpr const char* kStandardInputName = "<stdin>";
 // kStandardInputName.
 SceneReadResult ReadSceneStandardInput();
 
+// Reads the scene file at `path` as ReadSceneFile does, but only a regular file: a pipe or a device
+// is refused without waiting for it (the live viewer reads the scene file on every change, and a
+// pipe put in its place could hold it for ever).
+SceneReadResult ReadRegularSceneFile(const std::string& path);
+
 // The limits a scene file must stay within, so that no file makes the runner work without end.
 inline constexpr int kMaxVertebraeInShortForm = 1000;
 inline constexpr int kMaxFramesInRange = 10000;
