@@ -47,6 +47,10 @@ NurbsCurve::Derivatives NurbsCurve::DerivativesFromPercentage(double percentage)
   return at;
 }
 
+// The curve evaluation is inline in the header; this library keeps a copy of it too, so that a
+// plug-in built against an earlier header, where it was out of line, still finds it here.
+[[gnu::used]] constexpr auto kOutOfLineEvaluation = &NurbsCurve::EvaluatePositionFromPercentage;
+
 // One array returned from every path, so that it is made in the caller's place, not copied there.
 CRefArray NurbsCurveList::GetCurves() const {
   CRefArray curves;
