@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/outputs/csv_writer.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
@@ -28,6 +29,7 @@
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/run/parallel_run.h"
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
@@ -347,6 +349,11 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", request.warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", request.quiet, "Print no table (nor the progress of a long run)");
+  app.add_option("--jobs", request.options.jobs,
+                 "Evaluate the frames on this many threads, each with a rig of its own (0: one "
+                 "per core this process may use); every output is the same for any number")
+      ->check(CLI::Range(0, runner::kMostJobs))
+      ->capture_default_str();
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
@@ -384,6 +391,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   runner::RunOptions& options = request.options;
+  if (options.jobs == 0) {
+    options.jobs = runner::AvailableCores();
+  }
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
   if (request.svgPath.empty() && !request.exports.Wanted() && !serve) {
     options.curveSamples = 0;
@@ -515,15 +525,21 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (!quiet) {
     sinks.Add(table);
   }
+  // The JSON's and the CSV's texts are made on threads of their own, off the evaluation's path:
+  // one more for each than there are jobs (a choice: a frame's JSON text costs more than its
+  // evaluation, so one thread alone would hold the run back).
+  const int textThreads = options.jobs + 1;
   std::optional<runner::JsonWriter> json;
+  std::optional<runner::FrameTextSink> jsonThreads;
   if (jsonFile != nullptr) {
     json.emplace(jsonFile->Stream());
-    sinks.Add(*json);
+    sinks.Add(jsonThreads.emplace(*json, textThreads));
   }
   std::optional<runner::CsvWriter> csv;
+  std::optional<runner::FrameTextSink> csvThreads;
   if (csvFile != nullptr) {
     csv.emplace(csvFile->Stream());
-    sinks.Add(*csv);
+    sinks.Add(csvThreads.emplace(*csv, textThreads));
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {
