@@ -36,13 +36,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers
 set(CPACK_STRIP_FILES ON)
 if(ZELVAR_PYTHON_BUILT)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.8), python3-numpy")
-  if(TARGET zelvar_native)
-    # A compiled module is built for one minor version of Debian's python3.
-    find_package(Python 3.9 COMPONENTS Interpreter)
-    math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "python3 (>= 3.${Python_VERSION_MINOR}~), python3 (<< 3.${next_minor}), python3-numpy")
-  endif()
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS blender)
 endif()
 
