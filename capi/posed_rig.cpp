@@ -39,10 +39,31 @@ void PosedRig::HoldPoses(runner::Rig& rig) {
   });
 }
 
+std::string PosedRig::PluginFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pluginFault_;
+}
+
+bool PosedRig::KeepPluginFault(const runner::Rig& rig, const std::string& when) {
+  if (rig.PluginFault().empty()) {
+    return false;
+  }
+  if (pluginFault_.empty()) {
+    pluginFault_ = when + rig.PluginFault();
+  }
+  return true;
+}
+
 void PosedRig::Evaluate(
     int frame, const std::function<void(const runner::FrameReport&, bool namesChanged)>& read) {
   std::lock_guard<std::mutex> lock(mutex_);
   rig_->Evaluate(frame, report_);
+  // As zelvar-rig: the frame in which the plug-in threw is not reported; the report's storage
+  // holds it now, so no earlier frame is readable either.
+  if (KeepPluginFault(*rig_, "frame " + std::to_string(frame) + ": ")) {
+    evaluated_ = false;
+    return;
+  }
   evaluated_ = true;
   // A pose's warning is the runner's setup warning of a value in the scene: given once, with the
   // frame evaluated next.
@@ -75,6 +96,10 @@ void PosedRig::EvaluateRepeatedly(int frame, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
     rig_->Evaluate(frame, report_);
+    if (KeepPluginFault(*rig_, "frame " + std::to_string(frame) + ": ")) {
+      evaluated_ = false;
+      return;
+    }
   }
 }
 
@@ -188,11 +213,21 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   }
   const runner::RigHeader& header = rig->Header();
   sinks.Begin(header);
+  // A throw in the write's rig is kept as this rig's fault too: both hosts load the same library
+  // into this process, whose state is now unknown.
   for (std::size_t i = 0; i < header.FrameCount(); ++i) {
-    sinks.Frame(rig->Evaluate(static_cast<int>(header.firstFrame + static_cast<long long>(i))));
+    const int frame = static_cast<int>(header.firstFrame + static_cast<long long>(i));
+    const runner::FrameReport& report = rig->Evaluate(frame);
+    if (KeepPluginFault(*rig, "frame " + std::to_string(frame) + ": ")) {
+      return {WriteError::Kind::kRigFailed, pluginFault_, runner::kExitPluginFailed};
+    }
+    sinks.Frame(report);
   }
   const std::size_t warningCount = rig->WarningCount();
   runner::RigEnding ending = rig->Finish();
+  if (KeepPluginFault(*rig, "unloading the plug-in: ")) {
+    return {WriteError::Kind::kRigFailed, pluginFault_, runner::kExitPluginFailed};
+  }
   // The warnings of the values the poses kept within their range, as the runner's of the scene's.
   std::vector<runner::RigWarning> poseWarnings;
   for (const Pose& pose : poses_) {

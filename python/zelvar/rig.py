@@ -197,8 +197,12 @@ class Rig:
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
         checks compare with the frame evaluated before."""
         number = _frame_number(frame)
-        with self._lock:
-            evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+        try:
+            with self._lock:
+                evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+        except _capi.CallError as error:
+            # A plug-in that threw (PluginError): the rig evaluates no more.
+            raise _usage_error(error) from None
         return evaluated
 
     def set(self, name: str, value: Any = _UNSET, *, translation: Components = None,
@@ -271,8 +275,11 @@ class Rig:
 
     def names(self) -> List[str]:
         """Every name ``set`` takes."""
-        with self._lock:
-            return self._native.names()
+        try:
+            with self._lock:
+                return self._native.names()
+        except _capi.CallError as error:
+            raise _usage_error(error) from None
 
     def write_json(self, path: PathLike, frames: Frames = None) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""

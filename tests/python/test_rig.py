@@ -1,6 +1,7 @@
 """Rigs evaluated from Python give the runner's frames bit for bit, with either release."""
 
 import json
+import os
 
 import numpy as np
 import pytest
@@ -106,6 +107,51 @@ def test_a_plugin_that_does_not_load_gives_the_runners_message(zelvar_rig, in_so
     with pytest.raises(zelvar.PluginError) as raised:
         zelvar.Rig("examples/straight_spine.json", plugin="/nonexistent/libNothing.so")
     assert f"zelvar-rig: error: {raised.value}\n" == done.stderr
+
+
+THROWING_SCENE = {
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]}
+
+
+# Each fixture library throws from the entry point it is named after; the call that meets it.
+@pytest.mark.parametrize("library, call", [
+    ("fixture_throws_in_XSILoadPlugin", "open"),
+    ("fixture_throws_in_ApplyFixtureCopy_Execute", "open"),
+    ("fixture_throws_in_FixtureCopy_Define", "open"),
+    ("fixture_throws_in_FixtureCopy_Update", "evaluate"),
+    ("fixture_throws_an_int_in_FixtureCopy_Update", "evaluate"),
+    ("fixture_throws_in_FixtureCopy_Term", "write"),
+    ("fixture_throws_in_XSIUnloadPlugin", "write"),
+])
+def test_a_plugin_that_throws_raises_plugin_error_with_the_runners_message(
+        library, call, zelvar_rig, tmp_path):
+    folder = os.environ.get("ZELVAR_FIXTURE_PLUGINS")
+    if not folder:
+        pytest.skip("ZELVAR_FIXTURE_PLUGINS does not name the fixture libraries' folder")
+    plugin = os.path.join(folder, library + ".so")
+    scene = tmp_path / "throwing.json"
+    scene.write_text(json.dumps(THROWING_SCENE), encoding="utf-8")
+    done = zelvar_rig(scene, "--quiet", "--plugin", plugin)
+    assert done.returncode == 3, done.stderr
+    expected = done.stderr.removeprefix("zelvar-rig: error: ").removesuffix("\n")
+    assert f" of {plugin} threw " in expected
+    report = tmp_path / "report.json"
+    with pytest.raises(zelvar.PluginError) as raised:
+        rig = zelvar.Rig(str(scene), plugin=plugin)
+        assert call != "open"
+        rig.evaluate(1)
+        assert call != "evaluate"
+        rig.write_json(report)
+    assert str(raised.value) == expected
+    assert not report.exists()
+    if call != "open":
+        # The rig refuses every call after the throw, naming it.
+        for later in (lambda: rig.evaluate(1), rig.names, lambda: rig.write_json(report)):
+            with pytest.raises(zelvar.PluginError, match="the plug-in threw before") as refused:
+                later()
+            assert f"({expected})" in str(refused.value)
 
 
 @pytest.mark.parametrize("frames, message", [
