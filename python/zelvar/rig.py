@@ -35,7 +35,8 @@ Components = Optional[Sequence[float]]
 
 def plugin_path(plugin: Optional[PathLike] = None) -> str:
     """The library file of ``plugin``: a plug-in of this build by name ("ZelvarSpline", release
-    1.7, the default; "Zelvar", release 1.5), or the path of a library."""
+    1.7, the default; "Zelvar", release 1.5), or the path of a library (one without a "/", such
+    as "mine.so", is the file in the current folder)."""
     if plugin is None:
         if not PLUGINS:
             raise PluginError("this build has no plug-in library; give one by its path")
@@ -44,7 +45,8 @@ def plugin_path(plugin: Optional[PathLike] = None) -> str:
     if name in PLUGINS:
         return PLUGINS[name]
     if os.sep in name or name.endswith(".so"):
-        return name
+        # A path without a "/" is the current folder's file, not one the loader searches for.
+        return name if os.sep in name else os.curdir + os.sep + name
     known = ", ".join(PLUGINS) or "none"
     raise PluginError(f'no plug-in "{name}" in this build (it has: {known}); '
                       "give a library by its path")

@@ -571,6 +571,35 @@ TEST(CInterface, APluginThatThrowsFailsTheCallAndTheRigAfterIt) {
   zelvar_rig_close(rig);
 }
 
+// A plug-in path without a '/' is the file in the current folder, which the loader does not
+// search by itself.
+TEST(CInterface, APluginPathWithoutASlashIsTheCurrentFoldersFile) {
+  const std::string copyRig = R"({"objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})";
+  const fs::path before = fs::current_path();
+  const fs::path empty = fs::temp_directory_path() / "zelvar_capi_no_plugin_here";
+  fs::create_directories(empty);
+  const struct {
+    fs::path folder;
+    zelvar_status status;
+  } rows[] = {{FIXTURE_FOLDER, ZELVAR_OK}, {empty, ZELVAR_ERROR_PLUGIN}};
+  for (const auto& row : rows) {
+    fs::current_path(row.folder);
+    zelvar_rig* rig = nullptr;
+    EXPECT_EQ(zelvar_rig_open_text(copyRig.data(), copyRig.size(), "copy.json", "fixture_plugin.so",
+                                   nullptr, &rig),
+              row.status)
+        << row.folder << ": " << zelvar_thread_error();
+    if (row.status != ZELVAR_OK) {
+      EXPECT_NE(std::string(zelvar_thread_error()).find("./fixture_plugin.so"), std::string::npos)
+          << zelvar_thread_error();
+    }
+    zelvar_rig_close(rig);
+  }
+  fs::current_path(before);
+}
+
 // Eight rigs of different scenes and plug-ins, each on a thread of its own at once, give the
 // frames each gives alone.
 TEST(CInterface, RigsOnThreadsOfTheirOwnGiveTheirSingleThreadResults) {

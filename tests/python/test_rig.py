@@ -1,7 +1,7 @@
 """Rigs evaluated from Python give the runner's frames bit for bit, with either release."""
 
 import json
-import os
+import shutil
 
 import numpy as np
 import pytest
@@ -109,10 +109,24 @@ def test_a_plugin_that_does_not_load_gives_the_runners_message(zelvar_rig, in_so
     assert f"zelvar-rig: error: {raised.value}\n" == done.stderr
 
 
-THROWING_SCENE = {
+# A scene of the fixture libraries' command, which copies one blob into another.
+COPY_SCENE = {
     "objects": [{"name": "rig"}],
     "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
     "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]}
+
+
+def test_a_plugin_path_without_a_slash_is_the_current_folders_file(fixture_plugins, tmp_path,
+                                                                   monkeypatch):
+    holding, empty = tmp_path / "holding", tmp_path / "empty"
+    holding.mkdir()
+    empty.mkdir()
+    shutil.copyfile(fixture_plugins / "fixture_plugin.so", holding / "fixture.so")
+    monkeypatch.chdir(holding)
+    assert zelvar.Rig(COPY_SCENE, plugin="fixture.so").plugin == "./fixture.so"
+    monkeypatch.chdir(empty)
+    with pytest.raises(zelvar.PluginError, match=r"\./fixture\.so"):
+        zelvar.Rig(COPY_SCENE, plugin="fixture.so")
 
 
 # Each fixture library throws from the entry point it is named after; the call that meets it.
@@ -126,13 +140,10 @@ THROWING_SCENE = {
     ("fixture_throws_in_XSIUnloadPlugin", "write"),
 ])
 def test_a_plugin_that_throws_raises_plugin_error_with_the_runners_message(
-        library, call, zelvar_rig, tmp_path):
-    folder = os.environ.get("ZELVAR_FIXTURE_PLUGINS")
-    if not folder:
-        pytest.skip("ZELVAR_FIXTURE_PLUGINS does not name the fixture libraries' folder")
-    plugin = os.path.join(folder, library + ".so")
+        library, call, fixture_plugins, zelvar_rig, tmp_path):
+    plugin = str(fixture_plugins / (library + ".so"))
     scene = tmp_path / "throwing.json"
-    scene.write_text(json.dumps(THROWING_SCENE), encoding="utf-8")
+    scene.write_text(json.dumps(COPY_SCENE), encoding="utf-8")
     done = zelvar_rig(scene, "--quiet", "--plugin", plugin)
     assert done.returncode == 3, done.stderr
     expected = done.stderr.removeprefix("zelvar-rig: error: ").removesuffix("\n")
