@@ -1,6 +1,7 @@
 // Two equal reports of 100 vertebrae compared, as zelvar-compare does: the time per frame, and
 // the process's peak memory, which must not grow with the number of frames (the second size's
-// peak against the first's).
+// peak against the first's), nor with a long value outside the frames (an array of a million
+// numbers that no report holds: its peak against the plain report's).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,10 +20,10 @@ constexpr int kVertebrae = 100;
 
 // A report of `frames` frames written as zelvar-rig writes it, a frame at a time, in the
 // temporary folder.
-std::string ReportFile(int frames) {
+std::string ReportFile(int frames, std::size_t extraNumbers = 0) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("zelvar_compare_bench_" + std::to_string(::getpid()) + "_" +
-                             std::to_string(frames) + ".json"))
+                             std::to_string(frames) + "_" + std::to_string(extraNumbers) + ".json"))
                                .string();
   std::ofstream file(path, std::ios::binary);
   runner::JsonWriter writer(file);
@@ -50,12 +51,23 @@ std::string ReportFile(int frames) {
     writer.Frame(frame);
   }
   writer.End({});
+  file.close();
+  if (extraNumbers > 0) {
+    // Put before the document's closing brace.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    more << ",\n  \"extra\": [0.5";
+    for (std::size_t i = 1; i < extraNumbers; ++i) {
+      more << ", 0.5";
+    }
+    more << "]\n}\n";
+  }
   return path;
 }
 
 void BM_CompareReportFiles(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
-  const std::string path = ReportFile(frames);
+  const std::string path = ReportFile(frames, static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
     const runner::FileComparison compared = runner::CompareReportFiles(path, path, {});
     if (!compared.error.empty() || compared.comparison.differenceCount != 0) {
@@ -71,6 +83,11 @@ void BM_CompareReportFiles(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 // The reading runs on the streams' threads: real time is the time taken.
-BENCHMARK(BM_CompareReportFiles)->Arg(100)->Arg(3000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareReportFiles)
+    ->Args({100, 0})
+    ->Args({3000, 0})
+    ->Args({100, 1000000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

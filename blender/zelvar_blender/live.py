@@ -35,6 +35,7 @@ class KeptRig:
     writer: object = None  # sets the vertebrae (see vertebra_writing), found when first needed
     writer_names: list = None  # the vertebrae the writer sets
     forms: list = None  # per curve, its curve_form when last read, to tell when its make changed
+    buffers: object = None  # the zelvar.FrameBuffers the rig evaluates every frame into
 
 
 _kept = {}  # (Blender scene name, rig name) to KeptRig
@@ -76,18 +77,22 @@ def _keyed(point):
 
 
 def _send(kept, changed):
-    """Passes each changed input to the rig; one that fails is read afresh next time."""
-    for at, (name, value) in enumerate(changed):
-        try:
-            if isinstance(value, tuple) and len(value) == 3 and isinstance(value[1], tuple):
-                translation, (kind, rotation), scaling = value
-                kept.rig.set(name, translation=translation, scaling=scaling, **{kind: rotation})
-            else:
-                kept.rig.set(name, value)
-        except Exception:
-            for later, _ in changed[at:]:
-                kept.reader.forget(later)
-            raise
+    """Passes the changed inputs to the rig in one call, all or none: when it fails, they are all
+    read afresh next time."""
+    if not changed:
+        return
+    settings = []
+    for name, value in changed:
+        if isinstance(value, tuple) and len(value) == 3 and isinstance(value[1], tuple):
+            translation, (kind, rotation), scaling = value
+            value = {"translation": translation, kind: rotation, "scaling": scaling}
+        settings.append((name, value))
+    try:
+        kept.rig.set_many(settings)
+    except Exception:
+        for name, _ in changed:
+            kept.reader.forget(name)
+        raise
 
 
 def write_vertebrae(kept, frame):
@@ -128,7 +133,11 @@ def _kept_for(scene, name, text, depsgraph):
     make = tuple(points_make(*curve) for curve in points)
     zelvar = zelvar_module()
     rig = zelvar.Rig(zelvar.Scene.from_dict(_scene_with_make(record, make), name=name))
-    kept = KeptRig(text, make, rig, record, reader, forms=[curve_form(*c) for c in points])
+    # Bones are set from the rig's world matrices in single precision, empties from its arrays.
+    buffers = zelvar.FrameBuffers(len(record["vertebrae"]),
+                                  matrices_float=bool(record.get("armature")))
+    kept = KeptRig(text, make, rig, record, reader, forms=[curve_form(*c) for c in points],
+                   buffers=buffers)
     kept.standing = [message for severity, message in rig.setup_log if severity <= 2]
     _kept[(scene.name, name)] = kept
     return kept, points
@@ -141,7 +150,7 @@ def evaluate_rig(scene, depsgraph, name, text=None):
     try:
         kept, points = _kept_for(scene, name, text, depsgraph)
         _send(kept, kept.reader.changed(depsgraph, points))
-        frame = kept.rig.evaluate(scene.frame_current)
+        frame = kept.rig.evaluate(scene.frame_current, out=kept.buffers)
     except Exception as error:  # a rig that fails must not break Blender's frame change
         kept = _kept.get((scene.name, name))
         if kept is None or kept.text != text:

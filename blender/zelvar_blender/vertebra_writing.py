@@ -1,18 +1,21 @@
-"""Setting the vertebrae to an evaluated frame, in bulk: the world matrices of all vertebrae are
-made in one vectorised numpy step, and each written property is set for all of them in one
-foreach_set, with one update tag per written object (Blender has no tag for many objects at
-once).
+"""Setting the vertebrae to an evaluated frame, in bulk: each written property is set for all of
+them in one foreach_set from the frame's arrays, turned into Blender's in one vectorised numpy
+step, with one update tag per written object (Blender has no tag for many objects at once).
 
 - Empties that are all of one collection holding nothing else, held as quaternions, with no
-  parent and no deltas (as the add-on makes them): their location, rotation_quaternion and scale.
+  parent and no deltas (as the add-on makes them): their location, rotation_quaternion and scale,
+  from the frame's positions, quaternions and scalings.
 - Bones that are all of one armature holding nothing else, with no parent (as the add-on makes
-  them): their matrix_basis, from their rest matrices, the armature's world matrix and the
-  vertebrae's world matrices.
+  them): their matrix_basis, from the frame's world matrices in single precision (which the rig
+  gives in the flat order Blender stores its matrices in), their rest matrices and the armature's
+  world matrix, in one matrix product per bone.
 - Any other (a vertebra the rigger parented, or a rig saved before its vertebrae had a collection
   of their own): each object's matrix_world, or each pose bone's matrix, one by one.
 
 A vertebra its operator did not write, or with values that are not finite, keeps its transform.
 """
+
+import math
 
 import numpy as np
 
@@ -116,9 +119,12 @@ class EmptiesInBulk:
         self.collection, self.order = collection, order  # order None: the rig's order
         self.tags = [empty.update_tag for empty in empties]
         count = len(empties)
-        self.location = np.empty((count, 3), dtype=np.float32)
-        self.rotation = np.empty((count, 4), dtype=np.float32)
-        self.scale = np.empty((count, 3), dtype=np.float32)
+        # Location, rotation and scale one after another in one block, each in one piece for its
+        # foreach_set, so that one sum tells whether all are finite.
+        self.values = np.empty(10 * count, dtype=np.float32)
+        self.location = self.values[:3 * count].reshape(count, 3)
+        self.rotation = self.values[3 * count:7 * count].reshape(count, 4)
+        self.scale = self.values[7 * count:].reshape(count, 3)
 
     @staticmethod
     def make(objects):
@@ -137,17 +143,30 @@ class EmptiesInBulk:
         return EmptiesInBulk(collection, items,
                              _order_or_none(items, [obj.name for obj in objects]))
 
+    def _in_rig_order(self, frame):
+        """Whether the frame's values, put as they are into location, rotation and scale, are all
+        to be set: every vertebra written, every value finite in single precision."""
+        if self.order is not None or len(frame) != len(self.tags) or not frame.written.all():
+            return False
+        quaternions = frame.quaternions
+        np.copyto(self.location, frame.positions)
+        # Blender's w x y z. Chosen: the rig's unit quaternions as they are, since Blender
+        # normalises a quaternion where it makes the object's matrix.
+        self.rotation[:, 0] = quaternions[:, 3]
+        self.rotation[:, 1:] = quaternions[:, :3]
+        np.copyto(self.scale, frame.scaling)
+        # A NaN or an infinity anywhere makes the sum one too (a sum too large for a float is
+        # taken row by row).
+        return math.isfinite(self.values.sum())
+
     def write(self, frame):
         objects = self.collection.objects
         if len(objects) != len(self.tags):
             raise Stale("the vertebrae's collection gained or lost an object")
-        q, usable = unit_quaternions(frame)
-        if self.order is None and usable.all():
-            self.location[...] = frame.positions
-            self.rotation[:, 0], self.rotation[:, 1:] = q[:, 3], q[:, :3]  # Blender's w x y z
-            self.scale[...] = frame.scaling
+        if self._in_rig_order(frame):
             set_rows = None
         else:
+            q, usable = unit_quaternions(frame)
             order = np.arange(len(self.tags)) if self.order is None else self.order
             set_rows = usable[order]
             # Those not set keep their own values.
@@ -180,6 +199,7 @@ class BonesInBulk:
         self.rest_bytes = None  # the rest matrices that `to_basis` was made from
         self.armature_world = None  # and the armature's world matrix
         self.to_basis = None  # per bone, from a world matrix to its matrix_basis
+        self.flat_to_basis = None  # the same for both read flat: to_basis transposed
         self.basis = np.empty((count, 4, 4), dtype=np.float32)
         self.world = np.zeros((count, 4, 4))
         self.world[:, 3, 3] = 1.0
@@ -212,16 +232,39 @@ class BonesInBulk:
         if self.to_basis is None or rest_bytes != self.rest_bytes or world != self.armature_world:
             rest = self.rest[self.rest_order].transpose(0, 2, 1).astype(np.float64)
             self.to_basis = np.linalg.inv(rest) @ np.linalg.inv(np.array(world, dtype=np.float64))
+            self.flat_to_basis = np.ascontiguousarray(self.to_basis.transpose(0, 2, 1))
             self.rest_bytes, self.armature_world = rest_bytes, world.copy()
         return self.to_basis
 
+    def _from_rig_matrices(self, frame):
+        """Whether every bone's matrix_basis was made from the frame's single-precision world
+        matrices: every vertebra written, in the rig's order, and all finite."""
+        world = frame.matrices_float
+        if world is None or self.order is not None or len(world) != len(self.basis) or \
+                not frame.written.all():
+            return False
+        # The rig's matrices for row vectors, flat, are Blender's stored column by column (each
+        # transposed): the flat matrix_basis is the flat world matrix times the flat to_basis.
+        np.matmul(world, self.flat_to_basis, out=self.basis)
+        return math.isfinite(self.basis.sum())
+
     def write(self, frame):
-        matrices, usable = world_matrices(frame, self.world if len(frame.positions) ==
-                                          len(self.world) else None)
         poses = self.armature.pose.bones
         if len(poses) != len(self.rest_order):
             raise Stale("the armature gained or lost a bone")
         to_basis = self._world_to_basis()
+        if not self._from_rig_matrices(frame):
+            self._from_poses(frame, poses, to_basis)
+        poses.foreach_set("matrix_basis", self.basis.ravel())
+        # Chosen: the transform tag, which re-evaluates the pose and what is skinned to it at less
+        # cost than the geometry tag Blender's own pose edits give.
+        self.armature.update_tag(refresh=_TRANSFORM)
+
+    def _from_poses(self, frame, poses, to_basis):
+        """matrix_basis of the bones from the frame's positions, quaternions and scalings, those
+        not to be set keeping their own poses."""
+        matrices, usable = world_matrices(frame, self.world if len(frame.positions) ==
+                                          len(self.world) else None)
         if self.order is None:
             basis = to_basis @ matrices
             set_rows = usable
@@ -230,13 +273,9 @@ class BonesInBulk:
             set_rows = usable[self.order]
         if set_rows.all():
             self.basis[...] = basis.transpose(0, 2, 1)
-        else:  # those not set keep their own poses
+        else:
             poses.foreach_get("matrix_basis", self.basis.ravel())
             self.basis[set_rows] = basis[set_rows].transpose(0, 2, 1)
-        poses.foreach_set("matrix_basis", self.basis.ravel())
-        # Chosen: the transform tag, which re-evaluates the pose and what is skinned to it at less
-        # cost than the geometry tag Blender's own pose edits give.
-        self.armature.update_tag(refresh=_TRANSFORM)
 
 
 class OneByOne:

@@ -350,7 +350,13 @@ class Rig(_Handle):
         One thread at a time: the buffers' record is the rig's."""
         self._point_buffers(capacity, positions, quaternions, rotations, scalings, places,
                             written, matrices, matrices_float)
-        status = self._evaluate(self._handle, frame, self._buffers_ref, self._info_ref)
+        return self.evaluate_into(frame, self._buffers_ref)
+
+    def evaluate_into(self, frame: int, buffers: Any) -> FrameInfo:
+        """Evaluates ``frame`` into the buffers that a FrameBuffers record names, given by
+        reference (``ctypes.byref``): a record the caller keeps and fills once, for frame after
+        frame. Returns and fails as ``evaluate``."""
+        status = self._evaluate(self._handle, frame, buffers, self._info_ref)
         if status != OK:
             raise self._failure(status)
         if self._info.names_changed:
@@ -369,7 +375,12 @@ class Rig(_Handle):
         evaluating nothing."""
         self._point_buffers(capacity, positions, quaternions, rotations, scalings, places,
                             written, matrices, matrices_float)
-        status = _lib.zelvar_rig_read_frame(self._handle, self._buffers_ref, self._info_ref)
+        return self.read_frame_into(self._buffers_ref)
+
+    def read_frame_into(self, buffers: Any) -> FrameInfo:
+        """Copies the last evaluated frame again, into a FrameBuffers record as
+        ``evaluate_into`` takes it, evaluating nothing."""
+        status = _lib.zelvar_rig_read_frame(self._handle, buffers, self._info_ref)
         if status != OK:
             raise self._failure(status)
         return self._info

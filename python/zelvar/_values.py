@@ -10,7 +10,7 @@ from __future__ import annotations
 import ctypes
 import math
 import numbers
-from typing import Any, List, Optional, Sequence, Tuple
+from typing import Any, List, Optional, Sequence, Tuple, cast
 
 from . import _capi
 
@@ -35,6 +35,17 @@ def _items(value: Any) -> Optional[List[Any]]:
         return None
 
 
+def _plain_finite(value: Any, count: int) -> bool:
+    """Whether ``value`` is a tuple of ``count`` finite floats (of type float itself): what a
+    script or an add-on gives most, taken without the checks of any other sequence."""
+    if type(value) is not tuple or len(value) != count:
+        return False
+    for item in value:
+        if type(item) is not float or not math.isfinite(item):
+            return False
+    return True
+
+
 def _finite(value: Any, what: str) -> float:
     if not _is_number(value):
         raise TypeError(f"{what} must be numbers, got {value!r}")
@@ -48,6 +59,8 @@ def components(value: Any, count: int, what: str) -> Optional[Tuple[float, ...]]
     """``count`` finite numbers of a transform component, or None when it is not given."""
     if value is None:
         return None
+    if _plain_finite(value, count):
+        return cast(Tuple[float, ...], value)
     items = _items(value)
     if items is None or len(items) != count:
         raise TypeError(f"{what} takes {count} numbers, got {value!r}")
@@ -73,12 +86,19 @@ def transform_setting(name: str, translation: Any, rotation: Any, quaternion: An
     return setting
 
 
-def value_setting(name: str, value: Any, control_point: bool) -> Tuple[_capi.Setting, Any]:
+def value_setting(name: str, value: Any) -> Tuple[_capi.Setting, Any]:
     """The setting of a parameter value, a control point or a profile's keys; with what must
     stay alive while the setting is used (the keys' array)."""
-    quoted = f'"{name}"'
     written = repr(value)
     setting = _capi.Setting(name=_capi.encode(name), written=_capi.encode(written))
+    if type(value) is float:
+        setting.type, setting.number = _capi.VALUE_DOUBLE, value
+        return setting, None
+    if _plain_finite(value, 3):
+        setting.type = _capi.VALUE_POINT
+        setting.point[:] = value
+        return setting, None
+    quoted = f'"{name}"'
     keep: Any = None
     if isinstance(value, bool) or type(value).__name__ == "bool_":
         setting.type, setting.boolean = _capi.VALUE_BOOL, int(bool(value))
@@ -99,7 +119,7 @@ def value_setting(name: str, value: Any, control_point: bool) -> Tuple[_capi.Set
         if len(items) == 3 and all(_is_number(item) for item in items):
             setting.type = _capi.VALUE_POINT
             setting.point[:] = [_finite(item, "the components of a point") for item in items]
-        elif control_point:
+        elif is_control_point(name):
             raise TypeError(f"{quoted} takes a point (x, y, z), got {written}")
         else:
             keys = _keys(quoted, written, items)
@@ -127,3 +147,11 @@ def _keys(quoted: str, written: str, items: Sequence[Any]) -> List[float]:
     if not flat:
         raise ValueError(f"{quoted}: expected at least one key, got {written}")
     return flat
+
+
+def is_control_point(name: str) -> bool:
+    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
+    head, _, index = name.rpartition(".points[")
+    digits = index[:-1]
+    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
+        all(digit in "0123456789" for digit in digits)

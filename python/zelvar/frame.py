@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import ctypes
-from typing import List, Tuple
+from typing import List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -19,17 +19,21 @@ class Frame:
     place along the curve, 0 to 100, as measured), ``written`` (N booleans, whether each
     vertebra's operator wrote its transform in this frame), ``names``, ``warnings`` (what the
     checks found in this frame) and ``log`` ((severity, message) pairs the host logged while
-    evaluating it).
+    evaluating it). ``matrices`` and ``matrices_float`` (N x 4 x 4, float64 and float32: each
+    vertebra's world matrix, as FrameBuffers explains) are there for a frame evaluated into
+    FrameBuffers that hold them, else None.
     """
 
     __slots__ = ("frame", "positions", "quaternions", "rotations", "scaling", "percentages",
-                 "written", "names", "warnings", "log")
+                 "written", "names", "warnings", "log", "matrices", "matrices_float")
 
     def __init__(self, frame: int, positions: npt.NDArray[np.float64],
                  quaternions: npt.NDArray[np.float64], rotations: npt.NDArray[np.float64],
                  scaling: npt.NDArray[np.float64], percentages: npt.NDArray[np.float64],
                  written: npt.NDArray[np.bool_], names: List[str], warnings: List[str],
-                 log: List[Tuple[int, str]]) -> None:
+                 log: List[Tuple[int, str]], *,
+                 matrices: Optional[npt.NDArray[np.float64]] = None,
+                 matrices_float: Optional[npt.NDArray[np.float32]] = None) -> None:
         self.frame = frame
         self.positions = positions
         self.quaternions = quaternions
@@ -40,6 +44,8 @@ class Frame:
         self.names = names
         self.warnings = warnings
         self.log = log
+        self.matrices = matrices
+        self.matrices_float = matrices_float
 
     def __len__(self) -> int:
         return len(self.names)

@@ -15,6 +15,7 @@ from ._paths import file_path
 from ._plugins import PLUGINS
 from .errors import CommandError, PluginError, SceneError
 from .frame import Frame, evaluate
+from .frame_buffers import FrameBuffers, evaluate_into
 from .scene import Scene
 
 # The runner's limit on one range of frames.
@@ -194,16 +195,26 @@ class Rig:
         (severity, message) pairs."""
         return self._native.setup_log
 
-    def evaluate(self, frame: int) -> Frame:
+    def evaluate(self, frame: int, out: Optional[FrameBuffers] = None) -> Frame:
         """Sets the keyed values to ``frame`` (then the values set with ``set`` over them),
         evaluates the scene and returns a Frame. Frames may be evaluated in any order; the flip
-        checks compare with the frame evaluated before."""
-        number = _frame_number(frame)
+        checks compare with the frame evaluated before.
+
+        With ``out``, the frame is evaluated into those FrameBuffers, made once and filled again
+        at every frame: the Frame's arrays are views of their first rows (and it holds their
+        world matrices, when they have them). A plug-in that threw raises PluginError, and the rig
+        evaluates no more."""
+        # A plain int in range, as a frame loop gives, is taken at once.
+        number = frame if type(frame) is int and _INT_MIN <= frame <= _INT_MAX else \
+            _frame_number(frame)
+        if out is not None and not isinstance(out, FrameBuffers):
+            raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
         try:
             with self._lock:
+                if out is not None:
+                    return evaluate_into(self._native, number, out)
                 evaluated, self._capacity = evaluate(self._native, number, self._capacity)
         except _capi.CallError as error:
-            # A plug-in that threw (PluginError): the rig evaluates no more.
             raise _usage_error(error) from None
         return evaluated
 
@@ -257,7 +268,7 @@ class Rig:
                     name, value.get("translation"), value.get("rotation"),
                     value.get("quaternion"), value.get("scaling")))
             else:
-                setting, kept = _values.value_setting(name, value, _is_control_point(name))
+                setting, kept = _values.value_setting(name, value)
                 made.append(setting)
                 keep.append(kept)
         try:
@@ -371,11 +382,3 @@ class Rig:
 
 class _Transform(Dict[str, Any]):
     """Transform components by name, as set() and set_many() were given them."""
-
-
-def _is_control_point(name: str) -> bool:
-    """Whether ``name`` names a control point: "<curve>.points[<index>]"."""
-    head, _, index = name.rpartition(".points[")
-    digits = index[:-1]
-    return bool(head) and index.endswith("]") and 0 < len(digits) <= 9 and \
-        all(digit in "0123456789" for digit in digits)

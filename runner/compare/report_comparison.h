@@ -3,9 +3,11 @@
 // quaternion, Euler angles and scaling in every frame, and whether its operator wrote it.
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runner/compare/command_line_values.h"
 #include "runner/compare/report_reading.h"
 
 namespace runner {
@@ -16,6 +18,9 @@ struct CompareOptions {
   double tolerance = 0.0;
   // How many of the first differences are kept: ten, enough to see a pattern, few to read.
   std::size_t differencesShown = 10;
+  // When set, only these frames of each report are compared; the others are read and passed by,
+  // so that a chunk of a farm run can be checked against the whole run.
+  std::optional<FrameSpan> frames;
 };
 
 // One value that differs, named by the report's own keys.

@@ -1,8 +1,9 @@
 """The add-on as a rigger gets it, with no path set: the zip installed by Blender's own "Install
 add-on" (--zip), or the add-on of `cmake --install` found by pointing Blender's script folder at
 `<prefix>/share/zelvar/blender` (--scripts), also where a script folder of the rigger's own holds
-a symbolic link to it (--link). It finds its own zelvar package, imports a scene and places the
-vertebrae as the runner does; bl_info and the extension manifest carry the package's version."""
+a symbolic link to it (--link). It finds its own zelvar package and libraries, imports a scene
+and places the vertebrae as the runner does; bl_info and the extension manifest carry the
+package's version."""
 
 import os
 import sys
@@ -40,6 +41,13 @@ assert bpy.ops.zelvar.import_scene(filepath=scene) == {"FINISHED"}
 zelvar = sys.modules["zelvar"]
 assert os.path.realpath(zelvar.__file__).startswith(os.path.realpath(expected_home)), \
     f"zelvar came from {zelvar.__file__}, not from under {expected_home}"
+# Its C library, the host library and the plug-in are its own too: nothing else is needed.
+with open("/proc/self/maps", encoding="utf-8") as maps:
+    libraries = {line.split()[-1] for line in maps
+                 if any(part in line for part in ("libzelvar", "libsicppsdk", "Zelvar"))}
+assert len(libraries) == 3 and all(
+    os.path.realpath(library).startswith(os.path.realpath(expected_home))
+    for library in libraries), f"libraries loaded from elsewhere than {expected_home}: {libraries}"
 import zelvar_blender  # noqa: E402
 
 record = harness.only_rig(zelvar_blender)

@@ -1,11 +1,13 @@
 """The loading layer (zelvar._capi) needs nothing but the standard library: from every CPython
 the machine has, 3.8 on (pyenv's, where present), it opens a rig, evaluates it and gives the
-runner's numbers bit for bit."""
+runner's numbers bit for bit; so does the package that the Blender add-on's zip carries, out of
+the zip's folder, with its own libraries alone."""
 
 import json
 import os
 import struct
 import subprocess
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -40,8 +42,11 @@ for frame in range(rig.first_frame, rig.last_frame + 1):
                    "quaternion": rows(3, 4), "scaling": rows(10, 3), "percentage": rows(13, 1),
                    "written": [bool(w) for w in written[:n]],
                    "warnings": rig.frame_warnings(info.warning_count)})
+with open("/proc/self/maps") as maps:
+    libraries = sorted({line.split()[-1] for line in maps
+                        if "libzelvar" in line or "libsicppsdk" in line or "Zelvar" in line})
 print(json.dumps({"numpy": "numpy" in sys.modules, "version": sys.version_info[:2],
-                  "plugin": rig.plugin_version, "frames": frames}))
+                  "plugin": rig.plugin_version, "frames": frames, "libraries": libraries}))
 """
 
 
@@ -49,14 +54,42 @@ def bits(values):
     return [struct.pack("<d", float("nan") if v is None else v) for v in values]
 
 
-@pytest.mark.parametrize("minor", MINORS, ids=lambda minor: f"3.{minor}")
-def test_the_loading_layer_gives_the_runners_numbers(minor, runner_json):
+def pyenv_python(minor):
     found = sorted(PYENV_VERSIONS.glob(f"3.{minor}.*/bin/python3"))
     if not found:
         pytest.skip(f"no CPython 3.{minor} in {PYENV_VERSIONS}")
+    return found[-1]
+
+
+@pytest.mark.parametrize("minor", MINORS, ids=lambda minor: f"3.{minor}")
+def test_the_loading_layer_gives_the_runners_numbers(minor, runner_json):
     import zelvar
-    package = Path(zelvar.__file__).parent
-    done = subprocess.run([found[-1], "-I", "-c", CHILD, package, SCENE], cwd=SOURCE_DIR,
+    assert_the_runners_numbers(pyenv_python(minor), minor, Path(zelvar.__file__).parent,
+                               runner_json)
+
+
+@pytest.mark.parametrize("minor", [8, 13], ids=lambda minor: f"3.{minor}")
+def test_the_addon_zips_package_loads_from_its_folder(minor, runner_json, tmp_path):
+    # The zip as the build makes it, unpacked as Blender's "Install add-on" unpacks it.
+    build = os.environ.get("ZELVAR_BUILD_DIR")
+    archive = Path(build or ".") / "blender" / "zelvar_blender.zip"
+    if not archive.is_file():
+        pytest.skip(f"no add-on zip at {archive}: ZELVAR_BUILD_DIR names the build")
+    python = pyenv_python(minor)
+    with zipfile.ZipFile(archive) as unpacked:
+        unpacked.extractall(tmp_path)
+    package = tmp_path / "zelvar_blender" / "zelvar"
+    libraries = assert_the_runners_numbers(python, minor, package, runner_json)
+    # Its C library, the host library and the plug-in: the zip's own, none from the build.
+    assert {Path(library).name for library in libraries} == \
+        {"libzelvar.so.0", "libsicppsdk.so", "ZelvarSpline.so"}, libraries
+    assert all(Path(library).is_relative_to(package) for library in libraries), libraries
+
+
+def assert_the_runners_numbers(python, minor, package, runner_json):
+    """Runs CHILD with the package folder `package` and checks its frames against the runner's;
+    returns the zelvar libraries the child loaded."""
+    done = subprocess.run([python, "-I", "-c", CHILD, package, SCENE], cwd=SOURCE_DIR,
                           capture_output=True, text=True, check=False)
     assert done.returncode == 0, done.stderr
     given = json.loads(done.stdout)
@@ -76,6 +109,7 @@ def test_the_loading_layer_gives_the_runners_numbers(minor, runner_json):
                 bits(c for v in vertebrae for c in v[key]), (frame["frame"], key)
         assert bits(float.fromhex(h) for h in frame["percentage"]) == \
             bits(v["percentage"] for v in vertebrae)
+    return given["libraries"]
 
 
 def test_a_library_that_cannot_be_used_is_named_with_the_reason(tmp_path):

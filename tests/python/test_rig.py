@@ -159,7 +159,8 @@ def test_a_plugin_that_throws_raises_plugin_error_with_the_runners_message(
     assert not report.exists()
     if call != "open":
         # The rig refuses every call after the throw, naming it.
-        for later in (lambda: rig.evaluate(1), rig.names, lambda: rig.write_json(report)):
+        for later in (lambda: rig.evaluate(1), lambda: rig.evaluate(1, out=zelvar.FrameBuffers(4)),
+                      rig.names, lambda: rig.write_json(report)):
             with pytest.raises(zelvar.PluginError, match="the plug-in threw before") as refused:
                 later()
             assert f"({expected})" in str(refused.value)

@@ -144,6 +144,13 @@ def test_a_misspelt_name_raises_key_error_with_the_nearest(name, nearest):
     ("spine.points[4]", (0, 0, 0), {}, IndexError, "4 control points"),
     ("spine.points[1]", 3.0, {}, TypeError, "takes a point"),
     ("spine.points[1]", (1e120, 0, 0), {}, TypeError, "the curve cannot take the point"),
+    # Tuples of plain floats, which are taken without the general checks, are refused the same.
+    ("spine.points[1]", (1e120, 0.0, 0.0), {}, TypeError, "the curve cannot take the point"),
+    ("spine.points[1]", (0.0, float("nan"), 0.0), {}, ValueError, "point must be finite"),
+    ("rig.SpineProperties.ManualTwist", (1.0, 2.0, 3.0), {}, TypeError,
+     r"cannot set it to a point \(1\.0, 2\.0, 3\.0\)"),
+    ("base", None, {"translation": (1.0, float("inf"), 0.0)}, ValueError,
+     "translation must be finite"),
     ("base", None, {"rotation": (0, 0)}, TypeError, "rotation takes 3 numbers"),
     ("base", None, {"quaternion": (0, 0, 0, 0)}, ValueError, "length 0"),
     ("base", None, {"rotation": (0, 0, 1), "quaternion": (0, 0, 0, 1)}, TypeError, "not both"),

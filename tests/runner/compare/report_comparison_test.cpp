@@ -30,6 +30,13 @@ StoredReport TwoFrames() {
   return report;
 }
 
+CompareOptions Within(double tolerance, std::size_t differencesShown = 10) {
+  CompareOptions options;
+  options.tolerance = tolerance;
+  options.differencesShown = differencesShown;
+  return options;
+}
+
 TEST(ReportComparison, EqualReportsAgree) {
   const ReportComparison same = CompareReports(TwoFrames(), TwoFrames(), {});
   EXPECT_TRUE(same.trouble.empty());
@@ -54,8 +61,8 @@ TEST(ReportComparison, FindsASmallChangeWhereItIsAndATolerancePassesIt) {
   ASSERT_EQ(exact.largest.size(), 1u);
   EXPECT_EQ(exact.largest[0].key, "position");
 
-  EXPECT_EQ(CompareReports(TwoFrames(), changed, {1e-6}).differenceCount, 0u);
-  EXPECT_EQ(CompareReports(TwoFrames(), changed, {1e-8}).differenceCount, 1u);
+  EXPECT_EQ(CompareReports(TwoFrames(), changed, Within(1e-6)).differenceCount, 0u);
+  EXPECT_EQ(CompareReports(TwoFrames(), changed, Within(1e-8)).differenceCount, 1u);
 }
 
 // Each row changes one value of the second report; the comparison finds it or lets it pass.
@@ -76,7 +83,7 @@ TEST(ReportComparison, NullsZerosAndTheWrittenFlag) {
   for (const Case& c : cases) {
     StoredReport changed = TwoFrames();
     c.change(changed.frames[0].vertebrae[0]);
-    const ReportComparison comparison = CompareReports(TwoFrames(), changed, {c.tolerance});
+    const ReportComparison comparison = CompareReports(TwoFrames(), changed, Within(c.tolerance));
     EXPECT_EQ(comparison.differenceCount, c.differences) << c.name;
   }
   // Nulls on both sides agree.
@@ -94,7 +101,7 @@ TEST(ReportComparison, KeepsTheFirstDifferencesInOrderAndTheLargestPerKey) {
     }
   }
   changed.frames[1].vertebrae[0].percentage += 2.0;
-  const ReportComparison comparison = CompareReports(TwoFrames(), changed, {0.0, 3});
+  const ReportComparison comparison = CompareReports(TwoFrames(), changed, Within(0.0, 3));
   EXPECT_EQ(comparison.differenceCount, 8u);
   ASSERT_EQ(comparison.firstDifferences.size(), 3u);
   EXPECT_EQ(comparison.firstDifferences[0].field, "percentage");

@@ -46,6 +46,7 @@ TEST(ReportReading, ReadsBackTheNumbersWrittenToTheBit) {
   report.pluginName = "ZelvarPlugin";
   report.pluginVersion = "1.7";
   report.pluginFile = "ZelvarSpline.so";
+  report.setupLog = {{16, "set up"}, {8, "a \"quoted\" line"}};
   FrameReport frame;
   frame.frame = -3;
   VertebraPose pose;
@@ -85,6 +86,10 @@ TEST(ReportReading, ReadsBackTheNumbersWrittenToTheBit) {
   EXPECT_EQ(back.log[0].message, "a message");
   EXPECT_EQ(read.report->metadata.at("plugin.name"), "\"ZelvarPlugin\"");
   EXPECT_EQ(read.report->metadata.at("scene"), "\"rig.json\"");
+  // The values outside the frames as compact JSON text.
+  EXPECT_EQ(read.report->metadata.at("setupLog"),
+            R"([{"message":"set up","severity":16},{"message":"a \"quoted\" line","severity":8}])");
+  EXPECT_EQ(read.report->metadata.at("warnings"), "[]");
 }
 
 // What is not a report is refused, naming the file and what is wrong.
@@ -105,7 +110,8 @@ TEST(ReportReading, RefusesWhatIsNotAReport) {
   const Case cases[] = {
       {"empty", "", "cannot read the report: parse error"},
       {"malformed", "{\"frames\": [", "cannot read the report: parse error"},
-      {"a scene", R"({"objects": [], "frames": 1})", "not a report of zelvar-rig: it has no"},
+      {"a scene", R"({"objects": [], "frames": 1})",
+       "not a report of zelvar-rig: frames is not an array"},
       {"an array", "[1, 2]", "not a report of zelvar-rig: it has no"},
       {"a frame that is a number", R"({"frames": [1], "plugin": {}})",
        "not a report of zelvar-rig: frames[0] is not an object"},
@@ -131,6 +137,89 @@ TEST(ReportReading, RefusesWhatIsNotAReport) {
             "/nonexistent/report.json: cannot open the report");
   EXPECT_EQ(ReadReportFile(rigtest::TemporaryFolder().string()).error,
             rigtest::TemporaryFolder().string() + ": cannot read the report: it is a folder");
+}
+
+// Hand-made or damaged reports hold what zelvar-rig never writes: each is refused, naming the
+// place, rather than read as something else (a wrapped integer, a key's last copy, a 0).
+TEST(ReportReading, RefusesWhatNoReportHolds) {
+  const std::string vertebra =
+      R"({"name": "v", "percentage": 1.0, "position": [0.0, 0.0, 0.0],
+          "quaternion": [0.0, 0.0, 0.0, 1.0], "rotationDegrees": [0.0, 0.0, 0.0],
+          "scaling": [1.0, 1.0, 1.0], "written": true})";
+  // A report of one frame, with `frameKey` and `logLine` put into it and `top` after its plug-in.
+  auto report = [&](const std::string& frameKey, const std::string& logLine,
+                    const std::string& top = "", const std::string& one = "") {
+    return R"({"frames": [{)" + frameKey + R"("frame": 1, "log": [)" + logLine +
+           R"(], "vertebrae": [)" + (one.empty() ? vertebra : one) +
+           R"(]}], "plugin": {"name": "P"})" + top + "}";
+  };
+  // Eleven objects of a hundred values each, outside the frames.
+  std::string manyValues = ", \"more\": {";
+  for (int group = 0; group < 11; ++group) {
+    manyValues += (group == 0 ? "\"g" : ", \"g") + std::to_string(group) + "\": {";
+    for (int i = 0; i < 100; ++i) {
+      manyValues += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": 0";
+    }
+    manyValues += "}";
+  }
+  manyValues += "}";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // after "<path>: not a report of zelvar-rig: "
+  };
+  const Case cases[] = {
+      {"a severity beyond a double's conversion",
+       report("", R"({"message": "m", "severity": 1e300})"),
+       "frames[0].log[0].severity is not a severity"},
+      {"a severity beyond 32 bits", report("", R"({"message": "m", "severity": 4294967312})"),
+       "frames[0].log[0].severity is not a severity"},
+      {"a severity with a fraction", report("", R"({"message": "m", "severity": 8.5})"),
+       "frames[0].log[0].severity is not a severity"},
+      {"a log line without its message", report("", R"({"severity": 8})"),
+       "frames[0].log[0] has no \"message\""},
+      {"a frame number beyond 64 signed bits",
+       rigtest::Replace(report("", ""), "\"frame\": 1", "\"frame\": 18446744073709551615"),
+       "frames[0].frame is not a frame number"},
+      {"a key of a frame twice", report("\"frame\": 2, ", ""),
+       "frames[0] holds the key \"frame\" twice"},
+      {"a key of a vertebra twice",
+       report(
+           "", "", "",
+           rigtest::Replace(vertebra, "\"written\": true", "\"written\": true, \"name\": \"w\"")),
+       "frames[0].vertebrae[0] holds the key \"name\" twice"},
+      {"a key of the document twice", report("", "", R"(, "scene": "a", "scene": "b")"),
+       "the report holds the key \"scene\" twice"},
+      {"a number that is too small for a double",
+       report("", "", "", rigtest::Replace(vertebra, "1.0,", "1e-400,")),
+       "frames[0].vertebrae[0].percentage is 1e-400, too small for a double"},
+      {"a long list for a position",
+       report("", "", "",
+              rigtest::Replace(vertebra, "[0.0, 0.0, 0.0]", "[0.0, 0.0, 0.0, 0.0, 0.0]")),
+       "frames[0].vertebrae[0].position is not a list of numbers"},
+      {"many values outside the frames", report("", "", manyValues),
+       "it holds more than 1000 values outside its frames"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ReportFile("damaged.json", c.text);
+    const ReportReadResult read = ReadReportFile(path);
+    EXPECT_FALSE(read.report) << c.name;
+    EXPECT_EQ(read.error, path + ": not a report of zelvar-rig: " + c.error) << c.name;
+  }
+
+  // What a report does not hold inside a frame is passed by unread; a long value outside the
+  // frames is kept as its length and digest, not as its text.
+  const std::string extra(3u << 20, 'x');
+  const ReportReadResult read = ReadReportFile(
+      ReportFile("extra.json", report(R"("unknown": [[1, 2], {"a": 3}], )", "",
+                                      R"(, "extra": [")" + extra + R"("], "setupLog": [])")));
+  ASSERT_TRUE(read.report) << read.error;
+  EXPECT_EQ(read.report->frames.at(0).vertebrae.size(), 1u);
+  EXPECT_EQ(read.report->metadata.at("setupLog"), "[]");
+  EXPECT_EQ(read.report->metadata.at("extra").rfind(
+                "(" + std::to_string(extra.size() + 4) + " bytes, digest ", 0),
+            0u)
+      << read.report->metadata.at("extra").substr(0, 80);
 }
 
 }  // namespace

@@ -120,6 +120,21 @@ TEST(ZelvarCompare, TroubleExitsWithTwoNamingIt) {
       {"a tolerance that is not a number", Quoted(a) + " " + Quoted(a) + " --tolerance nan",
        "--tolerance takes a finite number of at least 0"},
       {"one report", Quoted(a), "B is required"},
+      {"an empty tolerance", Quoted(a) + " " + Quoted(a) + " --tolerance ''",
+       "--tolerance takes a finite number of at least 0, got \"\""},
+      {"a hexadecimal tolerance", Quoted(a) + " " + Quoted(a) + " --tolerance 0x10",
+       "--tolerance takes a finite number of at least 0, got \"0x10\""},
+      {"a tolerance with more after it", Quoted(a) + " " + Quoted(a) + " --tolerance 1e-3x",
+       "--tolerance takes a finite number of at least 0, got \"1e-3x\""},
+      {"a tolerance below the doubles", Quoted(a) + " " + Quoted(a) + " --tolerance 1e-400",
+       "--tolerance \"1e-400\" is beyond the range of a double (it would be read as 0 or "
+       "infinity)"},
+      {"frames the wrong way round", Quoted(a) + " " + Quoted(a) + " --frames 5:2",
+       "--frames takes \"A:B\", whole numbers with A <= B, got \"5:2\""},
+      {"one frame without its colon", Quoted(a) + " " + Quoted(a) + " --frames 5",
+       "--frames takes \"A:B\""},
+      {"both from standard input", "- -",
+       "only one of the reports can be read from standard input (-)"},
   };
   for (const Case& c : cases) {
     const RigRun run = Compare(c.arguments);
@@ -128,6 +143,55 @@ TEST(ZelvarCompare, TroubleExitsWithTwoNamingIt) {
         << c.name << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
   }
+}
+
+// A chunk of a run is checked against the whole run by its frames; a report comes from standard
+// input as "-", named <stdin> in what is printed.
+TEST(ZelvarCompare, ComparesChosenFramesAndReadsStandardInput) {
+  const std::string whole = Report("whole.json", "examples/tail_by_index.json", "--frames 1:6");
+  const std::string chunk = Report("chunk.json", "examples/tail_by_index.json", "--frames 3:4");
+  const RigRun all = Compare(Quoted(whole) + " " + Quoted(chunk));
+  EXPECT_EQ(all.exitCode, 2) << all.err;
+
+  const RigRun chosen = Compare(Quoted(whole) + " " + Quoted(chunk) + " --frames 3:4");
+  EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find(" agree: every value the same to the bit (2 frames of "),
+            std::string::npos)
+      << chosen.out;
+  // Beyond the chunk's frames the whole run has frames that the chunk lacks.
+  const RigRun wider = Compare(Quoted(whole) + " " + Quoted(chunk) + " --frames 2:4");
+  EXPECT_EQ(wider.exitCode, 2) << wider.err;
+  EXPECT_NE(wider.err.find("the frames differ: the frame at position 1 is frame 2 in "),
+            std::string::npos)
+      << wider.err;
+
+  const RigRun piped =
+      rigtest::RunProgram("/bin/sh", "-c \"cat " + Quoted(chunk) + " | " + ZELVAR_COMPARE + " " +
+                                         Quoted(whole) + " - --frames 3:4\"");
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_NE(piped.out.find("\n" + whole + " and <stdin> agree: "), std::string::npos) << piped.out;
+  const RigRun broken = rigtest::RunProgram(
+      "/bin/sh", "-c \"echo '{' | " + std::string(ZELVAR_COMPARE) + " - " + Quoted(whole) + "\"");
+  EXPECT_EQ(broken.exitCode, 2);
+  EXPECT_EQ(broken.err.rfind("zelvar-compare: error: <stdin>: cannot read the report: ", 0), 0u)
+      << broken.err;
+}
+
+// --help fits a terminal of 80 columns; -h and -V are the short forms of --help and --version.
+TEST(ZelvarCompare, HelpFitsEightyColumnsAndVersionIsTheProjects) {
+  const RigRun help = Compare("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--frames A:B"), std::string::npos) << help.out;
+  std::size_t start = 0;
+  for (std::size_t end = help.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.out.find('\n', start)) {
+    EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+  }
+  EXPECT_EQ(Compare("-h").out, help.out);
+  const RigRun version = Compare("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "zelvar-compare " ZELVAR_VERSION "\n");
+  EXPECT_EQ(Compare("-V").out, version.out);
 }
 
 }  // namespace
