@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/outputs/csv_writer.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
@@ -122,24 +123,30 @@ void BM_EvaluationAlone(benchmark::State& state) {
 
 // The whole run, as `zelvar-rig --frames 1:200` does it, on the same spine: with the table
 // written (output 0), quiet (1), with the table and the JSON report (2), or with the table and
-// the CSV (3), each to a stream that discards it.
+// the CSV (3), each to a stream of its own that discards it. The JSON's and the CSV's texts are
+// made on two threads of their own, as zelvar-rig makes them with one job, so the time is the
+// wall clock's.
 void BM_RunnerRun(benchmark::State& state) {
   BenchScene bench(state);
   DiscardingBuffer discard;
   std::ostream out(&discard);
+  std::ostream jsonOut(&discard);
+  std::ostream csvOut(&discard);
   for (auto _ : state) {
     runner::SinkList sinks;
     runner::TableWriter table(out);
-    runner::JsonWriter json(out);
-    runner::CsvWriter csv(out);
+    runner::JsonWriter json(jsonOut);
+    runner::CsvWriter csv(csvOut);
+    runner::FrameTextSink jsonThread(json, 2);
+    runner::FrameTextSink csvThread(csv, 2);
     if (state.range(2) != 1) {
       sinks.Add(table);
     }
     if (state.range(2) == 2) {
-      sinks.Add(json);
+      sinks.Add(jsonThread);
     }
     if (state.range(2) == 3) {
-      sinks.Add(csv);
+      sinks.Add(csvThread);
     }
     runner::WarningCollector warnings;
     sinks.Add(warnings);
@@ -153,11 +160,36 @@ void BM_RunnerRun(benchmark::State& state) {
   CountFrames(state);
 }
 
+// A quiet run of the same spine with its frames on several threads (second argument), each with
+// a rig of its own, against the wall clock.
+void BM_RunnerJobs(benchmark::State& state) {
+  BenchScene bench(state);
+  bench.options.jobs = static_cast<int>(state.range(2));
+  for (auto _ : state) {
+    runner::WarningCollector warnings;
+    const runner::RunOutcome outcome =
+        runner::RunRig(bench.scene, "keyed spine", bench.options, warnings);
+    if (outcome.exitCode != runner::kExitSuccess) {
+      state.SkipWithError(outcome.error.c_str());
+      return;
+    }
+  }
+  CountFrames(state);
+}
+
 BENCHMARK(BM_EvaluationAlone)
     ->ArgNames({"vertebrae", "moving"})
     ->Args({32, 1})
     ->Args({32, 0})
     ->Args({128, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerJobs)
+    ->ArgNames({"vertebrae", "moving", "jobs"})
+    ->Args({128, 1, 1})
+    ->Args({128, 1, 2})
+    ->Args({128, 1, 4})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerRun)
     ->ArgNames({"vertebrae", "moving", "output"})
@@ -168,6 +200,7 @@ BENCHMARK(BM_RunnerRun)
     ->Args({32, 0, 0})
     ->Args({32, 0, 1})
     ->Args({128, 1, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,7 +26,8 @@ def run(program, cpu, min_time):
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("run_type", "iteration") != "iteration" or "error_occurred" in entry:
             continue
-        figures[entry["name"]] = entry["per_frame"] * 1e6
+        # A wall-clock benchmark's name ends in /real_time; an older build's may not.
+        figures[entry["name"].removesuffix("/real_time")] = entry["per_frame"] * 1e6
     return figures
 
 
@@ -45,7 +46,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("--baseline")
-    parser.add_argument("--cpu", type=int, default=0)
+    # One core, or a list such as 3,4 for the runs whose JSON text has a thread of its own.
+    parser.add_argument("--cpu", default="0")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--min-time", default="0.2")
     args = parser.parse_args()

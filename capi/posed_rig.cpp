@@ -152,6 +152,24 @@ bool OpenOutput(const std::string& path, const char* what,
   return true;
 }
 
+// Hands a run on to `sink`, with `first` before the ending's own warnings.
+class PoseWarningsFirst : public runner::RigSink {
+ public:
+  PoseWarningsFirst(runner::RigSink& sink, const std::vector<runner::RigWarning>& first)
+      : sink_(sink), first_(first) {}
+  void Begin(const runner::RigHeader& header) override { sink_.Begin(header); }
+  void Frame(const runner::FrameReport& frame) override { sink_.Frame(frame); }
+  void End(const runner::RigEnding& ending) override {
+    runner::RigEnding posed = ending;
+    posed.warnings.insert(posed.warnings.begin(), first_.begin(), first_.end());
+    sink_.End(posed);
+  }
+
+ private:
+  runner::RigSink& sink_;
+  const std::vector<runner::RigWarning>& first_;
+};
+
 }  // namespace
 
 WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& targets) {
@@ -178,15 +196,14 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   if (svgFile == nullptr && !exports) {
     options.curveSamples = 0;
   }
-  runner::RunOutcome outcome;
-  std::unique_ptr<runner::Rig> rig = runner::Rig::Start(scene_, sceneName_, options, outcome);
-  if (rig == nullptr) {
-    return {WriteError::Kind::kRigFailed, outcome.error, outcome.exitCode};
-  }
-  for (const Pose& pose : poses_) {
-    ApplyPose(rig->GetHost(), pose);
-  }
-  HoldPoses(*rig);
+  // Every rig of the run, one per job, is posed as this one.
+  options.jobs = targets.jobs;
+  options.prepareRig = [this](runner::Rig& rig) {
+    for (const Pose& pose : poses_) {
+      ApplyPose(rig.GetHost(), pose);
+    }
+    HoldPoses(rig);
+  };
 
   runner::SinkList sinks;
   std::optional<runner::JsonWriter> json;
@@ -211,23 +228,6 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   if (exports) {
     sinks.Add(gltf);
   }
-  const runner::RigHeader& header = rig->Header();
-  sinks.Begin(header);
-  // A throw in the write's rig is kept as this rig's fault too: both hosts load the same library
-  // into this process, whose state is now unknown.
-  for (std::size_t i = 0; i < header.FrameCount(); ++i) {
-    const int frame = static_cast<int>(header.firstFrame + static_cast<long long>(i));
-    const runner::FrameReport& report = rig->Evaluate(frame);
-    if (KeepPluginFault(*rig, "frame " + std::to_string(frame) + ": ")) {
-      return {WriteError::Kind::kRigFailed, pluginFault_, runner::kExitPluginFailed};
-    }
-    sinks.Frame(report);
-  }
-  const std::size_t warningCount = rig->WarningCount();
-  runner::RigEnding ending = rig->Finish();
-  if (KeepPluginFault(*rig, "unloading the plug-in: ")) {
-    return {WriteError::Kind::kRigFailed, pluginFault_, runner::kExitPluginFailed};
-  }
   // The warnings of the values the poses kept within their range, as the runner's of the scene's.
   std::vector<runner::RigWarning> poseWarnings;
   for (const Pose& pose : poses_) {
@@ -235,8 +235,17 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
       poseWarnings.push_back({pose.warning});
     }
   }
-  ending.warnings.insert(ending.warnings.begin(), poseWarnings.begin(), poseWarnings.end());
-  sinks.End(ending);
+  PoseWarningsFirst posed(sinks, poseWarnings);
+  const runner::RunOutcome outcome = runner::RunRig(scene_, sceneName_, options, posed);
+  if (outcome.exitCode != runner::kExitSuccess) {
+    // A throw in the write's rigs is kept as this rig's fault too: they load the same library
+    // into this process, whose state is now unknown.
+    if (outcome.pluginThrew && pluginFault_.empty()) {
+      pluginFault_ = outcome.error;
+    }
+    return {WriteError::Kind::kRigFailed, outcome.error, outcome.exitCode};
+  }
+  const std::size_t warningCount = outcome.warningCount;
   if (plotFile != nullptr && !plot.Error().empty()) {
     return {WriteError::Kind::kUnknownVertebra, plot.Error()};
   }

@@ -29,6 +29,7 @@ struct WriteTargets {
   std::string htmlPath;  // the viewer page
   runner::GltfOptions gltf;
   bool warningsAsErrors = false;  // a run that warns writes nothing
+  int jobs = 1;                   // threads that evaluate the frames (runner::RunOptions::jobs)
 };
 
 // Why a write failed: a file that cannot be written, a chart of a vertebra the rig lacks, a glTF

@@ -19,6 +19,7 @@
 #include "capi/posed_rig.h"
 #include "capi/rig_pose.h"
 #include "runner/outputs/obj_mesh.h"
+#include "runner/run/parallel_run.h"
 #include "runner/run/plugin_location.h"
 #include "runner/scene/scene_reader.h"
 
@@ -832,6 +833,7 @@ void zelvar_write_options_init(zelvar_write_options* options) {
   options->fps = 24.0;
   options->metres_per_unit = 1.0;
   options->tube_sides = 12;
+  options->jobs = 1;
 }
 
 zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames,
@@ -877,6 +879,12 @@ zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames
     if (std::optional<Failure> failure = SkinOptions(options, frames, open, targets.gltf)) {
       return failure;
     }
+    if (options.jobs < 0 || options.jobs > runner::kMostJobs) {
+      return Usage(ZELVAR_FAULT_WRONG_VALUE, "jobs takes 0 to " +
+                                                 std::to_string(runner::kMostJobs) + ", got " +
+                                                 std::to_string(options.jobs));
+    }
+    targets.jobs = options.jobs == 0 ? runner::AvailableCores() : options.jobs;
     runner::FrameRange range{open.posed->Header().firstFrame, open.posed->Header().lastFrame};
     if (frames != nullptr) {
       if (std::optional<Failure> failure = CheckFrames(*frames)) {

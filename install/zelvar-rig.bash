@@ -4,7 +4,7 @@ _zelvar_rig() {
   local previous="${COMP_WORDS[COMP_CWORD - 1]}"
   local options="--help --version --plugin --frame --frames --json --csv --svg --svg-rows --svg-overlay
     --plot --plot-vertebra --gltf --html --fps --gltf-up --metres-per-unit --warnings-as-errors
-    --quiet --serve --port --gltf-skin --gltf-rest-frame --gltf-mesh --gltf-tube-radius
+    --quiet --jobs --serve --port --gltf-skin --gltf-rest-frame --gltf-mesh --gltf-tube-radius
     --gltf-tube-sides --gltf-no-gizmos --gltf-no-curve"
   case "${previous}" in
     --plugin)
@@ -21,7 +21,7 @@ _zelvar_rig() {
                  $(compgen -d -- "${current}"))
       return ;;
     --frame | --frames | --svg-rows | --plot-vertebra | --fps | --metres-per-unit | --port | \
-    --gltf-rest-frame | --gltf-tube-radius | --gltf-tube-sides)
+    --gltf-rest-frame | --gltf-tube-radius | --gltf-tube-sides | --jobs)
       COMPREPLY=()
       return ;;
     --json | --csv | --svg | --plot | --gltf | --html)

@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "runner/outputs/csv_writer.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
@@ -28,12 +29,11 @@
 #include "runner/outputs/svg_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/run/parallel_run.h"
 #include "runner/run/plugin_location.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
-#ifdef ZELVAR_SERVE
 #include "runner/serve/viewer_server.h"
-#endif
 
 namespace {
 
@@ -246,6 +246,8 @@ struct RunRequest {
   std::vector<runner::NamedPath> outputPaths;
   bool warningsAsErrors = false;
   bool quiet = false;
+  // Only a regular scene file is read, without waiting for a pipe or a device (--serve).
+  bool regularSceneOnly = false;
   runner::ProgressTiming progressTiming;
   runner::Staging staging = runner::Staging::kUnnamedWherePossible;
 };
@@ -348,13 +350,27 @@ int main(int argc, char** argv) {
   app.add_flag("--warnings-as-errors", request.warningsAsErrors,
                "Exit with code 6 when the checks or the scene building warned");
   app.add_flag("--quiet", request.quiet, "Print no table (nor the progress of a long run)");
+  app.add_option("--jobs", request.options.jobs,
+                 "Evaluate the frames on this many threads, each with a rig of its own (0: one "
+                 "per core this process may use); every output is the same for any number")
+      ->check(CLI::Range(0, runner::kMostJobs))
+      ->capture_default_str();
   bool serve = false;
   int port = 0;
   CLI::Option* serveOption = app.add_flag(
       "--serve", serve,
       "Serve the viewer page on 127.0.0.1 (its address is the first line printed), run the scene "
       "again whenever its file changes, and rewrite the outputs asked for; Ctrl-C stops");
+  // A port is read as decimal digits only (CLI11 would read 0x50 as hexadecimal).
+  const CLI::Validator decimal(
+      [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                   ? std::string()
+                   : "a port is written in decimal digits, got \"" + text + "\"";
+      },
+      "DECIMAL");
   app.add_option("--port", port, "The port --serve listens on (default: a free one)")
+      ->check(decimal)
       ->check(CLI::Range(1, 65535))
       ->needs(serveOption);
   try {
@@ -385,6 +401,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   runner::RunOptions& options = request.options;
+  if (options.jobs == 0) {
+    options.jobs = runner::AvailableCores();
+  }
   // Only the picture and the exports draw the sampled curve; without them it is not sampled.
   if (request.svgPath.empty() && !request.exports.Wanted() && !serve) {
     options.curveSamples = 0;
@@ -435,7 +454,6 @@ int main(int argc, char** argv) {
   // While serving, standard output carries the page's address alone: no table (a choice).
   request.quiet = request.quiet || serve;
   if (serve) {
-#ifdef ZELVAR_SERVE
     for (const runner::NamedPath& output : request.outputPaths) {
       if (output.path == runner::kStandardOutput) {
         std::cerr << "zelvar-rig: error: " << output.name << " - cannot be given with --serve, "
@@ -443,19 +461,25 @@ int main(int argc, char** argv) {
         return runner::kExitUsage;
       }
     }
-    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf};
+    // The connections' deadlines are set from the environment by tests, which cannot wait the
+    // defaults out.
+    const char* deadlines = std::getenv(runner::kServeDeadlinesVariable);
+    const std::optional<runner::HttpLimits> limits =
+        runner::WithDeadlinesFrom(deadlines, runner::HttpLimits{});
+    if (!limits) {
+      std::cerr << "zelvar-rig: error: " << runner::kServeDeadlinesVariable
+                << " takes two numbers of seconds, \"HEAD,ANSWER\", got \"" << deadlines << "\"\n";
+      return runner::kExitUsage;
+    }
+    runner::ServeOptions serveOptions{request.scenePath, port, request.exports.gltf, *limits};
     serveOptions.gltf.up = SceneUpOf(request.exports.up);
     return runner::ServeScene(serveOptions,
                               [&](runner::RigSink& page, const std::atomic<bool>& stop) {
                                 RunRequest again = request;
                                 again.options.stop = &stop;
+                                again.regularSceneOnly = true;
                                 return RunOnce(again, &page);
                               });
-#else
-    std::cerr << "zelvar-rig: error: this zelvar-rig is built without --serve (no cpp-httplib "
-                 "for its architecture)\n";
-    return runner::kExitUsage;
-#endif
   }
   return RunOnce(request, nullptr);
 }
@@ -477,7 +501,9 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   const bool warningsAsErrors = request.warningsAsErrors;
   const bool quiet = request.quiet;
 
-  const runner::SceneReadResult read = runner::ReadSceneFile(scenePath);
+  const runner::SceneReadResult read = request.regularSceneOnly
+                                           ? runner::ReadRegularSceneFile(scenePath)
+                                           : runner::ReadSceneFile(scenePath);
   if (!read.scene) {
     std::cerr << "zelvar-rig: error: " << read.error << "\n";
     return runner::kExitBadScene;
@@ -516,15 +542,21 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (!quiet) {
     sinks.Add(table);
   }
+  // The JSON's and the CSV's texts are made on threads of their own, off the evaluation's path:
+  // one more for each than there are jobs (a choice: a frame's JSON text costs more than its
+  // evaluation, so one thread alone would hold the run back).
+  const int textThreads = options.jobs + 1;
   std::optional<runner::JsonWriter> json;
+  std::optional<runner::FrameTextSink> jsonThreads;
   if (jsonFile != nullptr) {
     json.emplace(jsonFile->Stream());
-    sinks.Add(*json);
+    sinks.Add(jsonThreads.emplace(*json, textThreads));
   }
   std::optional<runner::CsvWriter> csv;
+  std::optional<runner::FrameTextSink> csvThreads;
   if (csvFile != nullptr) {
     csv.emplace(csvFile->Stream());
-    sinks.Add(*csv);
+    sinks.Add(csvThreads.emplace(*csv, textThreads));
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {

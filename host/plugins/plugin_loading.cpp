@@ -142,7 +142,8 @@ bool Host::UnloadPlugin(int pluginId) {
   }
   LoadedPlugin& plugin = **found;
 
-  // Operators whose code is about to go are ended and removed, before XSIUnloadPlugin.
+  // Operators whose code is about to go are ended and removed, before XSIUnloadPlugin: each
+  // ended in creation order, then all removed in one pass (one at a time costs the square).
   std::vector<Operator*> owned;
   for (const auto& op : scene_.Operators()) {
     if (op->PluginId() == pluginId) {
@@ -150,8 +151,9 @@ bool Host::UnloadPlugin(int pluginId) {
     }
   }
   for (Operator* op : owned) {
-    RemoveOperator(*op);
+    Terminate(*op);
   }
+  scene_.DestroyOperatorsOf(pluginId);
   for (const std::string& type : plugin.operatorTypes) {
     operatorTypes_.erase(type);
   }

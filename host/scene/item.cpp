@@ -24,22 +24,41 @@ SlotBook& Book() {
 
 }  // namespace
 
+// Fresh slots a thread has taken from the book in one go and hands out to its own items without
+// locking it: rigs building their scenes on several threads at once would otherwise wait on the
+// book for nearly every item.
+constexpr std::size_t kSlotsPerTake = 256;
+struct TakenSlots {
+  std::size_t next = 0;
+  std::size_t end = 0;
+};
+thread_local TakenSlots takenSlots;
+
 Item::Item(ItemKind kind, std::string name, Item* parent)
     : kind_(kind), name_(std::move(name)), parent_(parent) {
   using namespace detail;
-  SlotBook& book = Book();
-  std::lock_guard<std::mutex> lock(book.mutex);
   std::size_t index;
-  if (book.free.empty()) {
-    index = itemSlots.count.load(std::memory_order_relaxed);
-    ItemSlot*& chunk = itemSlots.chunks[index >> kItemSlotChunkBits];
-    if (chunk == nullptr) {
-      chunk = new ItemSlot[kItemSlotChunkSize]();  // kept for the process's life, as items may be
-    }
-    itemSlots.count.store(index + 1, std::memory_order_release);
+  if (takenSlots.next < takenSlots.end) {
+    index = takenSlots.next++;
   } else {
-    index = book.free.back();
-    book.free.pop_back();
+    SlotBook& book = Book();
+    std::lock_guard<std::mutex> lock(book.mutex);
+    if (!book.free.empty()) {
+      index = book.free.back();
+      book.free.pop_back();
+    } else {
+      // A slot's chunk exists before the slot counts; the slots taken hold no item until used.
+      index = itemSlots.count.load(std::memory_order_relaxed);
+      for (std::size_t c = index >> kItemSlotChunkBits;
+           c <= (index + kSlotsPerTake - 1) >> kItemSlotChunkBits; ++c) {
+        if (itemSlots.chunks[c] == nullptr) {
+          // Kept for the process's life: a slot never moves.
+          itemSlots.chunks[c] = new ItemSlot[kItemSlotChunkSize]();
+        }
+      }
+      itemSlots.count.store(index + kSlotsPerTake, std::memory_order_release);
+      takenSlots = {index + 1, index + kSlotsPerTake};
+    }
   }
   ItemSlot& slot = itemSlots.chunks[index >> kItemSlotChunkBits][index & (kItemSlotChunkSize - 1)];
   const std::uint64_t uses = (slot.serial.load(std::memory_order_relaxed) >> 32) + 1;

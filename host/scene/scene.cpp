@@ -136,7 +136,9 @@ Object3D* Scene::AddObject(const std::string& name) {
     return nullptr;
   }
   objects_.push_back(std::make_unique<Object3D>(name));
-  return objects_.back().get();
+  Object3D* object = objects_.back().get();
+  objectsByName_.emplace(object->Name(), object);
+  return object;
 }
 
 Object3D* Scene::AddCurveObject(const std::string& name, std::vector<NurbsCurve> curves) {
@@ -148,7 +150,8 @@ Object3D* Scene::AddCurveObject(const std::string& name, std::vector<NurbsCurve>
 }
 
 Object3D* Scene::FindObject(std::string_view name) const {
-  return FindNamed(objects_, name);
+  const auto found = objectsByName_.find(name);
+  return found == objectsByName_.end() ? nullptr : found->second;
 }
 
 bool Scene::RemoveObject(const std::string& name) {
@@ -157,6 +160,7 @@ bool Scene::RemoveObject(const std::string& name) {
   if (found == objects_.end()) {
     return false;
   }
+  objectsByName_.erase((*found)->Name());
   objects_.erase(found);
   MarkGraphChanged();
   return true;
@@ -206,6 +210,22 @@ void Scene::DestroyOperator(const Operator& op) {
   if (found != operators_.end()) {
     operators_.erase(found);
     MarkGraphChanged();
+  }
+}
+
+void Scene::DestroyOperatorsOf(int pluginId) {
+  std::vector<std::unique_ptr<Operator>> kept;
+  std::vector<std::unique_ptr<Operator>> doomed;
+  kept.reserve(operators_.size());
+  for (std::unique_ptr<Operator>& op : operators_) {
+    (op->PluginId() == pluginId ? doomed : kept).push_back(std::move(op));
+  }
+  operators_ = std::move(kept);
+  if (!doomed.empty()) {
+    MarkGraphChanged();
+  }
+  for (std::unique_ptr<Operator>& op : doomed) {
+    op.reset();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/curves/nurbs_curve.h"
@@ -321,9 +322,14 @@ class Scene {
   // callback first).
   Operator& AdoptOperator(std::unique_ptr<Operator> op);
   void DestroyOperator(const Operator& op);
+  // Destroys every operator of plug-in `pluginId`, in creation order, in one pass.
+  void DestroyOperatorsOf(int pluginId);
 
  private:
   std::vector<std::unique_ptr<Object3D>> objects_;
+  // The objects by name, each key viewing its object's own name (an object is never renamed), so
+  // that finding one does not grow with the scene.
+  std::unordered_map<std::string_view, Object3D*> objectsByName_;
   std::vector<std::unique_ptr<Operator>> operators_;
   std::uint64_t graphVersion_ = 0;
 };

@@ -86,7 +86,8 @@ class WriteOptions(ctypes.Structure):
                 ("skin", ctypes.c_int), ("has_rest_frame", ctypes.c_int),
                 ("rest_frame", ctypes.c_int), ("mesh", ctypes.c_char_p),
                 ("tube_radius", ctypes.c_double), ("tube_sides", ctypes.c_int),
-                ("no_gizmos", ctypes.c_int), ("no_curve", ctypes.c_int)]
+                ("no_gizmos", ctypes.c_int), ("no_curve", ctypes.c_int),
+                ("jobs", ctypes.c_int)]
 
 
 _P = ctypes.c_void_p
@@ -421,7 +422,7 @@ class Rig(_Handle):
               html_path: Text = "", fps: float = 24.0, z_up: bool = False,
               metres_per_unit: float = 1.0, skin: bool = False, rest_frame: Optional[int] = None,
               mesh: Text = "", tube_radius: Optional[float] = None, tube_sides: int = 12,
-              gizmos: bool = True, curve: bool = True) -> None:
+              gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes the frames ``first`` to ``last`` as zelvar-rig does (zelvar_rig_write)."""
         options = WriteOptions()
         _lib.zelvar_write_options_init(ctypes.byref(options))
@@ -443,6 +444,7 @@ class Rig(_Handle):
         options.tube_sides = tube_sides
         options.no_gizmos = int(not gizmos)
         options.no_curve = int(not curve)
+        options.jobs = jobs
         status = _lib.zelvar_rig_write(self._handle, ctypes.byref(FrameRange(first, last)),
                                        ctypes.byref(options))
         if status != OK:

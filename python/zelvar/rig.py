@@ -102,6 +102,14 @@ def _usage_error(error: _capi.CallError) -> Exception:
     return RuntimeError(error.message)
 
 
+def _check_jobs(jobs: int) -> int:
+    """``jobs`` as the C interface takes it; a value that is not a whole number raises TypeError
+    (its range is the library's to check)."""
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError(f"jobs takes a whole number, got {jobs!r}")
+    return jobs
+
+
 def _check_rows(rows: int, name: str) -> None:
     if isinstance(rows, bool) or not isinstance(rows, int) or not 1 <= rows <= 64:
         raise ValueError(f"{name} takes 1 to 64, got {rows!r}")
@@ -294,32 +302,35 @@ class Rig:
         except _capi.CallError as error:
             raise _usage_error(error) from None
 
-    def write_json(self, path: PathLike, frames: Frames = None) -> None:
-        """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does."""
-        self._write(frames, json_path=path)
+    def write_json(self, path: PathLike, frames: Frames = None, jobs: int = 1) -> None:
+        """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does, the
+        frames evaluated on ``jobs`` threads as ``--jobs`` (0: one per core); every writer
+        takes ``jobs`` so, and the file is the same for any number."""
+        self._write(frames, json_path=path, jobs=jobs)
 
     def write_svg(self, path: PathLike, frames: Frames = None, rows: int = 4,
-                  overlay: bool = False) -> None:
+                  overlay: bool = False, jobs: int = 1) -> None:
         """Draws ``frames`` (default: the rig's frames) as the runner's ``--svg`` does, with
         ``rows`` as ``--svg-rows`` and ``overlay`` as ``--svg-overlay``."""
         _check_rows(rows, "rows")
-        self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay))
+        self._write(frames, svg_path=path, svg_rows=rows, svg_overlay=bool(overlay), jobs=jobs)
 
     def write_plot(self, path: PathLike, frames: Frames = None, vertebra: Optional[str] = None,
-                   lines: int = 4) -> None:
+                   lines: int = 4, jobs: int = 1) -> None:
         """Charts ``frames`` (default: the rig's frames) as the runner's ``--plot`` does: each
         vertebra's twist, scaling and place along the spine in ``lines`` frames (as
         ``--svg-rows``) and, over the frames, those of ``vertebra`` (as ``--plot-vertebra``;
         default the last vertebra of the first chain). A vertebra the rig lacks raises
         ValueError."""
         _check_rows(lines, "lines")
-        self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "")
+        self._write(frames, svg_rows=lines, plot_path=path, plot_vertebra=vertebra or "",
+                    jobs=jobs)
 
     def write_gltf(self, path: PathLike, frames: Frames = None, fps: float = 24.0, up: str = "Y",
                    metres_per_unit: float = 1.0, skin: bool = False,
                    rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
                    tube_radius: Optional[float] = None, tube_sides: int = 12,
-                   gizmos: bool = True, curve: bool = True) -> None:
+                   gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--gltf`` does: binary
         glTF for a name ending in .glb, JSON for .gltf; ``fps``, ``up`` ("Y" or "Z") and
         ``metres_per_unit`` as ``--fps``, ``--gltf-up`` and ``--metres-per-unit``. ``skin``,
@@ -328,7 +339,8 @@ class Rig:
         ``--gltf-tube-sides``; ``gizmos=False`` and ``curve=False`` as ``--gltf-no-gizmos`` and
         ``--gltf-no-curve``. A wrong option raises ValueError, a mesh file that cannot be read
         OSError."""
-        self._write(frames, gltf_path=path, **_export_options(fps, up, metres_per_unit),
+        self._write(frames, gltf_path=path, jobs=jobs,
+                    **_export_options(fps, up, metres_per_unit),
                     **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
                                     curve))
 
@@ -336,10 +348,11 @@ class Rig:
                    metres_per_unit: float = 1.0, skin: bool = False,
                    rest_frame: Optional[int] = None, mesh: Optional[PathLike] = None,
                    tube_radius: Optional[float] = None, tube_sides: int = 12,
-                   gizmos: bool = True, curve: bool = True) -> None:
+                   gizmos: bool = True, curve: bool = True, jobs: int = 1) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--html`` does: a page
         that plays the rig in a browser; the options as for write_gltf."""
-        self._write(frames, html_path=path, **_export_options(fps, up, metres_per_unit),
+        self._write(frames, html_path=path, jobs=jobs,
+                    **_export_options(fps, up, metres_per_unit),
                     **_skin_options(skin, rest_frame, mesh, tube_radius, tube_sides, gizmos,
                                     curve))
 
@@ -347,7 +360,7 @@ class Rig:
                svg_rows: int = 4, svg_overlay: bool = False, plot_path: PathLike = "",
                plot_vertebra: str = "", gltf_path: PathLike = "", html_path: PathLike = "",
                fps: float = 24.0, z_up: bool = False, metres_per_unit: float = 1.0,
-               **skin: Any) -> None:
+               jobs: int = 1, **skin: Any) -> None:
         # The frames are run afresh in a rig of their own, posed as this one, so that the file
         # holds what the runner writes for them (setup, frames, teardown and every warning).
         first, last = frame_range(frames, self.frames)
@@ -358,7 +371,8 @@ class Rig:
                                    svg_overlay=svg_overlay, plot_path=file_path(plot_path),
                                    plot_vertebra=plot_vertebra, gltf_path=file_path(gltf_path),
                                    html_path=file_path(html_path), fps=fps, z_up=z_up,
-                                   metres_per_unit=metres_per_unit, **skin)
+                                   metres_per_unit=metres_per_unit, jobs=_check_jobs(jobs),
+                                   **skin)
         except _capi.CallError as error:
             if error.fault == _capi.FAULT_UNKNOWN_NAME:
                 raise ValueError(f"write_plot(vertebra={plot_vertebra!r}): {error.message}") \

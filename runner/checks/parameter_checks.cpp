@@ -24,9 +24,10 @@ std::vector<std::string> UnreadNamesOf(const host::PropertySet& set) {
 }
 
 // The names the plug-in asked `set` for and did not find.
-std::vector<std::string> MissingNamesOf(const host::Observation& observed, const std::string& set) {
+std::vector<std::string> MissingNamesOf(const std::vector<host::MissingParameterRead>& missing,
+                                        const std::string& set) {
   std::vector<std::string> names;
-  for (const host::MissingParameterRead& read : observed.missingParameterReads) {
+  for (const host::MissingParameterRead& read : missing) {
     if (read.set == set) {
       names.push_back(read.parameter);
     }
@@ -58,7 +59,8 @@ void WarnMissingParameters(const host::Observation& observed, const host::Scene&
 }
 
 void WarnUnreadParameters(const std::vector<host::ItemHandle>& operators,
-                          const host::Observation& observed, std::vector<RigWarning>& warnings) {
+                          const std::vector<host::MissingParameterRead>& missing,
+                          std::vector<RigWarning>& warnings) {
   std::vector<const host::PropertySet*> sets;
   for (const host::ItemHandle& handle : operators) {
     const host::Item* item = handle.Get();
@@ -75,12 +77,12 @@ void WarnUnreadParameters(const std::vector<host::ItemHandle>& operators,
   }
   for (const host::PropertySet* set : sets) {
     const std::string name = set->FullName();
-    const std::vector<std::string> missing = MissingNamesOf(observed, name);
+    const std::vector<std::string> lacked = MissingNamesOf(missing, name);
     for (const auto& parameter : set->Parameters().All()) {
       if (!parameter->WasRead()) {
         warnings.push_back({name + ": no operator reads its parameter " +
                             Quoted(parameter->Name()) +
-                            DidYouMean(NearestName(parameter->Name(), missing),
+                            DidYouMean(NearestName(parameter->Name(), lacked),
                                        ", which the plug-in reads and the set lacks")});
       }
     }

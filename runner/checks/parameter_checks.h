@@ -17,8 +17,10 @@ void WarnMissingParameters(const host::Observation& observed, const host::Scene&
                            std::size_t& reported, std::vector<RigWarning>& warnings);
 
 // A warning for each parameter that nothing has read, of each property set connected to an
-// input of one of `operators`.
+// input of one of `operators`; `missing` are the reads of parameters that sets lack, in the order
+// first read (Observation::missingParameterReads).
 void WarnUnreadParameters(const std::vector<host::ItemHandle>& operators,
-                          const host::Observation& observed, std::vector<RigWarning>& warnings);
+                          const std::vector<host::MissingParameterRead>& missing,
+                          std::vector<RigWarning>& warnings);
 
 }  // namespace runner

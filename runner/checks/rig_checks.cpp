@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 
+#include "runner/checks/placement_checks.h"
+
 namespace runner {
 namespace {
 
@@ -218,6 +220,11 @@ struct Checker {
         if (const std::optional<std::string> better = Suggestion(role, *target)) {
           detail += "; did you mean " + Quoted(*better) + "?";
         }
+        // The operator reads the wrong kind of item as nothing: say what that costs.
+        if (const std::string cost = MissingArgumentCost(run.command->name, argument);
+            !cost.empty()) {
+          detail += " (" + cost + ")";
+        }
         findings.push_back({What(), detail});
       }
     }
@@ -347,6 +354,18 @@ std::vector<RigWarning> CheckRig(const host::Host& host, const std::vector<Comma
       warnings[entry.first].message +=
           " (the same in " + std::to_string(entry.second - 1) + " more commands)";
     }
+  }
+  std::vector<const host::Operator*> operators;
+  for (const CommandRun& run : runs) {
+    for (const host::ItemHandle& handle : run.made) {
+      const host::Item* item = handle.Get();
+      if (item != nullptr && item->Kind() == host::ItemKind::kOperator) {
+        operators.push_back(static_cast<const host::Operator*>(item));
+      }
+    }
+  }
+  for (RigWarning& warning : CheckPlacementSettings(operators)) {
+    warnings.push_back(std::move(warning));
   }
   return warnings;
 }

@@ -60,16 +60,19 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-CsvWriter::CsvWriter(std::ostream& out) : out_(out) {}
+CsvWriter::CsvWriter(std::ostream& out) : FrameTextWriter(out) {}
 
 void CsvWriter::Begin(const RigHeader&) {
-  out_ << "frame,name,place,position_x,position_y,position_z,quaternion_x,quaternion_y,"
-          "quaternion_z,quaternion_w,rotation_x,rotation_y,rotation_z,scaling_x,scaling_y,"
-          "scaling_z\n";
+  Out() << "frame,name,place,position_x,position_y,position_z,quaternion_x,quaternion_y,"
+           "quaternion_z,quaternion_w,rotation_x,rotation_y,rotation_z,scaling_x,scaling_y,"
+           "scaling_z\n";
 }
 
-void CsvWriter::Frame(const FrameReport& frame) {
-  const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
+namespace {
+
+// The rows of `frame`, with `rotationOf(i)` the Euler angles written for its vertebra i.
+template <typename RotationOf>
+void AppendRows(const FrameReport& frame, RotationOf rotationOf, std::string& text) {
   NumberText number;
   std::array<char, 12> frameText;  // "-2147483648"
   const std::string_view frameField(
@@ -77,27 +80,47 @@ void CsvWriter::Frame(const FrameReport& frame) {
       static_cast<std::size_t>(
           std::to_chars(frameText.data(), frameText.data() + frameText.size(), frame.frame).ptr -
           frameText.data()));
-  text_.clear();
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
-    text_ += frameField;
-    text_ += ',';
-    AppendField(text_, pose.name);
-    text_ += ',';
-    text_ += FormatNumber(pose.percentage, number);
+    text += frameField;
+    text += ',';
+    AppendField(text, pose.name);
+    text += ',';
+    text += FormatNumber(pose.percentage, number);
     auto numbers = [&](const auto& values) {
       for (double value : values) {
-        text_ += ',';
-        text_ += FormatNumber(value, number);
+        text += ',';
+        text += FormatNumber(value, number);
       }
     };
     numbers(pose.position);
     numbers(pose.rotation);
-    numbers(rotations[i]);
+    numbers(rotationOf(i));
     numbers(pose.scaling);
-    text_ += '\n';
+    text += '\n';
   }
-  out_ << text_;
+}
+
+}  // namespace
+
+void CsvWriter::Frame(const FrameReport& frame) {
+  const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
+  text_.clear();
+  AppendRows(
+      frame, [&](std::size_t i) { return rotations[i]; }, text_);
+  Out() << text_;
+}
+
+void CsvWriter::Follow(FrameReport& frame) {
+  const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
+  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
+    frame.vertebrae[i].rotationDegrees = rotations[i];
+  }
+}
+
+void CsvWriter::Format(const FrameReport& frame, bool, std::string& text) const {
+  AppendRows(
+      frame, [&](std::size_t i) { return frame.vertebrae[i].rotationDegrees; }, text);
 }
 
 void CsvWriter::End(const RigEnding&) {}

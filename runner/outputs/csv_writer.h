@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runner/outputs/euler_filter.h"
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -24,15 +25,18 @@ std::string CsvField(std::string_view text);
 // Writes a heading line, then, as the run goes, one row per frame and vertebra: frame, name,
 // place (percent; nan where the operator wrote nothing), position x y z, quaternion x y z w,
 // rotation x y z (the table's filtered Euler degrees), scaling x y z. Lines end in "\n".
-class CsvWriter : public RigSink {
+class CsvWriter : public FrameTextWriter {
  public:
   explicit CsvWriter(std::ostream& out);
   void Begin(const RigHeader& header) override;
   void Frame(const FrameReport& frame) override;
   void End(const RigEnding& ending) override;
+  // The Euler filter runs in frame order: it puts the filtered angles in the frame's
+  // rotationDegrees, which Format writes.
+  void Follow(FrameReport& frame) override;
+  void Format(const FrameReport& frame, bool first, std::string& text) const override;
 
  private:
-  std::ostream& out_;
   EulerFilter eulerFilter_;
   std::string text_;  // one frame's rows, its storage kept from frame to frame
 };

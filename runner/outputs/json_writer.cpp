@@ -181,7 +181,7 @@ class FrameText {
 // The document's keys are written in sorted order, as a whole document would dump them:
 // frames, plugin, scene, setupLog, teardownLog, version, warnings. Everything but the frames and
 // the ending is known at the start, so the frames stream out first and the rest waits in `head_`.
-JsonWriter::JsonWriter(std::ostream& out) : out_(out) {}
+JsonWriter::JsonWriter(std::ostream& out) : FrameTextWriter(out) {}
 
 void JsonWriter::Begin(const RigHeader& header) {
   const json plugin = {
@@ -189,14 +189,23 @@ void JsonWriter::Begin(const RigHeader& header) {
   head_ = ",\n  \"plugin\": " + Indented(plugin, 1) +
           ",\n  \"scene\": " + Indented(header.sceneName, 1) +
           ",\n  \"setupLog\": " + Indented(LogJson(header.setupLog), 1);
-  out_ << "{\n  \"frames\": [";
+  Out() << "{\n  \"frames\": [";
   frames_ = 0;
 }
 
 void JsonWriter::Frame(const FrameReport& frame) {
-  text_ = frames_++ == 0 ? "\n    " : ",\n    ";
-  FrameText(text_).Write(frame);
-  out_ << text_;
+  text_.clear();
+  Format(frame, frames_++ == 0, text_);
+  Out() << text_;
+}
+
+void JsonWriter::Follow(FrameReport&) {
+  ++frames_;
+}
+
+void JsonWriter::Format(const FrameReport& frame, bool first, std::string& text) const {
+  text += first ? "\n    " : ",\n    ";
+  FrameText(text).Write(frame);
 }
 
 void JsonWriter::End(const RigEnding& ending) {
@@ -204,10 +213,10 @@ void JsonWriter::End(const RigEnding& ending) {
   for (const RigWarning& warning : ending.warnings) {
     warnings.push_back(warning.message);
   }
-  out_ << (frames_ == 0 ? "]" : "\n  ]") << head_
-       << ",\n  \"teardownLog\": " << Indented(LogJson(ending.teardownLog), 1)
-       << ",\n  \"version\": " << Indented(ZELVAR_VERSION, 1)
-       << ",\n  \"warnings\": " << Indented(warnings, 1) << "\n}\n";
+  Out() << (frames_ == 0 ? "]" : "\n  ]") << head_
+        << ",\n  \"teardownLog\": " << Indented(LogJson(ending.teardownLog), 1)
+        << ",\n  \"version\": " << Indented(ZELVAR_VERSION, 1)
+        << ",\n  \"warnings\": " << Indented(warnings, 1) << "\n}\n";
 }
 
 std::string RigReportJson(const RigReport& report) {

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "runner/outputs/frame_text_sink.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -11,15 +12,17 @@ namespace runner {
 // Writes the report as one JSON document (see the README for its layout) while the run goes, a
 // frame at a time. Numbers keep every digit of the double; a value that is not finite is written
 // as null.
-class JsonWriter : public RigSink {
+class JsonWriter : public FrameTextWriter {
  public:
   explicit JsonWriter(std::ostream& out);
   void Begin(const RigHeader& header) override;
   void Frame(const FrameReport& frame) override;
   void End(const RigEnding& ending) override;
+  // A frame's text depends on the frame alone; Follow only counts the frames.
+  void Follow(FrameReport& frame) override;
+  void Format(const FrameReport& frame, bool first, std::string& text) const override;
 
  private:
-  std::ostream& out_;
   std::string head_;  // the keys after "frames", known from the start
   std::string text_;  // one frame's text, its storage kept from frame to frame
   std::size_t frames_ = 0;

@@ -15,8 +15,10 @@
 #include "runner/checks/curve_scaling.h"
 #include "runner/checks/operator_percentage.h"
 #include "runner/checks/parameter_checks.h"
+#include "runner/checks/placement_checks.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/checks/spine_checks.h"
+#include "runner/run/parallel_run.h"
 #include "runner/scene/animated_value.h"
 #include "runner/scene/scene_builder.h"
 #include "runner/scene/setting_kinds.h"
@@ -205,12 +207,12 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   if (definition == nullptr) {
     outcome.exitCode = kExitBadCommand;
     // A plug-in that gave itself no name is named by its library.
-    const std::string plugin =
-        registration.name.empty() ? FileNameOf(registration.path) + " (which gave itself no name)"
-                                  : registration.name;
-    outcome.error = command.place + ": the plug-in " + plugin +
-                    " did not register a command " + Quoted(command.name) +
-                    " (it registered: " + RegisteredCommands(registration) + ")";
+    const std::string plugin = registration.name.empty()
+                                   ? FileNameOf(registration.path) + " (which gave itself no name)"
+                                   : registration.name;
+    outcome.error = command.place + ": the plug-in " + plugin + " did not register a command " +
+                    Quoted(command.name) + " (it registered: " + RegisteredCommands(registration) +
+                    ")";
     return false;
   }
   const std::string what = command.place + " " + command.name;
@@ -226,8 +228,10 @@ bool RunCommand(const CommandDescription& command, host::Host& host,
   for (std::size_t i = 0; i < command.arguments.size(); ++i) {
     const std::string& argument = command.arguments[i];
     if (host.GetScene().Resolve(argument) == nullptr) {
+      const std::string cost = MissingArgumentCost(command.name, i);
       warnings.push_back({what + ": argument " + std::to_string(i) + " " + Quoted(argument) +
-                          " names no object of the scene; passed on as given"});
+                          " names no object of the scene; passed on as given" +
+                          (cost.empty() ? "" : "; " + cost)});
     }
     arguments.Add(XSI::CValue(XSI::CString(argument)));
   }
@@ -326,6 +330,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   // A command's Init that threw while the library loaded.
   if (!host.PluginFault().empty()) {
     outcome.exitCode = kExitPluginFailed;
+    outcome.pluginThrew = true;
     outcome.error = host.PluginFault();
     return nullptr;
   }
@@ -353,6 +358,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     // command's failure would say.
     if (!host.PluginFault().empty()) {
       outcome.exitCode = kExitPluginFailed;
+      outcome.pluginThrew = true;
       outcome.error =
           sceneName + ": " + command.place + " " + command.name + ": " + host.PluginFault();
       return nullptr;
@@ -463,11 +469,49 @@ host::EvaluationReport Rig::Pose(int frame) {
     }
   }
   host::EvaluationReport evaluation = host.Evaluate();
+  lastWhole_ = evaluation.failed == 0;
   for (std::size_t i = 0; i < writtenStates_.size(); ++i) {
     const host::KinematicState* state = WrittenState(i);
     written_[i] = state != nullptr && state->WriteCount() != writesBefore_[i];
+    lastWhole_ = lastWhole_ && (state == nullptr || written_[i] != 0);
   }
+  lastFrame_ = frame;
   return evaluation;
+}
+
+bool Rig::Resume(int frame) {
+  if (Follows(frame)) {
+    return true;
+  }
+  const long long before = static_cast<long long>(frame) - 1;
+  if (!lastFrame_) {
+    // The operators' Init runs on their first evaluation: its lines belong to the run's first
+    // frame, not to this rig's. What this evaluation reads was warned of in its own frame.
+    Pose(static_cast<int>(before));
+    missingReadsReported_ = host_->Observed().missingParameterReads.size();
+  } else {
+    // The keyed values are all this rig needs of the frames between: every Update succeeded and
+    // wrote its vertebra in the frame measured, else the caller cannot use it.
+    for (const auto& setter : built_.animation) {
+      setter(static_cast<double>(before));
+    }
+  }
+  const bool refused = !built_.animationWarnings->empty();
+  built_.animationWarnings->clear();
+  return !refused;
+}
+
+bool Rig::CatchUp(int frame) {
+  for (long long before = header_.firstFrame; before < frame && PluginFault().empty(); ++before) {
+    Pose(static_cast<int>(before));
+  }
+  if (!PluginFault().empty()) {
+    return false;
+  }
+  // What those frames found was told in their own reports.
+  built_.animationWarnings->clear();
+  missingReadsReported_ = host_->Observed().missingParameterReads.size();
+  return true;
 }
 
 FrameReport Rig::Evaluate(int frame) {
@@ -477,28 +521,30 @@ FrameReport Rig::Evaluate(int frame) {
 }
 
 void Rig::Evaluate(int frame, FrameReport& report) {
+  Measure(frame, report, findings_);
+  checks_.Check(report, findings_);
+}
+
+void Rig::Measure(int frame, FrameReport& report, FrameFindings& findings) {
   host::Host& host = *host_;
   const host::EvaluationReport evaluation = Pose(frame);
   report.frame = frame;
-  // What the evaluation found, in this order: cycles of ports, keyed values the host could not
-  // take, parameters the plug-in read and a property set lacks.
-  std::vector<RigWarning> found;
-  for (const std::string& name : evaluation.cyclic) {
-    // Once per operator: a cycle of ports stays until the scene's wiring changes, and it cannot.
-    if (reportedCycles_.insert(name).second) {
-      found.push_back({"frame " + std::to_string(frame) + ": operator " + name +
-                       " was not evaluated: it lies on a cycle of ports"});
-    }
-  }
+  findings.cyclic = evaluation.cyclic;
+  findings.keyed.clear();
   for (RigWarning& warning : *built_.animationWarnings) {
-    found.push_back(std::move(warning));
+    findings.keyed.push_back(std::move(warning));
   }
   built_.animationWarnings->clear();
-  WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, found);
-  for (RigWarning& warning : found) {
-    List(evaluationWarnings_, evaluationRuns_, warning);
+  findings.missing.clear();
+  const std::size_t missingStart = missingReadsReported_;
+  std::vector<RigWarning> missing;
+  WarnMissingParameters(host.Observed(), host.GetScene(), frame, missingReadsReported_, missing);
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    const host::MissingParameterRead& read =
+        host.Observed().missingParameterReads[missingStart + i];
+    findings.missing.push_back({read.set, read.parameter, std::move(missing[i])});
   }
-  report.warnings = std::move(found);
+  report.warnings.clear();
 
   previousCurves_.swap(curves_);
   curves_.clear();
@@ -582,13 +628,8 @@ void Rig::Evaluate(int frame, FrameReport& report) {
     }
   }
   report.log = LogSince(host.GetLog(), 0);
-
-  const std::size_t checkStart = report.warnings.size();
-  WarnUnevenCurveScaling(frame, report.warnings);
-  checker_.Check(report, report.warnings);
-  for (std::size_t i = checkStart; i < report.warnings.size(); ++i) {
-    List(checkWarnings_, checkRuns_, report.warnings[i]);
-  }
+  findings.curveScaling.clear();
+  WarnUnevenCurveScaling(frame, findings.curveScaling);
 }
 
 void Rig::WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const {
@@ -617,9 +658,31 @@ const std::string& Rig::NameOfBlob(std::size_t op, const host::Item& blob) {
   return chain.name;
 }
 
-void Rig::List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarning& warning) {
-  if (!ListWarning(list, runs, warning, kMaxListedWarnings)) {
-    ++unlistedWarnings_;
+void Rig::MarkReadsOf(const Rig& other) {
+  for (const host::ItemHandle& handle : other.created_) {
+    const host::Operator* op = AsOperator(handle);
+    if (op == nullptr) {
+      continue;
+    }
+    for (const auto& port : op->InputPorts()) {
+      const host::Item* target = port->Target();
+      if (target == nullptr || target->Kind() != host::ItemKind::kPropertySet) {
+        continue;
+      }
+      const host::Item* mine = host_->GetScene().Resolve(target->FullName());
+      if (mine == nullptr || mine->Kind() != host::ItemKind::kPropertySet) {
+        continue;
+      }
+      for (const auto& parameter :
+           static_cast<const host::PropertySet*>(target)->Parameters().All()) {
+        if (parameter->WasRead()) {
+          if (const host::Parameter* same =
+                  static_cast<const host::PropertySet*>(mine)->FindParameter(parameter->Name())) {
+            same->MarkRead();
+          }
+        }
+      }
+    }
   }
 }
 
@@ -627,15 +690,21 @@ const std::string& Rig::PluginFault() const {
   return host_->PluginFault();
 }
 
-std::size_t Rig::WarningCount() const {
-  return setupWarnings_.size() + evaluationWarnings_.size() + checkWarnings_.size() +
-         unlistedWarnings_;
+RigEnding Rig::Finish() {
+  return Finish(checks_, {});
 }
 
-RigEnding Rig::Finish() {
+RigEnding Rig::Finish(InOrderChecks& checks, const std::vector<Rig*>& others) {
   RigEnding ending;
+  for (const Rig* other : others) {
+    MarkReadsOf(*other);
+  }
   // Before unloading, which removes the operators that say which property sets they read.
-  WarnUnreadParameters(created_, host_->Observed(), checkWarnings_);
+  std::vector<RigWarning> unread;
+  WarnUnreadParameters(created_, checks.MissingReads(), unread);
+  for (RigWarning& warning : unread) {
+    checks.AddAtEnd(std::move(warning));
+  }
   if (pluginId_ != 0) {
     const std::size_t teardownStart = host_->GetLog().Entries().size();
     host_->UnloadPlugin(pluginId_);
@@ -643,24 +712,25 @@ RigEnding Rig::Finish() {
     ending.teardownLog = LogSince(host_->GetLog(), teardownStart);
   }
   // Setup warnings first, then what the evaluations found, then the checks, each in frame order.
-  for (const auto* list : {&setupWarnings_, &evaluationWarnings_, &checkWarnings_}) {
-    ending.warnings.insert(ending.warnings.end(), list->begin(), list->end());
-  }
-  if (unlistedWarnings_ > 0) {
-    ending.warnings.push_back({std::to_string(unlistedWarnings_) +
-                               " more warnings of the frames are not listed: only the first " +
-                               std::to_string(kMaxListedWarnings) +
-                               " of the evaluations and of the checks are"});
+  ending.warnings = setupWarnings_;
+  for (RigWarning& warning : checks.Listed()) {
+    ending.warnings.push_back(std::move(warning));
   }
   return ending;
 }
 
 RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
                   const RunOptions& options, RigSink& sink) {
+  if (options.jobs > 1) {
+    return RunRigInParallel(scene, sceneName, options, sink);
+  }
   RunOutcome outcome;
   std::unique_ptr<Rig> rig = Rig::Start(scene, sceneName, options, outcome);
   if (rig == nullptr) {
     return outcome;
+  }
+  if (options.prepareRig) {
+    options.prepareRig(*rig);
   }
   const RigHeader& header = rig->Header();
   sink.Begin(header);
@@ -677,6 +747,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     // run ends, its frame unreported (a choice: not carried on as a failed evaluation).
     if (!rig->PluginFault().empty()) {
       outcome.exitCode = kExitPluginFailed;
+      outcome.pluginThrew = true;
       outcome.error = "frame " + std::to_string(frame) + ": " + rig->PluginFault();
       return outcome;
     }
@@ -685,6 +756,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   const RigEnding ending = rig->Finish();
   if (!rig->PluginFault().empty()) {
     outcome.exitCode = kExitPluginFailed;
+    outcome.pluginThrew = true;
     outcome.error = "unloading the plug-in: " + rig->PluginFault();
     return outcome;
   }

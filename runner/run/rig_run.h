@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "runner/checks/curve_place.h"
 #include "runner/checks/spine_checks.h"
-#include "runner/checks/warning_runs.h"
+#include "runner/run/in_order_checks.h"
 #include "runner/scene/scene_builder.h"
 #include "spine/release.h"
 
@@ -34,12 +34,20 @@ enum ExitCode : int {
   kExitWarnings = 6,      // warnings were found and --warnings-as-errors was given
 };
 
+class Rig;
+
 struct RunOptions {
   std::string pluginPath;
   std::optional<FrameRange> frames;  // replaces the scene file's frames when given
   int curveSamples = 161;            // points of the curve kept per frame for the picture; 0: none
   // When given, the run ends before its next frame once this turns true (the server is stopping).
   const std::atomic<bool>* stop = nullptr;
+  // The threads that evaluate frames, each with a rig of its own; the outputs are the same for
+  // every count. 1 evaluates on the calling thread.
+  int jobs = 1;
+  // When given, run on each rig of the run once it has started and before its first frame, on
+  // the thread that evaluates it: what a caller poses on the scene (Rig::AddFrameSetter).
+  std::function<void(Rig&)> prepareRig;
 };
 
 struct RunOutcome {
@@ -47,6 +55,11 @@ struct RunOutcome {
   std::string error;             // one line, when exitCode is not kExitSuccess
   std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
   bool stopped = false;          // ended early on RunOptions::stop; the sink heard no End
+  bool pluginThrew = false;      // exitCode 3 because an entry point threw, not a failed load
+  // With several jobs: the frame from which one rig went on alone, having evaluated the frames
+  // before it again, as a rig that starts in the middle of a run could not tell its state was
+  // the one a run in frame order has there (see Rig::Resume).
+  std::optional<int> aloneFrom;
 };
 
 // A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and
@@ -69,6 +82,30 @@ class Rig {
   // As Evaluate, into `report`, whose storage is reused: a run that evaluates frame after frame
   // into one report allocates nothing per frame once the first is done.
   void Evaluate(int frame, FrameReport& report);
+  // Evaluate's first half, which needs no other frame: poses `frame` and measures every vertebra
+  // into `report`, and puts what the evaluation found into `findings`; report.warnings is left
+  // for InOrderChecks::Check, which takes the frames in order. Rigs on other threads may each
+  // measure frames of one run.
+  void Measure(int frame, FrameReport& report, FrameFindings& findings);
+  // Readies the rig to measure `frame` when the frame it last evaluated is not the one before
+  // (or it evaluated none): the keyed values are set to the frame before, and a rig that has
+  // evaluated nothing yet evaluates it once (the operators' Init). False when the rig cannot tell
+  // that its state is then the one a run in frame order has: a keyed value the host refused in
+  // the frame before keeps an older value that this rig may not have had.
+  bool Resume(int frame);
+  // Evaluates every frame from the first to the one before `frame`, measuring and warning of
+  // nothing: afterwards the rig is where a run in frame order is before `frame`. False when the
+  // plug-in threw on the way (PluginFault says what), where it stops.
+  bool CatchUp(int frame);
+  // Whether, in the last evaluation, every Update succeeded and every vertebra was written: what
+  // the frame measured did not depend on the frames before it.
+  bool LastEvaluationWhole() const { return lastWhole_; }
+  // Whether the rig is where a run in frame order is before `frame`: it evaluated the frame
+  // before last, or it evaluated nothing and `frame` is the first.
+  bool Follows(int frame) const {
+    return lastFrame_ ? static_cast<long long>(*lastFrame_) + 1 == frame
+                      : frame == header_.firstFrame;
+  }
   // Sets the keyed values to `frame` and evaluates the scene graph, and measures and reports
   // nothing: the host's and the plug-in's share of Evaluate. Afterwards the host's log holds the
   // lines of this evaluation alone (earlier frames' lines are in their reports).
@@ -78,8 +115,14 @@ class Rig {
   // the checks, followed by one warning that counts the rest (each frame's report holds all of its
   // own). Evaluate must not be called after it.
   RigEnding Finish();
+  // As Finish, for a run whose frames `checks` took in order, measured by this rig and by
+  // `others` (rigs of the same scene): a parameter read by any of them counts as read.
+  RigEnding Finish(InOrderChecks& checks, const std::vector<Rig*>& others);
   // How many warnings the run has had so far, also those the ending does not list.
-  std::size_t WarningCount() const;
+  std::size_t WarningCount() const { return WarningCount(checks_); }
+  std::size_t WarningCount(const InOrderChecks& checks) const {
+    return setupWarnings_.size() + checks.Count();
+  }
   // What an entry point of the plug-in threw, naming it and the library; empty while none has.
   // A plug-in that lets an exception out is broken: RunRig ends the run there, with exit code 3.
   const std::string& PluginFault() const;
@@ -93,7 +136,7 @@ class Rig {
 
   // So that a run's memory stays bounded however many frames warn, the ending lists this many
   // warnings of the evaluations, and as many of the checks, at most.
-  static constexpr std::size_t kMaxListedWarnings = 1000;
+  static constexpr std::size_t kMaxListedWarnings = InOrderChecks::kMaxListedWarnings;
 
  private:
   struct CurveEntry;
@@ -117,9 +160,8 @@ class Rig {
   void WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const;
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
   const std::string& NameOfBlob(std::size_t op, const host::Item& blob);
-  // Keeps `warning` in `list` for the ending, folded into the run of frames it continues, while
-  // the list is short; else counts it.
-  void List(std::vector<RigWarning>& list, WarningRuns& runs, const RigWarning& warning);
+  // Marks read each parameter of this rig's property sets that `other` read.
+  void MarkReadsOf(const Rig& other);
 
   std::unique_ptr<host::Host> host_;
   RunOptions options_;
@@ -147,14 +189,12 @@ class Rig {
   int pluginId_ = 0;
   spine::Release release_ = spine::Release::V1_7;  // the plug-in's arithmetic of placement
   std::vector<RigWarning> setupWarnings_;
-  std::vector<RigWarning> evaluationWarnings_;
-  std::vector<RigWarning> checkWarnings_;
-  WarningRuns evaluationRuns_;
-  WarningRuns checkRuns_;
-  std::size_t unlistedWarnings_ = 0;  // warnings of the frames past the listed ones
-  std::set<std::string> reportedCycles_;
   std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
-  SpineChecker checker_;
+  std::optional<int> lastFrame_;
+  bool lastWhole_ = true;
+  // The checks in frame order of a rig whose frames are all its own (Evaluate).
+  InOrderChecks checks_;
+  FrameFindings findings_;
 };
 
 // Runs `scene` (read from the file `sceneName`). Commands run once, at the first frame, in the

@@ -1,6 +1,11 @@
 #include "runner/scene/scene_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -955,6 +960,30 @@ SceneReadResult FileError(const std::string& path, std::string message) {
   return result;
 }
 
+// Reads the pieces `readPiece` gives (the bytes put in `piece`, 0 at the end, -1 on an error) up
+// to the bound, so that a device or a pipe that never ends (/dev/zero) is refused instead of read
+// until memory runs out, and then the scene they hold.
+template <typename ReadPiece>
+SceneReadResult ReadBounded(const std::string& path, ReadPiece readPiece) {
+  std::string text;
+  std::vector<char> piece(1 << 16);
+  for (;;) {
+    const std::ptrdiff_t got = readPiece(piece);
+    if (got < 0) {
+      return FileError(path, "cannot read the scene file");
+    }
+    if (got == 0) {
+      break;
+    }
+    text.append(piece.data(), static_cast<std::size_t>(got));
+    if (text.size() > kMaxSceneFileBytes) {
+      return FileError(path, "the scene file is too large (more than " +
+                                 std::to_string(kMaxSceneFileBytes >> 20) + " MiB)");
+    }
+  }
+  return ReadSceneText(text, path);
+}
+
 }  // namespace
 
 SceneReadResult ReadSceneFile(const std::string& path) {
@@ -966,21 +995,44 @@ SceneReadResult ReadSceneFile(const std::string& path) {
   if (!file) {
     return FileError(path, "cannot open the scene file");
   }
-  // Read in pieces up to the bound, so that a device or a pipe that never ends (/dev/zero) is
-  // refused instead of read until memory runs out.
-  std::string text;
-  std::vector<char> piece(1 << 16);
-  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
-    text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxSceneFileBytes) {
-      return FileError(path, "the scene file is too large (more than " +
-                                 std::to_string(kMaxSceneFileBytes >> 20) + " MiB)");
+  return ReadBounded(path, [&file](std::vector<char>& piece) -> std::ptrdiff_t {
+    file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (file.gcount() > 0) {
+      return static_cast<std::ptrdiff_t>(file.gcount());
     }
+    return file.bad() ? -1 : 0;
+  });
+}
+
+SceneReadResult ReadRegularSceneFile(const std::string& path) {
+  // Opened without waiting (a pipe with no writer would hold the open for good), then read only if
+  // what was opened is a regular file: the path may name something else by now.
+  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
+    return FileError(path, "cannot open the scene file");
   }
-  if (file.bad()) {
-    return FileError(path, "cannot read the scene file");
+  struct stat status {};
+  SceneReadResult result;
+  if (::fstat(file, &status) != 0) {
+    result = FileError(path, "cannot read the scene file");
+  } else if (S_ISDIR(status.st_mode)) {
+    result = FileError(path, "cannot read the scene file: it is a folder");
+  } else if (!S_ISREG(status.st_mode)) {
+    result = FileError(path,
+                       "cannot read the scene file: it is not a regular file (a pipe or a "
+                       "device)");
+  } else {
+    result = ReadBounded(path, [file](std::vector<char>& piece) -> std::ptrdiff_t {
+      for (;;) {
+        const ssize_t got = ::read(file, piece.data(), piece.size());
+        if (got >= 0 || errno != EINTR) {
+          return got;
+        }
+      }
+    });
   }
-  return ReadSceneText(text, path);
+  ::close(file);
+  return result;
 }
 
 }  // namespace runner

@@ -39,6 +39,11 @@ SceneReadResult ReadSceneText(std::string_view text, const std::string& origin,
 // pipe, or device) longer than kMaxSceneFileBytes are errors naming the path.
 SceneReadResult ReadSceneFile(const std::string& path);
 
+// Reads the scene file at `path` as ReadSceneFile does, but only a regular file: a pipe or a device
+// is refused without waiting for it (the live viewer reads the scene file on every change, and a
+// pipe put in its place could hold it for ever).
+SceneReadResult ReadRegularSceneFile(const std::string& path);
+
 // The limits a scene file must stay within, so that no file makes the runner work without end.
 inline constexpr int kMaxVertebraeInShortForm = 1000;
 inline constexpr int kMaxFramesInRange = 10000;

@@ -1,9 +1,11 @@
 #include "runner/serve/scene_watch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,9 @@ std::int64_t NowNs() {
 }  // namespace
 
 bool FileStatus::operator==(const FileStatus& other) const {
-  return exists == other.exists && device == other.device && inode == other.inode &&
-         size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+  return exists == other.exists && regular == other.regular && device == other.device &&
+         inode == other.inode && size == other.size && modifiedNs == other.modifiedNs &&
+         changedNs == other.changedNs;
 }
 
 FileStatus StatusOf(const std::string& path) {
@@ -36,6 +39,7 @@ FileStatus StatusOf(const std::string& path) {
     return status;
   }
   status.exists = true;
+  status.regular = S_ISREG(info.st_mode);
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
   status.size = static_cast<std::int64_t>(info.st_size);
@@ -66,20 +70,33 @@ bool SceneWatch::Changed() {
 }
 
 std::optional<std::string> SceneWatch::Read() const {
-  std::ifstream file(path_, std::ios::binary);
-  if (!file) {
+  // Opened without waiting (a pipe with no writer would hold the open), then kept only if it is a
+  // regular file: the path may have been replaced since its status was taken.
+  const int file = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
     return std::nullopt;
   }
-  std::string text;
-  std::vector<char> piece(1 << 16);
-  while (
-      text.size() <= kMaxSceneFileBytes &&
-      (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0)) {
-    text.append(piece.data(), static_cast<std::size_t>(file.gcount()));
+  struct stat info {};
+  std::optional<std::string> text;
+  if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+    text.emplace();
+    std::vector<char> piece(1 << 16);
+    while (text->size() <= kMaxSceneFileBytes) {
+      const ssize_t got = ::read(file, piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        text.reset();
+        break;
+      }
+      if (got == 0) {
+        break;
+      }
+      text->append(piece.data(), static_cast<std::size_t>(got));
+    }
   }
-  if (file.bad()) {
-    return std::nullopt;
-  }
+  ::close(file);
   return text;
 }
 

@@ -3,7 +3,8 @@
 // (device, inode, size, modification and status-change times), which follows the path: an editor
 // that writes a new file and renames it over the old one gives a new inode. The bytes are read
 // and compared only when the status changed, or while the file's last modification is recent
-// enough that a second write within the same clock tick could leave the status unchanged.
+// enough that a second write within the same clock tick could leave the status unchanged. Only a
+// regular file is read.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace runner {
 // looked at.
 struct FileStatus {
   bool exists = false;
+  bool regular = false;  // a regular file, not a pipe, device or folder
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
@@ -39,8 +41,9 @@ class SceneWatch {
   bool Changed();
 
  private:
-  // The file's bytes, or none when it cannot be read; a file past the scene reader's bound is
-  // read no further (the reader reports it).
+  // The file's bytes, or none when it cannot be read or is no regular file (a pipe put in its
+  // place is never opened for good, whose reading could wait for ever); a file past the scene
+  // reader's bound is read no further (the reader reports it).
   std::optional<std::string> Read() const;
   void Remember(const FileStatus& status);
 

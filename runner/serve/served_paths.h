@@ -16,8 +16,9 @@ enum class ServedPath {
 // which the server answers as GET) is served.
 ServedPath RouteOf(std::string_view method, std::string_view path);
 
-// Whether a request's Host header names this server: 127.0.0.1 or localhost at `port`. A page of
-// another site whose name was pointed at 127.0.0.1 sends its own name, and is refused.
+// Whether a request's Host header names this server: 127.0.0.1 or localhost (in any case) at
+// `port`, with no byte more. A page of another site whose name was pointed at 127.0.0.1 sends its
+// own name, and is refused.
 bool IsOwnHost(std::string_view host, int port);
 
 }  // namespace runner

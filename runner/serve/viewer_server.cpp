@@ -1,9 +1,11 @@
 #include "runner/serve/viewer_server.h"
 
-#include <httplib.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
@@ -13,6 +15,7 @@
 
 #include "runner/outputs/viewer_page.h"
 #include "runner/run/rig_run.h"
+#include "runner/serve/http_server.h"
 #include "runner/serve/live_rig.h"
 #include "runner/serve/scene_watch.h"
 #include "runner/serve/served_paths.h"
@@ -77,33 +80,43 @@ void RunAndPublish(const RunForPage& run, const GltfOptions& gltf, const std::at
                code != kExitSuccess ? copy.Text() : std::string());
 }
 
-void Answer(const httplib::Request& request, httplib::Response& response, int port,
-            const std::string& page, const LiveRig& live) {
-  response.set_header("Cache-Control", "no-store");
-  if (!IsOwnHost(request.get_header_value("Host"), port)) {
-    response.status = 403;
-    response.set_content("zelvar-rig answers only requests for 127.0.0.1\n", "text/plain");
-    return;
+HttpAnswer Answer(const RequestHead& request, int port,
+                  const std::shared_ptr<const std::string>& page, const LiveRig& live) {
+  HttpAnswer answer;
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  const auto plain = [&](int status, const char* text) {
+    answer.status = status;
+    answer.body = std::make_shared<const std::string>(text);
+    return answer;
+  };
+  // HTTP/1.1 has one Host field; a second could name another site to whatever reads it next.
+  if (request.hosts.size() > 1) {
+    return plain(400, "a request names one host\n");
+  }
+  if (request.hosts.empty() || !IsOwnHost(request.hosts.front(), port)) {
+    return plain(403, "zelvar-rig answers only requests for 127.0.0.1\n");
   }
   switch (RouteOf(request.method, request.path)) {
     case ServedPath::kPage:
-      response.set_content(page, "text/html; charset=utf-8");
-      return;
+      answer.contentType = "text/html; charset=utf-8";
+      answer.body = page;
+      return answer;
     case ServedPath::kState:
-      response.set_content(StateJson(*live.Latest()), "application/json");
-      return;
+      answer.contentType = "application/json";
+      answer.body = std::make_shared<const std::string>(StateJson(*live.Latest()));
+      return answer;
     case ServedPath::kAsset:
       if (const std::shared_ptr<const LiveSnapshot> latest = live.Latest(); latest->asset) {
-        response.set_header("X-Zelvar-Asset-Version", std::to_string(latest->assetVersion));
-        response.set_content(*latest->asset, "model/gltf-binary");
-        return;
+        answer.headers.emplace_back("X-Zelvar-Asset-Version", std::to_string(latest->assetVersion));
+        answer.contentType = "model/gltf-binary";
+        answer.body = latest->asset;
+        return answer;
       }
       break;
     case ServedPath::kNotFound:
       break;
   }
-  response.status = 404;
-  response.set_content("not found\n", "text/plain");
+  return plain(404, "not found\n");
 }
 
 }  // namespace
@@ -118,36 +131,25 @@ int ServeScene(const ServeOptions& options, const RunForPage& run) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  LiveRig live;
-  const std::string page = LivePage();
   int port = options.port;
-  httplib::Server server;
-  // Stopping waits for the connections open, so none is kept idle: each answer closes its
-  // connection (the page polls anew on 127.0.0.1), and one opened but silent is let go after a
-  // second.
-  server.set_keep_alive_timeout(1);
-  server.set_keep_alive_max_count(1);
-  server.set_read_timeout(1, 0);
-  server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-    Answer(request, response, port, page, live);
-  });
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    port = -1;
-  }
-  if (port < 0) {
+  const int listener = ListenOnLoopback(port);
+  int stopPipe[2] = {-1, -1};
+  if (listener < 0 || ::pipe2(stopPipe, O_CLOEXEC) != 0) {
     std::cerr << "zelvar-rig: error: cannot listen on 127.0.0.1"
               << (options.port != 0 ? ":" + std::to_string(options.port) : std::string())
               << " (is the port taken?)\n";
+    if (listener >= 0) {
+      ::close(listener);
+    }
     return kExitUsage;
   }
   std::cout << "http://127.0.0.1:" << port << "/" << std::endl;
 
-  std::atomic<bool> serverEnded{false};
+  LiveRig live;
+  const auto page = std::make_shared<const std::string>(LivePage());
   std::thread serving([&] {
-    server.listen_after_bind();
-    serverEnded = true;
+    ServeHttp(listener, stopPipe[0], options.limits,
+              [&](const RequestHead& request) { return Answer(request, port, page, live); });
   });
 
   std::atomic<bool> stop{false};
@@ -167,27 +169,22 @@ int ServeScene(const ServeOptions& options, const RunForPage& run) {
     }
   });
 
-  // stop() does nothing before the server runs, so wait for it to have started (or ended).
-  while (!server.is_running() && !serverEnded) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  int exitCode = kExitSuccess;
-  if (serverEnded) {
-    std::cerr << "zelvar-rig: error: cannot serve on 127.0.0.1:" << port << "\n";
-    exitCode = kExitUsage;
-  } else {
-    int received = 0;
-    sigwait(&stopSignals, &received);
-  }
+  int received = 0;
+  sigwait(&stopSignals, &received);
   {
     const std::lock_guard<std::mutex> lock(mutex);
     stop = true;
   }
   wake.notify_all();
-  server.stop();
+  const char wakeUp = 's';
+  while (::write(stopPipe[1], &wakeUp, 1) < 0 && errno == EINTR) {
+  }
   serving.join();
   running.join();
-  return exitCode;
+  ::close(listener);
+  ::close(stopPipe[0]);
+  ::close(stopPipe[1]);
+  return kExitSuccess;
 }
 
 }  // namespace runner

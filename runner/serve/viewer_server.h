@@ -7,16 +7,19 @@
 
 #include "runner/outputs/gltf_writer.h"
 #include "runner/rig_sink.h"
+#include "runner/serve/http_server.h"
 
 namespace runner {
 
 struct ServeOptions {
   std::string scenePath;
-  int port = 0;      // 0: a free port, chosen by the system
-  GltfOptions gltf;  // the page's asset, as --gltf would write it
+  int port = 0;       // 0: a free port, chosen by the system
+  GltfOptions gltf;   // the page's asset, as --gltf would write it
+  HttpLimits limits;  // the connections' deadlines and bound
 };
 
-// Runs the scene once, writes every output the command line asks for, and hands the run to
+// Runs the scene once (reading it only if it is a regular file, so that a pipe put in its place
+// cannot hold the run), writes every output the command line asks for, and hands the run to
 // `page` too. It ends early (without writing) once `stop` turns true. Returns the runner's exit
 // code; what it printed on std::cerr is what the page shows when the run gave no good rig.
 using RunForPage = std::function<int(RigSink& page, const std::atomic<bool>& stop)>;

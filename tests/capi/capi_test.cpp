@@ -454,26 +454,40 @@ TEST(CInterface, SkinOptionsWriteWhatTheRunnerWrites) {
 }
 
 TEST(CInterface, AWriteThatWarnsWithWarningsAsErrorsWritesNothing) {
-  const std::string text =
-      Replace(ReadFile(Example("straight_spine.json")), "\"ManualTwist\"", "\"ManualTwst\"");
-  zelvar_rig* rig = nullptr;
-  ASSERT_EQ(zelvar_rig_open_text(text.data(), text.size(), "warned.json", nullptr, nullptr, &rig),
-            ZELVAR_OK)
-      << zelvar_thread_error();
-  const fs::path path = fs::temp_directory_path() / "zelvar_capi_warned.json";
-  fs::remove(path);
-  zelvar_write_options options;
-  zelvar_write_options_init(&options);
-  const std::string json = path.string();
-  options.json_path = json.c_str();
-  options.warnings_as_errors = 1;
-  EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_WARNINGS);
-  EXPECT_FALSE(fs::exists(path));
-  options.warnings_as_errors = 0;
-  EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_OK);
-  EXPECT_TRUE(fs::exists(path));
-  fs::remove(path);
-  zelvar_rig_close(rig);
+  const std::string spine = ReadFile(Example("straight_spine.json"));
+  // A misspelt setting warns in the frames and at the end; a setting no operator reads only at
+  // the end, as zelvar-rig's --warnings-as-errors counts it too. Each with one job and with three.
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"misspelt", Replace(spine, "\"ManualTwist\"", "\"ManualTwst\"")},
+      {"unread", Replace(spine, "\"ManualTwist\"", "\"Unused\": 1, \"ManualTwist\"")},
+  };
+  for (const auto& c : cases) {
+    for (int jobs : {1, 3}) {
+      zelvar_rig* rig = nullptr;
+      ASSERT_EQ(
+          zelvar_rig_open_text(c.text.data(), c.text.size(), "warned.json", nullptr, nullptr, &rig),
+          ZELVAR_OK)
+          << zelvar_thread_error();
+      const fs::path path = fs::temp_directory_path() / "zelvar_capi_warned.json";
+      fs::remove(path);
+      zelvar_write_options options;
+      zelvar_write_options_init(&options);
+      const std::string json = path.string();
+      options.json_path = json.c_str();
+      options.warnings_as_errors = 1;
+      options.jobs = jobs;
+      EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_WARNINGS) << c.name << jobs;
+      EXPECT_FALSE(fs::exists(path)) << c.name << jobs;
+      options.warnings_as_errors = 0;
+      EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_OK) << c.name << jobs;
+      EXPECT_TRUE(fs::exists(path)) << c.name << jobs;
+      fs::remove(path);
+      zelvar_rig_close(rig);
+    }
+  }
 }
 
 // A plug-in whose entry point throws fails the call with ZELVAR_ERROR_PLUGIN and zelvar-rig's

@@ -159,3 +159,30 @@ def test_a_frame_rate_that_cannot_give_increasing_times_raises(method, fps, tmp_
         getattr(rig, method)(path, fps=fps)
     assert len(str(raised.value)) < 120
     assert not path.exists()
+
+
+@pytest.mark.parametrize("method, suffix", [("write_json", ".json"), ("write_svg", ".svg"),
+                                            ("write_plot", ".svg"), ("write_gltf", ".glb"),
+                                            ("write_html", ".html")])
+def test_writes_on_several_jobs_are_the_same_file(method, suffix, tmp_path, in_source_dir):
+    # A posed rig: each rig of the write is posed as it is.
+    rig = zelvar.Rig("examples/tail_by_index.json")
+    rig.set("rig.SpineProperties.ManualTwist", 30.0)
+    written = {}
+    for jobs in (1, 3, 8):
+        path = tmp_path / f"jobs{jobs}{suffix}"
+        getattr(rig, method)(path, jobs=jobs)
+        written[jobs] = path.read_bytes()
+    assert written[3] == written[1]
+    assert written[8] == written[1]
+    unposed = tmp_path / f"unposed{suffix}"
+    getattr(zelvar.Rig("examples/tail_by_index.json"), method)(unposed, jobs=3)
+    assert unposed.read_bytes() != written[1]
+
+
+@pytest.mark.parametrize("jobs, error", [(-1, ValueError), (257, ValueError), ("2", TypeError),
+                                         (2.0, TypeError), (True, TypeError)])
+def test_jobs_out_of_range_or_not_whole_raises(jobs, error, tmp_path, in_source_dir):
+    with pytest.raises(error):
+        zelvar.Rig("examples/tail_by_index.json").write_json(tmp_path / "no.json", jobs=jobs)
+    assert not (tmp_path / "no.json").exists()

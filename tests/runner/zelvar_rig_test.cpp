@@ -209,6 +209,10 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
        "zelvar-rig: error: The following argument was not expected: --colour"},
       {"option without its value", "'" + SceneFile("rig.json", kRig) + "' --svg-rows", 1,
        "zelvar-rig: error: --svg-rows: 1 required INT:INT in [1 - 64] missing"},
+      {"jobs below 0", "'" + SceneFile("rig.json", kRig) + "' --jobs -1", 1,
+       "zelvar-rig: error: --jobs: Value -1 not in range 0 to 256"},
+      {"jobs beyond the most", "'" + SceneFile("rig.json", kRig) + "' --jobs 257", 1,
+       "zelvar-rig: error: --jobs: Value 257 not in range 0 to 256"},
       {"plug-in name the plug-in folder lacks",
        "'" + SceneFile("rig.json", kRig) + "' --plugin ZelvarSpine", 3,
        "zelvar-rig: error: no plug-in \"ZelvarSpine\" in "},
@@ -265,19 +269,22 @@ TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
        "unloading the plug-in: "},
   };
   const fs::path report = TemporaryFolder() / "throwing_report.json";
+  // With several jobs, over frames that several rigs take, the run ends as with one.
   for (const auto& row : rows) {
-    const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
-    const std::string name = row.library;
-    const std::string entry = name.substr(name.find("_in_") + 4);
-    fs::remove(report);
-    const RigRun run =
-        RunRig("'" + scene + "' --plugin '" + library + "' --json '" + report.string() + "'");
-    EXPECT_EQ(run.exitCode, 3) << row.library << ": " << run.err;
-    EXPECT_NE(run.err.find(std::string(row.where) + entry + " of " + library + " threw " +
-                           row.message + "\n"),
-              std::string::npos)
-        << row.library << ": " << run.err;
-    EXPECT_FALSE(fs::exists(report)) << row.library;
+    for (const char* jobs : {"", " --frames 1:30 --jobs 3"}) {
+      const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
+      const std::string name = row.library;
+      const std::string entry = name.substr(name.find("_in_") + 4);
+      fs::remove(report);
+      const RigRun run = RunRig("'" + scene + "' --plugin '" + library + "' --json '" +
+                                report.string() + "'" + jobs);
+      EXPECT_EQ(run.exitCode, 3) << row.library << jobs << ": " << run.err;
+      EXPECT_NE(run.err.find(std::string(row.where) + entry + " of " + library + " threw " +
+                             row.message + "\n"),
+                std::string::npos)
+          << row.library << jobs << ": " << run.err;
+      EXPECT_FALSE(fs::exists(report)) << row.library << jobs;
+    }
   }
   // The same scene through the library that does not throw runs.
   EXPECT_EQ(RunRig("'" + scene + "' --quiet --plugin '" +
@@ -915,3 +922,61 @@ TEST(ZelvarRig, ChartsTheTwistAlongTheSpineAndOverTheFrames) {
 }
 
 }  // namespace
+
+// --jobs 2, 3 and 8 write what --jobs 1 writes, byte for byte: the table, the warnings, the exit
+// code and every output file, for every example and guide scene over a range of frames whose
+// chunks of 8 frames split flips, held warnings and Euler angles passing 180 degrees, and for the
+// fixture built to cross those boundaries (with a keyed value refused before a boundary).
+TEST(ZelvarRig, EveryOutputIsTheSameForAnyNumberOfJobs) {
+  std::vector<std::string> scenes;
+  for (const char* folder : {"examples", "examples/guide"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(ZELVAR_SOURCE_DIR) / folder)) {
+      if (entry.path().extension() == ".json") {
+        scenes.push_back("'" + entry.path().string() + "' --frames -6:40");
+      }
+    }
+  }
+  std::sort(scenes.begin(), scenes.end());
+  const std::string fixtures = RUNNER_FIXTURES_DIR;
+  scenes.push_back("'" + fixtures + "/chunk_boundaries.json'");
+  scenes.push_back("'" + fixtures + "/chunk_boundaries.json' --warnings-as-errors");
+  scenes.push_back("'" + fixtures + "/flipping_target.json' --frames -6:9");
+  const fs::path folder = TemporaryFolder() / "jobs";
+  const std::vector<std::string> files = {"report.json", "rows.csv",    "rig.svg", "chart.svg",
+                                          "rig.glb",     "viewer.html", "rig.gltf"};
+  for (const auto& [library, path] : Plugins()) {
+    for (const std::string& scene : scenes) {
+      std::map<std::string, std::string> first;  // what --jobs 1 wrote, by output
+      for (int jobs : {1, 2, 3, 8}) {
+        const std::string what = library + " " + scene + " --jobs " + std::to_string(jobs);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string out = "'" + folder.string() + "/";
+        const std::string common =
+            scene + " --plugin '" + path + "' --jobs " + std::to_string(jobs);
+        const RigRun run =
+            RunRig(common + " --json " + out + "report.json' --csv " + out + "rows.csv' --svg " +
+                   out + "rig.svg' --plot " + out + "chart.svg' --gltf " + out +
+                   "rig.glb' --html " + out + "viewer.html'");
+        const RigRun text = RunRig(common + " --quiet --gltf " + out + "rig.gltf'");
+        std::map<std::string, std::string> wrote = {
+            {"table", run.out},
+            {"errors", run.err},
+            {"exit code", std::to_string(run.exitCode) + " " + std::to_string(text.exitCode)}};
+        for (const std::string& file : files) {
+          wrote[file] = fs::exists(folder / file) ? ReadText(folder / file) : "(not written)";
+        }
+        if (jobs == 1) {
+          // A run that fails on its warnings puts no output in place.
+          EXPECT_EQ(wrote["report.json"] != "(not written)", run.exitCode == 0) << what << "\n"
+                                                                                << run.err;
+          first = wrote;
+          continue;
+        }
+        for (const auto& [output, content] : first) {
+          EXPECT_TRUE(wrote[output] == content) << what << ": " << output << " differs";
+        }
+      }
+    }
+  }
+}

@@ -387,15 +387,18 @@ typedef struct zelvar_write_options {
   int tube_sides;            /**< 3 to 256, as `--gltf-tube-sides` (default 12) */
   int no_gizmos;             /**< nonzero: no axes meshes, as `--gltf-no-gizmos` */
   int no_curve;              /**< nonzero: no curve, as `--gltf-no-curve` */
+  int jobs;                  /**< threads that evaluate the frames, each with a rig of its own,
+                                  as `--jobs`: 1 to 256, or 0 for one per core (default 1); the
+                                  files are the same for any number */
 } zelvar_write_options;
 
 /** Fills `options` with the defaults and its size. */
 ZELVAR_API void zelvar_write_options_init(zelvar_write_options* options);
 
 /**
- * Runs the scene afresh over `frames` (null: the rig's) in a rig of its own, posed as this one,
- * and writes what zelvar-rig writes for those frames; `rig` itself is not evaluated. Each file
- * is put in place only when all are written.
+ * Runs the scene afresh over `frames` (null: the rig's) in a rig of its own (one per job, see
+ * zelvar_write_options::jobs), posed as this one, and writes what zelvar-rig writes for those
+ * frames; `rig` itself is not evaluated. Each file is put in place only when all are written.
  * @return ::ZELVAR_ERROR_OUTPUT for a file that cannot be written, ::ZELVAR_ERROR_USAGE for an
  *   option out of its range or a chart of a vertebra the rig lacks (::ZELVAR_FAULT_UNKNOWN_NAME),
  *   ::ZELVAR_ERROR_PLUGIN for a plug-in that threw while writing (nothing is written, and `rig`

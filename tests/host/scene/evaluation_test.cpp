@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "host/host.h"
 #include "sdk/scene/scene.h"
 
@@ -112,6 +117,131 @@ TEST_F(EvaluationTest, AFailedUpdateIsCountedAndLoggedWhileTheRestEvaluates) {
       EXPECT_EQ(entry.severity, host::kSeverityWarning);
     }
   }
+}
+
+// The order as the host first found it: every pair of operators compared, and after each pick the
+// free operators scanned again from the earliest created. Kept here to pin the host's order.
+struct QuadraticOrder {
+  std::vector<std::string> evaluated;  // the written items' names, in order
+  std::vector<std::string> cyclic;     // the operators left out
+};
+
+bool OverlapsByAncestry(const host::Item* a, const host::Item* b) {
+  for (const host::Item* up = a; up != nullptr; up = up->Parent()) {
+    if (up == b) {
+      return true;
+    }
+  }
+  for (const host::Item* up = b; up != nullptr; up = up->Parent()) {
+    if (up == a) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QuadraticOrder OrderByPairs(const host::Scene& scene) {
+  std::vector<const host::Operator*> pending;
+  for (const auto& op : scene.Operators()) {
+    if (op->IsConnected()) {
+      pending.push_back(op.get());
+    }
+  }
+  const std::size_t count = pending.size();
+  const auto readsFrom = [](const host::Operator& reader, const host::Operator& writer) {
+    const host::Item* written = writer.OutputTarget();
+    if (&reader == &writer || written == nullptr) {
+      return false;
+    }
+    for (const auto& input : reader.InputPorts()) {
+      if (input->Target() != nullptr && OverlapsByAncestry(input->Target(), written)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::vector<std::size_t>> readers(count);
+  std::vector<int> waitsFor(count, 0);
+  for (std::size_t w = 0; w < count; ++w) {
+    for (std::size_t r = 0; r < count; ++r) {
+      if (readsFrom(*pending[r], *pending[w])) {
+        readers[w].push_back(r);
+        ++waitsFor[r];
+      }
+    }
+  }
+  QuadraticOrder order;
+  std::vector<bool> done(count, false);
+  for (bool progressed = true; progressed;) {
+    progressed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!done[i] && waitsFor[i] == 0) {
+        done[i] = true;
+        order.evaluated.push_back(pending[i]->OutputTarget()->FullName());
+        for (std::size_t r : readers[i]) {
+          --waitsFor[r];
+        }
+        progressed = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!done[i]) {
+      order.cyclic.push_back(pending[i]->Name());
+    }
+  }
+  return order;
+}
+
+// A spine-shaped graph of 4096 vertebrae created in a shuffled order: each reads the spline's
+// output or an earlier vertebra's, as the item written or as the object holding it; two operators
+// read each other, one reads from that cycle, and two more read each other only because one
+// writes an object and the other reads within it. The order of evaluation, and what is left out,
+// are the same as the pairwise search gives.
+TEST_F(EvaluationTest, AShuffledSpineIsOrderedAsEveryPairComparedOrdersIt) {
+  constexpr int kVertebrae = 4096;
+  std::mt19937 random(26);
+  struct Wiring {
+    std::string out;
+    std::string in;
+  };
+  std::vector<Wiring> wirings = {{"spline.kine.global", "curve.kine.global"},
+                                 {"c1.kine.global", "c2"},
+                                 {"c2.kine.global", "c1.kine.global"},
+                                 {"afterCycle.kine.global", "c2"},
+                                 // A cycle only through an input within the item written.
+                                 {"p", "q.kine.global"},
+                                 {"q.kine.global", "p.kine.global"}};
+  for (int k = 0; k < kVertebrae; ++k) {
+    const bool fromSpline = k == 0 || random() % 4 == 0;
+    const std::string source =
+        fromSpline ? "spline" : "v" + std::to_string(random() % static_cast<unsigned>(k));
+    wirings.push_back({"v" + std::to_string(k) + ".kine.global",
+                       random() % 2 == 0 ? source : source + ".kine.global"});
+  }
+  std::shuffle(wirings.begin(), wirings.end(), random);
+  host::Scene& scene = host_.GetScene();
+  for (const char* name : {"curve", "spline", "c1", "c2", "afterCycle", "p", "q"}) {
+    scene.AddObject(name);
+  }
+  for (int k = 0; k < kVertebrae; ++k) {
+    scene.AddObject("v" + std::to_string(k));
+  }
+  for (const Wiring& wiring : wirings) {
+    Copy(wiring.out.c_str(), wiring.in.c_str(), 1);
+  }
+  const QuadraticOrder expected = OrderByPairs(scene);
+  ASSERT_EQ(expected.evaluated.size(), wirings.size() - 5);
+
+  host_.Observed().transformWrites.clear();
+  const host::EvaluationReport report = host_.Evaluate();
+  std::vector<std::string> evaluated;
+  for (const auto& write : host_.Observed().transformWrites) {
+    evaluated.push_back(write.target);
+  }
+  EXPECT_EQ(evaluated, expected.evaluated);
+  EXPECT_EQ(report.cyclic, expected.cyclic);
 }
 
 TEST_F(EvaluationTest, AnOperatorThatWasNeverConnectedIsNotEvaluated) {

@@ -1,7 +1,11 @@
 #include "runner/scene/scene_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace runner {
@@ -295,6 +299,41 @@ TEST(SceneReader, AFileThatCannotBeOpenedIsNamed) {
   const SceneReadResult read = ReadSceneFile("/nonexistent/rig.json");
   EXPECT_FALSE(read.scene);
   EXPECT_EQ(read.error, "/nonexistent/rig.json: cannot open the scene file");
+}
+
+// Read as a regular file only, a scene reads as ReadSceneFile reads it, and anything else is
+// refused at once: a pipe that no one writes (which would hold the open for ever), a device, a
+// folder, a path that names nothing.
+TEST(SceneReader, OnlyARegularFileIsReadWhenOnlyARegularFileWillDo) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zelvar-regular-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string scene = (folder / "rig.json").string();
+  std::ofstream(scene) << R"({"objects": [{"name": "rig"}]})";
+  const std::string pipe = (folder / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  const SceneReadResult regular = ReadRegularSceneFile(scene);
+  ASSERT_TRUE(regular.scene) << regular.error;
+  EXPECT_EQ(regular.scene->objects.size(), ReadSceneFile(scene).scene->objects.size());
+
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case refused[] = {
+      {pipe, pipe + ": cannot read the scene file: it is not a regular file (a pipe or a device)"},
+      {"/dev/zero",
+       "/dev/zero: cannot read the scene file: it is not a regular file (a pipe or a device)"},
+      {folder.string(), folder.string() + ": cannot read the scene file: it is a folder"},
+      {"/nonexistent/rig.json", "/nonexistent/rig.json: cannot open the scene file"},
+  };
+  for (const Case& c : refused) {
+    const SceneReadResult read = ReadRegularSceneFile(c.path);
+    EXPECT_FALSE(read.scene) << c.path;
+    EXPECT_EQ(read.error, c.error);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 namespace {
 
 // zelvar-rig run with `arguments`, ended (and failing the test) should it serve after all.
-rigtest::RigRun RunBounded(const std::string& arguments) {
+rigtest::RigRun RunBounded(const std::string& arguments, const std::string& environment = "") {
   const std::filesystem::path folder = rigtest::TemporaryFolder();
-  const std::string command = "timeout -s KILL 20 '" ZELVAR_RIG "' " + arguments + " > '" +
-                              (folder / "out").string() + "' 2> '" + (folder / "err").string() +
-                              "'";
+  const std::string command = environment + " timeout -s KILL 20 '" ZELVAR_RIG "' " + arguments +
+                              " > '" + (folder / "out").string() + "' 2> '" +
+                              (folder / "err").string() + "'";
   const int status = std::system(command.c_str());
   rigtest::RigRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -65,17 +65,23 @@ TEST(ServeCommand, RefusesWhatItCannotServe) {
     const char* name;
     std::string arguments;
     std::string message;
+    std::string environment;
   };
+  const std::string badDeadlines = "ZELVAR_RIG_SERVE_DEADLINES=soon";
   const Case cases[] = {
       {"a port that is taken", scene + " --serve --port " + port,
-       "zelvar-rig: error: cannot listen on 127.0.0.1:" + port},
-      {"a port without --serve", scene + " --port 8123", "--port requires --serve"},
-      {"a port out of range", scene + " --serve --port 65536", "--port"},
+       "zelvar-rig: error: cannot listen on 127.0.0.1:" + port, ""},
+      {"a port without --serve", scene + " --port 8123", "--port requires --serve", ""},
+      {"a port out of range", scene + " --serve --port 65536", "--port", ""},
+      {"a port in hexadecimal", scene + " --serve --port 0x50", "decimal digits", ""},
+      {"a port with a sign", scene + " --serve --port +8123", "decimal digits", ""},
       {"an output on standard output", scene + " --serve --csv -",
-       "--csv - cannot be given with --serve"},
+       "--csv - cannot be given with --serve", ""},
+      {"deadlines that are no numbers", scene + " --serve",
+       "ZELVAR_RIG_SERVE_DEADLINES takes two numbers of seconds", badDeadlines},
   };
   for (const Case& c : cases) {
-    const rigtest::RigRun run = RunBounded(c.arguments);
+    const rigtest::RigRun run = RunBounded(c.arguments, c.environment);
     EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using runner::ServedPath;
@@ -45,12 +47,17 @@ TEST(ServedPaths, OnlyThePageAndItsDataAreServed) {
 // The Host header must name this server, port included: a name rebound to 127.0.0.1 is refused.
 TEST(ServedPaths, OnlyRequestsForThisServerAreAnswered) {
   struct Case {
-    const char* host;
+    std::string host;
     bool own;
   };
   const Case cases[] = {
       {"127.0.0.1:8123", true},
       {"localhost:8123", true},
+      {"LOCALHOST:8123", true},
+      {"LocalHost:8123", true},
+      {std::string("127.0.0.1:8123\0", 15), false},
+      {"127.0.0.1:8123 ", false},
+      {"127.0.0.1:08123", false},
       {"127.0.0.1", false},
       {"localhost", false},
       {"127.0.0.1:81234", false},
