@@ -4,11 +4,18 @@ if(TARGET ZelvarSpline OR TARGET Zelvar)
   zelvar_benchmark(plugin_bench
     SOURCES plugin_bench.cpp ${PROJECT_SOURCE_DIR}/tests/plugin/spine_rig.cpp
     LIBS sicppsdk spine)
+  # The same rig evaluated a given number of times, for callgrind's instruction counts.
+  add_executable(plugin_evaluations plugin_evaluations.cpp
+    ${PROJECT_SOURCE_DIR}/tests/plugin/spine_rig.cpp)
+  target_link_libraries(plugin_evaluations PRIVATE sicppsdk spine)
+  zelvar_strict(plugin_evaluations)
   foreach(library ZelvarSpline Zelvar)
     if(TARGET ${library})
       string(TOUPPER ${library} upper)
-      target_compile_definitions(plugin_bench PRIVATE ${upper}_LIBRARY="$<TARGET_FILE:${library}>")
-      add_dependencies(plugin_bench ${library})
+      foreach(program plugin_bench plugin_evaluations)
+        target_compile_definitions(${program} PRIVATE ${upper}_LIBRARY="$<TARGET_FILE:${library}>")
+        add_dependencies(${program} ${library})
+      endforeach()
     endif()
   endforeach()
 endif()

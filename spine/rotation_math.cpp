@@ -13,6 +13,11 @@ CVector3 TransformPoint(const CVector3& point, const CMatrix4& matrix, Release r
   const double ty = x * m[1] + y * m[5] + z * m[9] + m[13];
   const double tz = x * m[2] + y * m[6] + z * m[10] + m[14];
   const double tw = x * m[3] + y * m[7] + z * m[11] + m[15];
+  // An affine matrix gives w = 1 exactly, and dividing by 1 or multiplying by 1 / 1 changes no
+  // bit: the point is taken as it is, without waiting for a division.
+  if (tw == 1.0) {
+    return CVector3(tx, ty, tz);
+  }
   if (release == Release::V1_5) {
     return CVector3(tx / tw, ty / tw, tz / tw);
   }

@@ -11,6 +11,7 @@
 
 #include "host/curves/arc_length.h"
 #include "host/curves/nurbs_basis.h"
+#include "sdk/math/frenet_frame.h"
 
 namespace host {
 namespace {
@@ -440,28 +441,23 @@ double NurbsCurve::ParameterFromPercentage(double percentage) const {
   return PlaceFromPercentage(percentage).parameter;
 }
 
-CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
+CurveDerivatives NurbsCurve::DerivativesFromPercentage(double percentage) const {
   const ArcLengthTable::Place place = PlaceFromPercentage(percentage);
-  const CurveDerivatives d = EvaluateOnSpan(place.parameter, place.span);
+  return EvaluateOnSpan(place.parameter, place.span);
+}
+
+CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
+  const CurveDerivatives d = DerivativesFromPercentage(percentage);
+  const double first[3] = {d.firstDerivative.x, d.firstDerivative.y, d.firstDerivative.z};
+  const double second[3] = {d.secondDerivative.x, d.secondDerivative.y, d.secondDerivative.z};
+  double tangent[3], normal[3], binormal[3];
+  XSI::MATH::detail::FrenetFrame(first, second, vanishingSpeed_, vanishingBend_, tangent, normal,
+                                 binormal);
   CurveFrame frame;
   frame.position = d.position;
-  const double speedSquared = Dot(d.firstDerivative, d.firstDerivative);
-  const double speed = std::sqrt(speedSquared);
-  // The tangent is dC/ds, of unit length; zero where the curve stands still.
-  if (!(speed > vanishingSpeed_)) {
-    return frame;
-  }
-  frame.tangent = (1.0 / speed) * d.firstDerivative;
-  // The part of the acceleration across the tangent points towards the centre of curvature;
-  // `bend` is that part times speed².
-  const Point3 bend = speedSquared * d.secondDerivative -
-                      Dot(d.secondDerivative, d.firstDerivative) * d.firstDerivative;
-  const double bendLength = Length(bend);
-  if (!(bendLength > vanishingBend_ * speedSquared)) {
-    return frame;
-  }
-  frame.normal = (1.0 / bendLength) * bend;
-  frame.binormal = Cross(frame.tangent, frame.normal);
+  frame.tangent = {tangent[0], tangent[1], tangent[2]};
+  frame.normal = {normal[0], normal[1], normal[2]};
+  frame.binormal = {binormal[0], binormal[1], binormal[2]};
   return frame;
 }
 

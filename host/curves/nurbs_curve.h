@@ -123,6 +123,9 @@ class NurbsCurve {
   // The speed |dC/du| below which the curve counts as standing still (and has no tangent): well
   // above the rounding of the derivative for control points of this size, far below real motion.
   double VanishingSpeed() const { return vanishingSpeed_; }
+  // Below this times speed squared the part of the second derivative across the tangent is
+  // rounding: the curve does not bend (no normal).
+  double VanishingBend() const { return vanishingBend_; }
   // A bound of the rounding of a point of the curve: the quotient of the homogeneous sums loses
   // up to about the weights' ratio times the rounding of the largest coordinate.
   double PositionRounding() const { return positionRounding_; }
@@ -137,7 +140,11 @@ class NurbsCurve {
   double ParameterFromPercentage(double percentage) const;
   // Position, unit tangent, normal and binormal at `percentage` (0 to 100, clamped as in
   // ParameterFromPercentage) of the arc length. 0 and 100 give exactly the end control points.
+  // The frame is XSI::MATH::detail::FrenetFrame of the derivatives at that place.
   CurveFrame EvaluatePositionFromPercentage(double percentage) const;
+  // Position and derivatives at `percentage` (clamped as in ParameterFromPercentage), from which
+  // EvaluatePositionFromPercentage makes its frame.
+  CurveDerivatives DerivativesFromPercentage(double percentage) const;
 
  private:
   NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);

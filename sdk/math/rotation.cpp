@@ -17,8 +17,10 @@ CQuaternion CRotation::ExtremeAxisAngle(const CVector3& axis, double angle) {
     scaling::ScaleToUnitRange(u, largest);
   }
   const double halfAngle = 0.5 * angle;
-  const double scale = std::sin(halfAngle) / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  return CQuaternion(u[0] * scale, u[1] * scale, u[2] * scale, std::cos(halfAngle));
+  double sine, cosine;
+  detail::SineAndCosine(halfAngle, sine, cosine);
+  const double scale = sine / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  return CQuaternion(u[0] * scale, u[1] * scale, u[2] * scale, cosine);
 }
 
 CVector3 CRotation::GetXYZAngles() const {
@@ -29,9 +31,10 @@ CVector3 CRotation::GetXYZAngles() const {
 
 CRotation& CRotation::SetFromXYZAngles(const CVector3& angles) {
   // The product Rz * Ry * Rx of the three half-angle quaternions, written out.
-  const double sx = std::sin(0.5 * angles.GetX()), cx = std::cos(0.5 * angles.GetX());
-  const double sy = std::sin(0.5 * angles.GetY()), cy = std::cos(0.5 * angles.GetY());
-  const double sz = std::sin(0.5 * angles.GetZ()), cz = std::cos(0.5 * angles.GetZ());
+  double sx, cx, sy, cy, sz, cz;
+  detail::SineAndCosine(0.5 * angles.GetX(), sx, cx);
+  detail::SineAndCosine(0.5 * angles.GetY(), sy, cy);
+  detail::SineAndCosine(0.5 * angles.GetZ(), sz, cz);
   quaternion_.Set(sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
                   cx * cy * sz - sx * sy * cz, cx * cy * cz + sx * sy * sz);
   return *this;

@@ -4,6 +4,7 @@
 
 #include "sdk/math/matrix3.h"
 #include "sdk/math/quaternion.h"
+#include "sdk/math/sine_cosine.h"
 #include "sdk/math/vector3.h"
 
 // Conventions of the math types: sdk/math/math.h.
@@ -38,8 +39,7 @@ class CRotation {
     // call for them.
     double sine = halfAngle, cosine = 1.0;
     if (halfAngle != 0.0) {
-      sine = std::sin(halfAngle);
-      cosine = std::cos(halfAngle);
+      detail::SineAndCosine(halfAngle, sine, cosine);
     }
     const double scale = sine / std::sqrt(lengthSquared);
     quaternion_.Set(axis.GetX() * scale, axis.GetY() * scale, axis.GetZ() * scale, cosine);

@@ -1,9 +1,5 @@
 #include "sdk/scene/geometry.h"
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
-#endif
-
 #include "host/scene/scene.h"
 #include "host/sdk_access.h"
 
@@ -13,22 +9,6 @@ namespace {
 const host::NurbsCurve* CurveOf(const CRef& ref) {
   const auto* item = host::ItemAs<host::CurveItem>(ref, host::ItemKind::kCurve);
   return item != nullptr ? &item->Curve() : nullptr;
-}
-
-// Reads the point component by component, as the curve wrote it, and writes the vector as a
-// caller's copy of it reads it (the first two components in one 16-byte store, then the third):
-// a load that spans two stores, or a part of one, waits for them (see host/sicppsdk.cmake).
-void Copy(const host::Point3& point, MATH::CVector3& vector) {
-#if defined(__SSE2__) && defined(__GNUC__)
-  static_assert(sizeof(MATH::CVector3) == 3 * sizeof(double), "x, y, z in a row");
-  double x = point.x;
-  // Opaque to the compiler, so that it cannot merge the two loads back into one.
-  asm("" : "+x"(x));
-  _mm_storeu_pd(reinterpret_cast<double*>(&vector), _mm_set_pd(point.y, x));
-  vector.PutZ(point.z);
-#else
-  vector.Set(point.x, point.y, point.z);
-#endif
 }
 
 }  // namespace
@@ -44,21 +24,32 @@ CStatus NurbsCurve::GetLength(double& length) const {
   return CStatus::OK;
 }
 
-CStatus NurbsCurve::EvaluatePositionFromPercentage(double percentage, MATH::CVector3& position,
-                                                   MATH::CVector3& tangent, MATH::CVector3& normal,
-                                                   MATH::CVector3& binormal) const {
+NurbsCurve::Derivatives NurbsCurve::DerivativesFromPercentage(double percentage) const {
+  Derivatives at{};
+  at.status = CStatus::Fail;
   const host::NurbsCurve* curve = CurveOf(ref_);
   if (curve == nullptr || host::IsRefused("NurbsCurve::EvaluatePositionFromPercentage")) {
-    position = tangent = normal = binormal = MATH::CVector3();
-    return CStatus::Fail;
+    return at;
   }
-  const host::CurveFrame frame = curve->EvaluatePositionFromPercentage(percentage);
-  Copy(frame.position, position);
-  Copy(frame.tangent, tangent);
-  Copy(frame.normal, normal);
-  Copy(frame.binormal, binormal);
-  return CStatus::OK;
+  const host::CurveDerivatives d = curve->DerivativesFromPercentage(percentage);
+  at.position[0] = d.position.x;
+  at.position[1] = d.position.y;
+  at.position[2] = d.position.z;
+  at.first[0] = d.firstDerivative.x;
+  at.first[1] = d.firstDerivative.y;
+  at.first[2] = d.firstDerivative.z;
+  at.second[0] = d.secondDerivative.x;
+  at.second[1] = d.secondDerivative.y;
+  at.second[2] = d.secondDerivative.z;
+  at.vanishingSpeed = curve->VanishingSpeed();
+  at.vanishingBend = curve->VanishingBend();
+  at.status = CStatus::OK;
+  return at;
 }
+
+// The curve evaluation is inline in the header; this library keeps a copy of it too, so that a
+// plug-in built against an earlier header, where it was out of line, still finds it here.
+[[gnu::used]] constexpr auto kOutOfLineEvaluation = &NurbsCurve::EvaluatePositionFromPercentage;
 
 // One array returned from every path, so that it is made in the caller's place, not copied there.
 CRefArray NurbsCurveList::GetCurves() const {

@@ -75,6 +75,34 @@ TEST_F(FacadeTest, CurvesComeFromThePrimitiveInOrder) {
   }
 }
 
+// The facade makes the frame from the host's derivatives itself: it must be the host curve's
+// frame bit for bit, on a rational curve that bends (normal and binormal set) and at its ends.
+TEST_F(FacadeTest, ACurveEvaluationGivesTheHostCurvesFrameBitForBit) {
+  std::vector<host::ControlPoint> points = {
+      {{0, 0, 0}, 1.0}, {{2, 1, 0}, 2.5}, {{3, 3, 1}, 0.5}, {{1, 5, 2}, 1.0}, {{-1, 6, 0}, 1.5}};
+  host::Object3D* bend = host_.GetScene().AddCurveObject(
+      "bend", {*host::NurbsCurve::CreateOpenUniform(points, 3).curve});
+  const host::NurbsCurve& hostCurve = bend->CurvePrimitive()->Curve(0)->Curve();
+  const XSI::NurbsCurve curve(
+      XSI::NurbsCurveList(XSI::Primitive(Resolve("bend.crvlist")).GetGeometry(host::kCurrentTime))
+          .GetCurves()[0]);
+  auto same = [](const XSI::MATH::CVector3& v, const host::Point3& p) {
+    return v.GetX() == p.x && v.GetY() == p.y && v.GetZ() == p.z;
+  };
+  for (const double percentage : {0.0, 3.0, 12.5, 37.0, 50.0, 81.25, 99.9, 100.0}) {
+    XSI::MATH::CVector3 position, tangent, normal, binormal;
+    ASSERT_TRUE(
+        curve.EvaluatePositionFromPercentage(percentage, position, tangent, normal, binormal)
+            .Succeeded());
+    const host::CurveFrame frame = hostCurve.EvaluatePositionFromPercentage(percentage);
+    EXPECT_TRUE(same(position, frame.position)) << percentage;
+    EXPECT_TRUE(same(tangent, frame.tangent)) << percentage;
+    EXPECT_TRUE(same(normal, frame.normal)) << percentage;
+    EXPECT_TRUE(same(binormal, frame.binormal)) << percentage;
+    EXPECT_NEAR(normal.GetLength(), 1.0, 1e-12) << "the curve bends at " << percentage;
+  }
+}
+
 TEST_F(FacadeTest, AFailedCurveCallLeavesZeroesInItsOutputs) {
   const XSI::NurbsCurve notACurve(Resolve("rig.kine"));
   double length = 12.0;
