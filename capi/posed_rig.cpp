@@ -39,10 +39,31 @@ void PosedRig::HoldPoses(runner::Rig& rig) {
   });
 }
 
+std::string PosedRig::PluginFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pluginFault_;
+}
+
+bool PosedRig::KeepPluginFault(const runner::Rig& rig, const std::string& when) {
+  if (rig.PluginFault().empty()) {
+    return false;
+  }
+  if (pluginFault_.empty()) {
+    pluginFault_ = when + rig.PluginFault();
+  }
+  return true;
+}
+
 void PosedRig::Evaluate(
     int frame, const std::function<void(const runner::FrameReport&, bool namesChanged)>& read) {
   std::lock_guard<std::mutex> lock(mutex_);
   rig_->Evaluate(frame, report_);
+  // As zelvar-rig: the frame in which the plug-in threw is not reported; the report's storage
+  // holds it now, so no earlier frame is readable either.
+  if (KeepPluginFault(*rig_, "frame " + std::to_string(frame) + ": ")) {
+    evaluated_ = false;
+    return;
+  }
   evaluated_ = true;
   // A pose's warning is the runner's setup warning of a value in the scene: given once, with the
   // frame evaluated next.
@@ -75,6 +96,10 @@ void PosedRig::EvaluateRepeatedly(int frame, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
     rig_->Evaluate(frame, report_);
+    if (KeepPluginFault(*rig_, "frame " + std::to_string(frame) + ": ")) {
+      evaluated_ = false;
+      return;
+    }
   }
 }
 
@@ -213,6 +238,11 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   PoseWarningsFirst posed(sinks, poseWarnings);
   const runner::RunOutcome outcome = runner::RunRig(scene_, sceneName_, options, posed);
   if (outcome.exitCode != runner::kExitSuccess) {
+    // A throw in the write's rigs is kept as this rig's fault too: they load the same library
+    // into this process, whose state is now unknown.
+    if (outcome.pluginThrew && pluginFault_.empty()) {
+      pluginFault_ = outcome.error;
+    }
     return {WriteError::Kind::kRigFailed, outcome.error, outcome.exitCode};
   }
   const std::size_t warningCount = outcome.warningCount;

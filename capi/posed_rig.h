@@ -56,15 +56,20 @@ class PosedRig {
                                          runner::RunOutcome& outcome);
 
   const runner::RigHeader& Header() const { return rig_->Header(); }
+  // What an entry point of the plug-in threw, in zelvar-rig's words ("frame 3: FixtureCopy_Update
+  // of /lib/x.so threw ..."), in this rig or in a write's; empty while none has. The caller
+  // refuses every further call once it is set: a plug-in that threw is in an unknown state.
+  std::string PluginFault();
   // Evaluates `frame` with the poses set so far holding over the scene's keys, and hands the
   // report to `read` (it lives for the call: the rig reuses its storage frame after frame), with
-  // whether the vertebrae's names differ from the frame evaluated before.
+  // whether the vertebrae's names differ from the frame evaluated before. A frame in which the
+  // plug-in threw is not handed to `read`, and no frame is readable after it (PluginFault).
   void Evaluate(int frame,
                 const std::function<void(const runner::FrameReport&, bool namesChanged)>& read);
   // Hands the last evaluated frame's report to `read` again; false before the first frame.
   bool Read(const std::function<void(const runner::FrameReport&)>& read);
   // Evaluates `frame` `count` times into the reused report and reads nothing: what Evaluate
-  // costs in C++ alone.
+  // costs in C++ alone. Stops at a frame in which the plug-in threw.
   void EvaluateRepeatedly(int frame, int count);
   // Applies `pose` now and keeps it for the frames to come (and for writing); its warning goes
   // into the next evaluated frame's warnings.
@@ -75,13 +80,17 @@ class PosedRig {
                  const std::optional<Vector3>& point);
   std::vector<std::string> Names();
   // Runs the scene afresh over `frames` in a rig of its own, posed as this one, and writes what
-  // the runner writes for those frames.
+  // the runner writes for those frames. A throw of the plug-in there ends the write as it ends
+  // zelvar-rig's run (kRigFailed, exit code 3), writing nothing, and is kept as this rig's fault.
   WriteError Write(runner::FrameRange frames, const WriteTargets& targets);
 
  private:
   PosedRig() = default;
   // Makes `rig` apply, on every frame, the poses that must hold over keys.
   void HoldPoses(runner::Rig& rig);
+  // Keeps what `rig`'s plug-in threw, after `when` ("frame 3: "), as this rig's fault; false when
+  // it threw nothing.
+  bool KeepPluginFault(const runner::Rig& rig, const std::string& when);
 
   std::mutex mutex_;
   runner::SceneDescription scene_;
@@ -95,6 +104,7 @@ class PosedRig {
   std::vector<Pose> poses_;
   std::vector<Pose> framePoses_;           // of `poses_`, those applied again on every frame
   std::vector<std::string> poseWarnings_;  // of poses set since the last evaluation
+  std::string pluginFault_;                // see PluginFault
 };
 
 }  // namespace zelvar_capi

@@ -81,7 +81,18 @@ zelvar_status OnRig(zelvar_rig* rig, const char* what, Work&& work) {
                       std::string(what) + ": the rig is null");
   }
   try {
+    // A plug-in that threw is in an unknown state: as zelvar-rig ends its run there, the rig takes
+    // no call after it (a choice: setting and naming are refused too, not only evaluating).
+    if (const std::string fault = rig->posed->PluginFault(); !fault.empty()) {
+      return FailRig(
+          rig, {ZELVAR_ERROR_PLUGIN, ZELVAR_FAULT_NONE,
+                std::string(what) + ": the plug-in threw before and its state is " +
+                    "unknown, so the rig takes no more calls; open it again (" + fault + ")"});
+    }
     std::optional<Failure> failure = work(*rig);
+    if (const std::string fault = rig->posed->PluginFault(); !fault.empty()) {
+      return FailRig(rig, {ZELVAR_ERROR_PLUGIN, ZELVAR_FAULT_NONE, fault});
+    }
     if (failure) {
       return FailRig(rig, *failure);
     }

@@ -323,7 +323,8 @@ int main(int argc, char** argv) {
   CLI::Option* pluginOption =
       app.add_option("--plugin", plugin,
                      "The plug-in library to load: ZelvarSpline (1.7) or Zelvar (1.5) by name, "
-                     "from the plug-in folder beside zelvar-rig, or a library by its path")
+                     "from the plug-in folder beside zelvar-rig, or a library by its path (a "
+                     "path without a '/', such as mine.so, is the current folder's file)")
           ->capture_default_str();
 #ifndef ZELVAR_DEFAULT_PLUGIN
   pluginOption->required();

@@ -23,7 +23,9 @@ class SceneError(ValueError):
 
 
 class PluginError(OSError):
-    """A plug-in library that does not load (its path and the loader's message given)."""
+    """A plug-in library that does not load (its path and the loader's message given), or an entry
+    point of the plug-in that threw (named, with the library and what was thrown): the rig then
+    raises it on every further call, its plug-in's state unknown."""
 
 
 class CommandError(RuntimeError):

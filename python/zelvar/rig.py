@@ -36,7 +36,8 @@ Components = Optional[Sequence[float]]
 
 def plugin_path(plugin: Optional[PathLike] = None) -> str:
     """The library file of ``plugin``: a plug-in of this build by name ("ZelvarSpline", release
-    1.7, the default; "Zelvar", release 1.5), or the path of a library."""
+    1.7, the default; "Zelvar", release 1.5), or the path of a library (one without a "/", such
+    as "mine.so", is the file in the current folder)."""
     if plugin is None:
         if not PLUGINS:
             raise PluginError("this build has no plug-in library; give one by its path")
@@ -45,7 +46,8 @@ def plugin_path(plugin: Optional[PathLike] = None) -> str:
     if name in PLUGINS:
         return PLUGINS[name]
     if os.sep in name or name.endswith(".so"):
-        return name
+        # A path without a "/" is the current folder's file, not one the loader searches for.
+        return name if os.sep in name else os.curdir + os.sep + name
     known = ", ".join(PLUGINS) or "none"
     raise PluginError(f'no plug-in "{name}" in this build (it has: {known}); '
                       "give a library by its path")
@@ -218,17 +220,20 @@ class Rig:
 
         With ``out``, the frame is evaluated into those FrameBuffers, made once and filled again
         at every frame: the Frame's arrays are views of their first rows (and it holds their
-        world matrices, when they have them)."""
+        world matrices, when they have them). A plug-in that threw raises PluginError, and the rig
+        evaluates no more."""
         # A plain int in range, as a frame loop gives, is taken at once.
         number = frame if type(frame) is int and _INT_MIN <= frame <= _INT_MAX else \
             _frame_number(frame)
-        if out is not None:
-            if not isinstance(out, FrameBuffers):
-                raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
+        if out is not None and not isinstance(out, FrameBuffers):
+            raise TypeError(f"evaluate(out=) takes FrameBuffers, got {out!r}")
+        try:
             with self._lock:
-                return evaluate_into(self._native, number, out)
-        with self._lock:
-            evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+                if out is not None:
+                    return evaluate_into(self._native, number, out)
+                evaluated, self._capacity = evaluate(self._native, number, self._capacity)
+        except _capi.CallError as error:
+            raise _usage_error(error) from None
         return evaluated
 
     def set(self, name: str, value: Any = _UNSET, *, translation: Components = None,
@@ -301,8 +306,11 @@ class Rig:
 
     def names(self) -> List[str]:
         """Every name ``set`` takes."""
-        with self._lock:
-            return self._native.names()
+        try:
+            with self._lock:
+                return self._native.names()
+        except _capi.CallError as error:
+            raise _usage_error(error) from None
 
     def write_json(self, path: PathLike, frames: Frames = None, jobs: int = 1) -> None:
         """Writes ``frames`` (default: the rig's frames) as the runner's ``--json`` does, the

@@ -244,6 +244,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       }
       if (!alone->CatchUp(frame)) {
         outcome.exitCode = kExitPluginFailed;
+        outcome.pluginThrew = true;
         outcome.error = "before frame " + std::to_string(frame) + ": " + alone->PluginFault();
         return outcome;
       }
@@ -259,6 +260,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       // As a run on one thread: the frame the plug-in threw in ends the run, unreported.
       if (chunk.faultFrame && *chunk.faultFrame == frame) {
         outcome.exitCode = kExitPluginFailed;
+        outcome.pluginThrew = true;
         outcome.error = "frame " + std::to_string(frame) + ": " + chunk.fault;
         return outcome;
       }
@@ -280,6 +282,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       alone->Measure(static_cast<int>(frame), report, findings);
       if (!alone->PluginFault().empty()) {
         outcome.exitCode = kExitPluginFailed;
+        outcome.pluginThrew = true;
         outcome.error = "frame " + std::to_string(frame) + ": " + alone->PluginFault();
         return outcome;
       }
@@ -292,6 +295,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   const RigEnding ending = finisher->Finish(checks, run.OtherRigs(finisher));
   if (!finisher->PluginFault().empty()) {
     outcome.exitCode = kExitPluginFailed;
+    outcome.pluginThrew = true;
     outcome.error = "unloading the plug-in: " + finisher->PluginFault();
     return outcome;
   }

@@ -62,7 +62,9 @@ PluginChoice ChoosePlugin(const std::string& value, const fs::path& pluginFolder
     return {"", kEmptyPluginError};
   }
   if (!IsPluginName(value)) {
-    return {value, ""};
+    // A path without a '/' is the file in the current folder: given to the loader as it is, it
+    // would be searched for along LD_LIBRARY_PATH and the system's folders instead.
+    return {value.find('/') == std::string::npos ? "./" + value : value, ""};
   }
   if (pluginFolder.empty()) {
     return {"", "no plug-in folder beside zelvar-rig to find \"" + value +

@@ -22,8 +22,10 @@ std::filesystem::path FindPluginFolder(const std::filesystem::path& programFolde
 // in the current folder.
 bool IsPluginName(const std::string& value);
 
-// The library a --plugin value stands for. A path is taken as given; a name is the file
-// <name>.so in `pluginFolder`, which must exist, else `error` says what the folder has.
+// The library a --plugin value stands for. A path is taken as given, except that one without a
+// '/' ("x.so") becomes "./x.so", the file in the current folder, which the loader then opens
+// without searching its library paths; a name is the file <name>.so in `pluginFolder`, which
+// must exist, else `error` says what the folder has.
 struct PluginChoice {
   std::string path;   // empty when the name names no library
   std::string error;  // why, when `path` is empty

@@ -330,6 +330,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   // A command's Init that threw while the library loaded.
   if (!host.PluginFault().empty()) {
     outcome.exitCode = kExitPluginFailed;
+    outcome.pluginThrew = true;
     outcome.error = host.PluginFault();
     return nullptr;
   }
@@ -357,6 +358,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     // command's failure would say.
     if (!host.PluginFault().empty()) {
       outcome.exitCode = kExitPluginFailed;
+      outcome.pluginThrew = true;
       outcome.error =
           sceneName + ": " + command.place + " " + command.name + ": " + host.PluginFault();
       return nullptr;
@@ -745,6 +747,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     // run ends, its frame unreported (a choice: not carried on as a failed evaluation).
     if (!rig->PluginFault().empty()) {
       outcome.exitCode = kExitPluginFailed;
+      outcome.pluginThrew = true;
       outcome.error = "frame " + std::to_string(frame) + ": " + rig->PluginFault();
       return outcome;
     }
@@ -753,6 +756,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   const RigEnding ending = rig->Finish();
   if (!rig->PluginFault().empty()) {
     outcome.exitCode = kExitPluginFailed;
+    outcome.pluginThrew = true;
     outcome.error = "unloading the plug-in: " + rig->PluginFault();
     return outcome;
   }

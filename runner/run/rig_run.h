@@ -55,6 +55,7 @@ struct RunOutcome {
   std::string error;             // one line, when exitCode is not kExitSuccess
   std::size_t warningCount = 0;  // every warning of the run, also those the ending does not list
   bool stopped = false;          // ended early on RunOptions::stop; the sink heard no End
+  bool pluginThrew = false;      // exitCode 3 because an entry point threw, not a failed load
   // With several jobs: the frame from which one rig went on alone, having evaluated the frames
   // before it again, as a rig that starts in the middle of a run could not tell its state was
   // the one a run in frame order has there (see Rig::Resume).

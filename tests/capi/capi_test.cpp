@@ -490,6 +490,130 @@ TEST(CInterface, AWriteThatWarnsWithWarningsAsErrorsWritesNothing) {
   }
 }
 
+// A plug-in whose entry point throws fails the call with ZELVAR_ERROR_PLUGIN and zelvar-rig's
+// message (the entry point, the library, what was thrown), wherever the throw comes: opening,
+// evaluating, or a write's teardown. Nothing is written, and the rig takes no call after it.
+TEST(CInterface, APluginThatThrowsFailsTheCallAndTheRigAfterIt) {
+  const std::string scene = R"({
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})";
+  enum Stage { kOpen, kEvaluate, kWrite };
+  const struct {
+    const char* library;
+    Stage stage;          // the call that fails
+    const char* where;    // what the message begins with
+    const char* message;  // after "<entry point> of <library> threw "
+  } rows[] = {
+      {"fixture_throws_in_XSILoadPlugin", kOpen, "",
+       R"(std::runtime_error: "XSILoadPlugin broke"; the library is not loaded)"},
+      {"fixture_throws_in_ApplyFixtureCopy_Init", kOpen, "",
+       R"(std::runtime_error: "ApplyFixtureCopy_Init broke")"},
+      {"fixture_throws_in_ApplyFixtureCopy_Execute", kOpen,
+       "throwing.json: commands[0] ApplyFixtureCopy: ",
+       R"(std::runtime_error: "ApplyFixtureCopy_Execute broke")"},
+      {"fixture_throws_in_FixtureCopy_Define", kOpen,
+       "throwing.json: commands[0] ApplyFixtureCopy: ",
+       R"(std::runtime_error: "FixtureCopy_Define broke" for FixtureCopy1)"},
+      {"fixture_throws_in_FixtureCopy_Init", kEvaluate,
+       "frame 1: ", R"(std::runtime_error: "FixtureCopy_Init broke" for FixtureCopy1)"},
+      {"fixture_throws_in_FixtureCopy_Update", kEvaluate,
+       "frame 1: ", R"(std::runtime_error: "FixtureCopy_Update broke" for FixtureCopy1)"},
+      {"fixture_throws_an_int_in_FixtureCopy_Update", kEvaluate,
+       "frame 1: ", "an exception of type int for FixtureCopy1"},
+      {"fixture_throws_in_FixtureCopy_Term", kWrite, "unloading the plug-in: ",
+       R"(std::runtime_error: "FixtureCopy_Term broke" for FixtureCopy1)"},
+      {"fixture_throws_in_XSIUnloadPlugin", kWrite,
+       "unloading the plug-in: ", R"(std::runtime_error: "XSIUnloadPlugin broke")"},
+  };
+  const fs::path report = fs::temp_directory_path() / "zelvar_capi_throwing.json";
+  const std::string reportPath = report.string();
+  zelvar_write_options options;
+  zelvar_write_options_init(&options);
+  options.json_path = reportPath.c_str();
+  for (const auto& row : rows) {
+    const std::string library = std::string(FIXTURE_FOLDER "/") + row.library + ".so";
+    const std::string name = row.library;
+    const std::string fault = std::string(row.where) + name.substr(name.find("_in_") + 4) + " of " +
+                              library + " threw " + row.message;
+    fs::remove(report);
+    zelvar_rig* rig = nullptr;
+    const zelvar_status opened = zelvar_rig_open_text(scene.data(), scene.size(), "throwing.json",
+                                                      library.c_str(), nullptr, &rig);
+    if (row.stage == kOpen) {
+      EXPECT_EQ(opened, ZELVAR_ERROR_PLUGIN) << row.library;
+      EXPECT_EQ(zelvar_thread_error(), fault) << row.library;
+      EXPECT_EQ(rig, nullptr) << row.library;
+      continue;
+    }
+    ASSERT_EQ(opened, ZELVAR_OK) << row.library << ": " << zelvar_thread_error();
+    zelvar_frame_info info{};
+    const zelvar_status evaluated = zelvar_rig_evaluate(rig, 1, nullptr, &info);
+    if (row.stage == kEvaluate) {
+      EXPECT_EQ(evaluated, ZELVAR_ERROR_PLUGIN) << row.library;
+      EXPECT_EQ(zelvar_rig_error(rig), fault) << row.library;
+      int frame = 0;
+      EXPECT_EQ(zelvar_rig_frame_number(rig, &frame), ZELVAR_ERROR_USAGE) << row.library;
+    } else {
+      EXPECT_EQ(evaluated, ZELVAR_OK) << row.library << ": " << zelvar_rig_error(rig);
+    }
+    EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_ERROR_PLUGIN) << row.library;
+    if (row.stage == kWrite) {
+      EXPECT_EQ(zelvar_rig_error(rig), fault) << row.library;
+    }
+    EXPECT_FALSE(fs::exists(report)) << row.library;
+    // Refused from now on, naming what the plug-in threw.
+    for (const zelvar_status status :
+         {zelvar_rig_evaluate(rig, 1, nullptr, &info), zelvar_rig_set_double(rig, "x", 1.0)}) {
+      EXPECT_EQ(status, ZELVAR_ERROR_PLUGIN) << row.library;
+      EXPECT_NE(std::string(zelvar_rig_error(rig)).find("(" + fault + ")"), std::string::npos)
+          << row.library << ": " << zelvar_rig_error(rig);
+    }
+    zelvar_rig_close(rig);
+  }
+  // The same scene through the library that does not throw evaluates and writes.
+  const std::string working = FIXTURE_FOLDER "/fixture_plugin.so";
+  zelvar_rig* rig = nullptr;
+  ASSERT_EQ(zelvar_rig_open_text(scene.data(), scene.size(), "throwing.json", working.c_str(),
+                                 nullptr, &rig),
+            ZELVAR_OK)
+      << zelvar_thread_error();
+  EXPECT_EQ(zelvar_rig_evaluate(rig, 1, nullptr, nullptr), ZELVAR_OK) << zelvar_rig_error(rig);
+  EXPECT_EQ(zelvar_rig_write(rig, nullptr, &options), ZELVAR_OK) << zelvar_rig_error(rig);
+  EXPECT_TRUE(fs::exists(report));
+  fs::remove(report);
+  zelvar_rig_close(rig);
+}
+
+// A plug-in path without a '/' is the file in the current folder, which the loader does not
+// search by itself.
+TEST(CInterface, APluginPathWithoutASlashIsTheCurrentFoldersFile) {
+  const std::string copyRig = R"({"objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})";
+  const fs::path before = fs::current_path();
+  const fs::path empty = fs::temp_directory_path() / "zelvar_capi_no_plugin_here";
+  fs::create_directories(empty);
+  const struct {
+    fs::path folder;
+    zelvar_status status;
+  } rows[] = {{FIXTURE_FOLDER, ZELVAR_OK}, {empty, ZELVAR_ERROR_PLUGIN}};
+  for (const auto& row : rows) {
+    fs::current_path(row.folder);
+    zelvar_rig* rig = nullptr;
+    EXPECT_EQ(zelvar_rig_open_text(copyRig.data(), copyRig.size(), "copy.json", "fixture_plugin.so",
+                                   nullptr, &rig),
+              row.status)
+        << row.folder << ": " << zelvar_thread_error();
+    if (row.status != ZELVAR_OK) {
+      EXPECT_NE(std::string(zelvar_thread_error()).find("./fixture_plugin.so"), std::string::npos)
+          << zelvar_thread_error();
+    }
+    zelvar_rig_close(rig);
+  }
+  fs::current_path(before);
+}
+
 // Eight rigs of different scenes and plug-ins, each on a thread of its own at once, give the
 // frames each gives alone.
 TEST(CInterface, RigsOnThreadsOfTheirOwnGiveTheirSingleThreadResults) {

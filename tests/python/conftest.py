@@ -34,6 +34,15 @@ def zelvar_rig():
 
 
 @pytest.fixture(scope="session")
+def fixture_plugins():
+    """The folder of the host's fixture plug-in libraries, named by ZELVAR_FIXTURE_PLUGINS."""
+    folder = os.environ.get("ZELVAR_FIXTURE_PLUGINS")
+    if not folder:
+        pytest.skip("ZELVAR_FIXTURE_PLUGINS does not name the fixture libraries' folder")
+    return Path(folder)
+
+
+@pytest.fixture(scope="session")
 def runner_json(zelvar_rig, tmp_path_factory):
     """The runner's --json report of an example (a path relative to the source folder) with a
     plug-in ("ZelvarSpline" or "Zelvar"), as bytes; kept for the whole test run."""

@@ -1,6 +1,7 @@
 """Rigs evaluated from Python give the runner's frames bit for bit, with either release."""
 
 import json
+import shutil
 
 import numpy as np
 import pytest
@@ -106,6 +107,63 @@ def test_a_plugin_that_does_not_load_gives_the_runners_message(zelvar_rig, in_so
     with pytest.raises(zelvar.PluginError) as raised:
         zelvar.Rig("examples/straight_spine.json", plugin="/nonexistent/libNothing.so")
     assert f"zelvar-rig: error: {raised.value}\n" == done.stderr
+
+
+# A scene of the fixture libraries' command, which copies one blob into another.
+COPY_SCENE = {
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]}
+
+
+def test_a_plugin_path_without_a_slash_is_the_current_folders_file(fixture_plugins, tmp_path,
+                                                                   monkeypatch):
+    holding, empty = tmp_path / "holding", tmp_path / "empty"
+    holding.mkdir()
+    empty.mkdir()
+    shutil.copyfile(fixture_plugins / "fixture_plugin.so", holding / "fixture.so")
+    monkeypatch.chdir(holding)
+    assert zelvar.Rig(COPY_SCENE, plugin="fixture.so").plugin == "./fixture.so"
+    monkeypatch.chdir(empty)
+    with pytest.raises(zelvar.PluginError, match=r"\./fixture\.so"):
+        zelvar.Rig(COPY_SCENE, plugin="fixture.so")
+
+
+# Each fixture library throws from the entry point it is named after; the call that meets it.
+@pytest.mark.parametrize("library, call", [
+    ("fixture_throws_in_XSILoadPlugin", "open"),
+    ("fixture_throws_in_ApplyFixtureCopy_Execute", "open"),
+    ("fixture_throws_in_FixtureCopy_Define", "open"),
+    ("fixture_throws_in_FixtureCopy_Update", "evaluate"),
+    ("fixture_throws_an_int_in_FixtureCopy_Update", "evaluate"),
+    ("fixture_throws_in_FixtureCopy_Term", "write"),
+    ("fixture_throws_in_XSIUnloadPlugin", "write"),
+])
+def test_a_plugin_that_throws_raises_plugin_error_with_the_runners_message(
+        library, call, fixture_plugins, zelvar_rig, tmp_path):
+    plugin = str(fixture_plugins / (library + ".so"))
+    scene = tmp_path / "throwing.json"
+    scene.write_text(json.dumps(COPY_SCENE), encoding="utf-8")
+    done = zelvar_rig(scene, "--quiet", "--plugin", plugin)
+    assert done.returncode == 3, done.stderr
+    expected = done.stderr.removeprefix("zelvar-rig: error: ").removesuffix("\n")
+    assert f" of {plugin} threw " in expected
+    report = tmp_path / "report.json"
+    with pytest.raises(zelvar.PluginError) as raised:
+        rig = zelvar.Rig(str(scene), plugin=plugin)
+        assert call != "open"
+        rig.evaluate(1)
+        assert call != "evaluate"
+        rig.write_json(report)
+    assert str(raised.value) == expected
+    assert not report.exists()
+    if call != "open":
+        # The rig refuses every call after the throw, naming it.
+        for later in (lambda: rig.evaluate(1), lambda: rig.evaluate(1, out=zelvar.FrameBuffers(4)),
+                      rig.names, lambda: rig.write_json(report)):
+            with pytest.raises(zelvar.PluginError, match="the plug-in threw before") as refused:
+                later()
+            assert f"({expected})" in str(refused.value)
 
 
 @pytest.mark.parametrize("frames, message", [

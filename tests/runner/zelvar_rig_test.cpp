@@ -303,6 +303,35 @@ TEST(ZelvarRig, APluginThatThrowsEndsTheRunWithExitCode3) {
             0);
 }
 
+// "--plugin fixture.so" is the file of that name in the current folder, never one that the
+// loader would find along LD_LIBRARY_PATH, also when the current folder has none.
+TEST(ZelvarRig, APluginPathWithoutASlashIsTheCurrentFoldersFile) {
+  const std::string scene = SceneFile("current_folder.json", R"({
+    "objects": [{"name": "rig"}],
+    "blobs": [{"owner": "rig", "name": "In"}, {"owner": "rig", "name": "Out"}],
+    "commands": [{"command": "ApplyFixtureCopy", "arguments": ["rig.Out", "rig.In"]}]})");
+  const fs::path root = TemporaryFolder() / "current_folder";
+  fs::remove_all(root);
+  const fs::path holding = root / "holding", empty = root / "empty", searched = root / "searched";
+  for (const fs::path& folder : {holding, empty, searched}) {
+    fs::create_directories(folder);
+  }
+  fs::copy_file(FIXTURE_FOLDER "/fixture_plugin.so", holding / "fixture.so");
+  // The loader's path holds a library of the same name, which fails as it loads.
+  fs::copy_file(FIXTURE_FOLDER "/fixture_throws_in_XSILoadPlugin.so", searched / "fixture.so");
+  const auto runFrom = [&](const fs::path& folder) {
+    return rigtest::RunProgram("/usr/bin/env", "-C '" + folder.string() + "' LD_LIBRARY_PATH='" +
+                                                   searched.string() + "' '" ZELVAR_RIG "' '" +
+                                                   scene + "' --quiet --plugin fixture.so");
+  };
+  const RigRun fromHolding = runFrom(holding);
+  EXPECT_EQ(fromHolding.exitCode, 0) << fromHolding.err;
+  const RigRun fromEmpty = runFrom(empty);
+  EXPECT_EQ(fromEmpty.exitCode, 3) << fromEmpty.err;
+  EXPECT_NE(fromEmpty.err.find("./fixture.so"), std::string::npos) << fromEmpty.err;
+  EXPECT_EQ(fromEmpty.err.find("XSILoadPlugin broke"), std::string::npos) << fromEmpty.err;
+}
+
 // "--frames A" is the one frame A, as "--frame A" is.
 TEST(ZelvarRig, FramesWithOneNumberIsThatFrame) {
   const std::string scene = "'" + SceneFile("one_frame.json", kRig) + "' --quiet --json ";

@@ -47,7 +47,10 @@ typedef enum zelvar_status {
   ZELVAR_ERROR_USAGE = 1,    /**< the call is wrong: a null handle, a name the rig does not have,
                                   a value that does not fit; zelvar_rig_fault() says which */
   ZELVAR_ERROR_SCENE = 2,    /**< the scene cannot be read or does not describe a buildable rig */
-  ZELVAR_ERROR_PLUGIN = 3,   /**< the plug-in library does not load, or no plug-in has the name */
+  ZELVAR_ERROR_PLUGIN = 3,   /**< the plug-in library does not load, or no plug-in has the name,
+                                  or an entry point of the plug-in threw (the message names it,
+                                  the library and what was thrown): the rig then refuses every
+                                  further call with this status, its plug-in's state unknown */
   ZELVAR_ERROR_COMMAND = 4,  /**< a command the plug-in did not register, or one it cannot run */
   ZELVAR_ERROR_OUTPUT = 5,   /**< an output file cannot be written (the system's reason named) */
   ZELVAR_WARNINGS = 6,       /**< a write with zelvar_write_options::warnings_as_errors warned;
@@ -133,7 +136,8 @@ ZELVAR_API void zelvar_scene_free(zelvar_scene* scene);
  * @param scene the scene; the rig keeps a copy of it.
  * @param plugin a plug-in of this installation by name ("ZelvarSpline", release 1.7; "Zelvar",
  *   release 1.5), looked up in the plug-in folder beside the library, or a library's path (it
- *   holds a '/' or ends in ".so"); null for the default plug-in.
+ *   holds a '/' or ends in ".so"; one without a '/' is the file in the current folder, never
+ *   searched for along the loader's paths); null for the default plug-in.
  * @param frames the frames to run, replacing the scene's; null for the scene's own.
  * @param rig where the opened rig is put (null on a failure).
  * @return ::ZELVAR_OK, or the status of what failed (scene, plug-in, command) with
@@ -396,7 +400,9 @@ ZELVAR_API void zelvar_write_options_init(zelvar_write_options* options);
  * zelvar_write_options::jobs), posed as this one, and writes what zelvar-rig writes for those
  * frames; `rig` itself is not evaluated. Each file is put in place only when all are written.
  * @return ::ZELVAR_ERROR_OUTPUT for a file that cannot be written, ::ZELVAR_ERROR_USAGE for an
- *   option out of its range or a chart of a vertebra the rig lacks (::ZELVAR_FAULT_UNKNOWN_NAME).
+ *   option out of its range or a chart of a vertebra the rig lacks (::ZELVAR_FAULT_UNKNOWN_NAME),
+ *   ::ZELVAR_ERROR_PLUGIN for a plug-in that threw while writing (nothing is written, and `rig`
+ *   takes no more calls).
  */
 ZELVAR_API zelvar_status zelvar_rig_write(zelvar_rig* rig, const zelvar_frame_range* frames,
                                           const zelvar_write_options* options);

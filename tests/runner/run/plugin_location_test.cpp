@@ -62,8 +62,10 @@ TEST(PluginLocation, NameIsALibraryOfThePluginFolderAndAPathIsAsGiven) {
   fs::current_path(elsewhere);
 
   EXPECT_EQ(runner::ChoosePlugin("Zelvar", folder).path, (folder / "Zelvar.so").string());
-  EXPECT_EQ(runner::ChoosePlugin("Other.so", folder).path, "Other.so");
+  // A path without a '/' is the current folder's file, never one along the loader's paths.
+  EXPECT_EQ(runner::ChoosePlugin("Other.so", folder).path, "./Other.so");
   EXPECT_EQ(runner::ChoosePlugin("/x/y.so", fs::path()).path, "/x/y.so");
+  EXPECT_EQ(runner::ChoosePlugin("lib/y.so", fs::path()).path, "lib/y.so");
   const struct {
     const char* name;
     fs::path folder;
