@@ -18,12 +18,12 @@ the same form for both), with the zelvar package of the add-on under test.
 """
 
 import argparse
-import importlib.util
 import os
 import statistics
 import sys
 import tempfile
 import time
+import types
 import zipfile
 
 import bpy
@@ -93,12 +93,14 @@ def load_baseline(folder):
             archive.extractall(unzipped)
         folder = unzipped
     init = os.path.join(folder, "zelvar_blender", "__init__.py")
-    spec = importlib.util.spec_from_file_location(
-        "zelvar_blender_baseline", init,
-        submodule_search_locations=[os.path.dirname(init)])
-    package = importlib.util.module_from_spec(spec)
-    sys.modules[spec.name] = package
-    spec.loader.exec_module(package)
+    name = "zelvar_blender_baseline"
+    package = types.ModuleType(name)
+    package.__file__ = init
+    package.__package__ = name
+    package.__path__ = [os.path.dirname(init)]  # its submodules are found in its own folder
+    sys.modules[name] = package
+    with open(init, encoding="utf-8") as source:
+        exec(compile(source.read(), init, "exec"), package.__dict__)
     return package.live
 
 
