@@ -13,8 +13,8 @@
 #include "runner/rig_sink.h"
 #include "runner/run/rig_run.h"
 #include "runner/scene/scene_reader.h"
-#include "runner/scene/vertebra_chain.h"
 #include "tests/runner/rig_process.h"
+#include "tests/runner/run/flipping_rig.h"
 
 namespace runner {
 namespace {
@@ -59,26 +59,14 @@ SceneDescription ChunkBoundariesAllTaken() {
 // (never written: its pose is the one it had before) and a misspelt parameter that the plug-in
 // reads: more warnings than the ending lists, and a missing read told once.
 SceneDescription ManyWarnings() {
-  std::string keys;
-  for (int frame = 1; frame <= 300; ++frame) {
-    const char* sign = (frame - 1) / 2 % 2 == 0 ? "" : "-";
-    keys += std::string(frame > 1 ? ", " : "") + "[" + std::to_string(frame) + ", [0, " + sign +
-            "0.9961946980917455, 0, 0.08715574274765817]]";
-  }
+  const std::string keys = FlippingQuaternionKeys(300);
   SceneDescription scene = ReadScene(rigtest::Replace(
       rigtest::Replace(rigtest::kRig, R"({"name": "target")",
                        R"({"name": "target", "translation": [0, 10, 0], "quaternion": {"keys": [)" +
                            keys + R"(], "interpolation": "constant"})"),
       R"("Y_Weight")", R"("Y_Weigth")"));
   scene.frames = {1, 300};
-  scene.blobs.push_back({"rig", "EmptyBlob", {}, "test"});
-  VertebraChainDescription unlinked;
-  unlinked.count = 1;
-  unlinked.prefix = "unlinked";
-  unlinked.curve = "spine";
-  unlinked.blob = "rig.EmptyBlob";
-  unlinked.properties = "rig.SpineProperties";
-  ExpandVertebraChain(unlinked, scene);
+  AddUnfilledBlobVertebra(scene);
   return scene;
 }
 

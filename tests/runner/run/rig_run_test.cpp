@@ -13,8 +13,8 @@
 
 #include "runner/rig_sink.h"
 #include "runner/scene/scene_reader.h"
-#include "runner/scene/vertebra_chain.h"
 #include "tests/runner/rig_process.h"
+#include "tests/runner/run/flipping_rig.h"
 
 namespace runner {
 namespace {
@@ -225,27 +225,14 @@ TEST(RigRun, ACurveThatStartsToMoveIsMeasuredAsItNowStands) {
 // logs on every frame.
 TEST(RigRun, ALongRunKeepsOneFramesLogAndCountsTheWarningsItDoesNotList) {
   const int frames = 1200;
-  std::string keys;
-  for (int frame = 1; frame <= frames; ++frame) {
-    const char* sign = (frame - 1) / 2 % 2 == 0 ? "" : "-";
-    keys += std::string(frame > 1 ? ", " : "") + "[" + std::to_string(frame) + ", [0, " + sign +
-            "0.9961946980917455, 0, 0.08715574274765817]]";
-  }
   const std::string target =
-      R"({"name": "target", "translation": [0, 10, 0], "quaternion": {"keys": [)" + keys +
-      R"(], "interpolation": "constant"}})";
+      R"({"name": "target", "translation": [0, 10, 0], "quaternion": {"keys": [)" +
+      FlippingQuaternionKeys(frames) + R"(], "interpolation": "constant"}})";
   SceneDescription scene =
       ReadScene(SpineScene("[0, 0, 0], [0, 3, 0], [0, 7, 0], [0, 10, 0]", 5, 0, 100, target));
   scene.objects[1].transform = TransformDescription{};  // the base's Y axis along the curve
   scene.frames = {1, frames};
-  scene.blobs.push_back({"rig", "EmptyBlob", {}, "test"});
-  VertebraChainDescription unlinked;
-  unlinked.count = 1;
-  unlinked.prefix = "unlinked";
-  unlinked.curve = "spine";
-  unlinked.blob = "rig.EmptyBlob";
-  unlinked.properties = "rig.SpineProperties";
-  ExpandVertebraChain(unlinked, scene);
+  AddUnfilledBlobVertebra(scene);
 
   RunOptions options;
   options.pluginPath = rigtest::FirstPluginPath();
