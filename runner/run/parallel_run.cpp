@@ -243,9 +243,8 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
         options.prepareRig(*alone);
       }
       if (!alone->CatchUp(frame)) {
-        outcome.exitCode = kExitPluginFailed;
-        outcome.pluginThrew = true;
-        outcome.error = "before frame " + std::to_string(frame) + ": " + alone->PluginFault();
+        EndOnPluginThrow(outcome,
+                         "before frame " + std::to_string(frame) + ": " + alone->PluginFault());
         return outcome;
       }
       outcome.aloneFrom = frame;
@@ -259,9 +258,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       const int frame = static_cast<int>(header.firstFrame + index * kFramesPerChunk + i);
       // As a run on one thread: the frame the plug-in threw in ends the run, unreported.
       if (chunk.faultFrame && *chunk.faultFrame == frame) {
-        outcome.exitCode = kExitPluginFailed;
-        outcome.pluginThrew = true;
-        outcome.error = "frame " + std::to_string(frame) + ": " + chunk.fault;
+        EndOnPluginThrow(outcome, "frame " + std::to_string(frame) + ": " + chunk.fault);
         return outcome;
       }
       FrameReport& report = chunk.reports[static_cast<std::size_t>(i)];
@@ -281,9 +278,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       }
       alone->Measure(static_cast<int>(frame), report, findings);
       if (!alone->PluginFault().empty()) {
-        outcome.exitCode = kExitPluginFailed;
-        outcome.pluginThrew = true;
-        outcome.error = "frame " + std::to_string(frame) + ": " + alone->PluginFault();
+        EndOnPluginThrow(outcome, "frame " + std::to_string(frame) + ": " + alone->PluginFault());
         return outcome;
       }
       checks.Check(report, findings);
@@ -294,9 +289,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   run.Stop();
   const RigEnding ending = finisher->Finish(checks, run.OtherRigs(finisher));
   if (!finisher->PluginFault().empty()) {
-    outcome.exitCode = kExitPluginFailed;
-    outcome.pluginThrew = true;
-    outcome.error = "unloading the plug-in: " + finisher->PluginFault();
+    EndOnPluginThrow(outcome, "unloading the plug-in: " + finisher->PluginFault());
     return outcome;
   }
   outcome.warningCount = finisher->WarningCount(checks);

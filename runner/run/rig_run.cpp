@@ -329,9 +329,7 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
   rig->pluginId_ = loaded.pluginId;
   // A command's Init that threw while the library loaded.
   if (!host.PluginFault().empty()) {
-    outcome.exitCode = kExitPluginFailed;
-    outcome.pluginThrew = true;
-    outcome.error = host.PluginFault();
+    EndOnPluginThrow(outcome, host.PluginFault());
     return nullptr;
   }
   const host::PluginRegistration& registration = host.FindPlugin(loaded.pluginId)->Record();
@@ -357,10 +355,8 @@ std::unique_ptr<Rig> Rig::Start(const SceneDescription& scene, const std::string
     // A throw from the command (or from an operator's Define that it ran) outranks what the
     // command's failure would say.
     if (!host.PluginFault().empty()) {
-      outcome.exitCode = kExitPluginFailed;
-      outcome.pluginThrew = true;
-      outcome.error =
-          sceneName + ": " + command.place + " " + command.name + ": " + host.PluginFault();
+      EndOnPluginThrow(outcome, sceneName + ": " + command.place + " " + command.name + ": " +
+                                    host.PluginFault());
       return nullptr;
     }
     if (!ran) {
@@ -746,18 +742,14 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     // A plug-in that threw is in a state no one knows, and a host would have ended there: the
     // run ends, its frame unreported (a choice: not carried on as a failed evaluation).
     if (!rig->PluginFault().empty()) {
-      outcome.exitCode = kExitPluginFailed;
-      outcome.pluginThrew = true;
-      outcome.error = "frame " + std::to_string(frame) + ": " + rig->PluginFault();
+      EndOnPluginThrow(outcome, "frame " + std::to_string(frame) + ": " + rig->PluginFault());
       return outcome;
     }
     sink.Frame(report);
   }
   const RigEnding ending = rig->Finish();
   if (!rig->PluginFault().empty()) {
-    outcome.exitCode = kExitPluginFailed;
-    outcome.pluginThrew = true;
-    outcome.error = "unloading the plug-in: " + rig->PluginFault();
+    EndOnPluginThrow(outcome, "unloading the plug-in: " + rig->PluginFault());
     return outcome;
   }
   outcome.warningCount = rig->WarningCount();

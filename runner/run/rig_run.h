@@ -62,6 +62,14 @@ struct RunOutcome {
   std::optional<int> aloneFrom;
 };
 
+// Marks `outcome` as ended by an entry point's throw: exit code kExitPluginFailed, pluginThrew,
+// and `error` as its line.
+inline void EndOnPluginThrow(RunOutcome& outcome, std::string error) {
+  outcome.exitCode = kExitPluginFailed;
+  outcome.pluginThrew = true;
+  outcome.error = std::move(error);
+}
+
 // A rig built and running in a stand-in host of its own: the scene built, the plug-in loaded and
 // the scene's commands run. Frames are then evaluated one at a time, in any order.
 class Rig {
