@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include "runner/quaternion_math.h"
+
 // Debian's tinyobjloader, compiled here from its header (so that every build, 32-bit too, has it)
 // in double precision.
 #define TINYOBJLOADER_IMPLEMENTATION
@@ -18,10 +20,6 @@
 
 namespace runner {
 namespace {
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 // Each vertex's normal where the file gives none: the sum of its faces' normals, each as long as
 // twice its face's area, made of unit length (+Z where the faces around it have no area).
@@ -45,8 +43,7 @@ void MakeNormals(BindMesh& mesh, const std::vector<bool>& given) {
     if (!given[v]) {
       normal = sums[v];
     }
-    const double length =
-        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    const double length = std::sqrt(Dot(normal, normal));
     normal = length > 0.0 && std::isfinite(length)
                  ? Vector3{normal[0] / length, normal[1] / length, normal[2] / length}
                  : Vector3{0.0, 0.0, 1.0};
