@@ -20,18 +20,13 @@ import time
 from pathlib import Path
 
 import zelvar
-
-SCENE = Path(__file__).resolve().parents[1] / "examples" / "s_curve_stretch.json"
+from python_evaluate_bench import SCENE, s_curve_of  # beside this script, on its sys.path
 
 
 def scene_of(vertebrae, folder):
     """The S-curve with a chain of `vertebrae`, written into `folder`; its path."""
-    with open(SCENE, encoding="utf-8") as file:
-        data = json.load(file)
-    data["vertebrae"]["count"] = vertebrae
-    data["properties"][0]["parameters"]["VertebraCount"] = vertebrae
     path = Path(folder) / f"{SCENE.stem}_x{vertebrae}.json"
-    path.write_text(json.dumps(data), encoding="utf-8")
+    path.write_text(json.dumps(s_curve_of(vertebrae)), encoding="utf-8")
     return path
 
 

@@ -20,13 +20,18 @@ import zelvar
 SCENE = Path(__file__).resolve().parents[1] / "examples" / "s_curve_stretch.json"
 
 
-def rig_of(vertebrae, plugin):
+def s_curve_of(vertebrae):
+    """The S-curve example as a dict, its chain made `vertebrae` long."""
     with open(SCENE, encoding="utf-8") as file:
         data = json.load(file)
     data["vertebrae"]["count"] = vertebrae
     data["properties"][0]["parameters"]["VertebraCount"] = vertebrae
-    return zelvar.Rig(zelvar.Scene.from_dict(data, name=f"{SCENE.stem} x{vertebrae}"),
-                      plugin=plugin)
+    return data
+
+
+def rig_of(vertebrae, plugin):
+    return zelvar.Rig(zelvar.Scene.from_dict(s_curve_of(vertebrae),
+                                             name=f"{SCENE.stem} x{vertebrae}"), plugin=plugin)
 
 
 def main():

@@ -502,6 +502,19 @@ std::optional<Failure> SkinOptions(const zelvar_write_options& options,
   return std::nullopt;
 }
 
+// The rig of a scene just read (`read` being the read's status), or the read's failure; the
+// scene is freed either way.
+zelvar_status OpenOnReadScene(zelvar_status read, zelvar_scene* scene, const char* plugin,
+                              const zelvar_frame_range* frames, zelvar_rig** rig) {
+  if (rig != nullptr) {
+    *rig = nullptr;
+  }
+  const zelvar_status status =
+      read == ZELVAR_OK ? zelvar_rig_open(scene, plugin, frames, rig) : read;
+  zelvar_scene_free(scene);
+  return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -588,31 +601,17 @@ zelvar_status zelvar_rig_open(const zelvar_scene* scene, const char* plugin,
 
 zelvar_status zelvar_rig_open_file(const char* path, const char* plugin,
                                    const zelvar_frame_range* frames, zelvar_rig** rig) {
-  if (rig != nullptr) {
-    *rig = nullptr;
-  }
   zelvar_scene* scene = nullptr;
-  zelvar_status status = zelvar_scene_read_file(path, &scene);
-  if (status == ZELVAR_OK) {
-    status = zelvar_rig_open(scene, plugin, frames, rig);
-  }
-  zelvar_scene_free(scene);
-  return status;
+  const zelvar_status read = zelvar_scene_read_file(path, &scene);
+  return OpenOnReadScene(read, scene, plugin, frames, rig);
 }
 
 zelvar_status zelvar_rig_open_text(const char* text, size_t length, const char* origin,
                                    const char* plugin, const zelvar_frame_range* frames,
                                    zelvar_rig** rig) {
-  if (rig != nullptr) {
-    *rig = nullptr;
-  }
   zelvar_scene* scene = nullptr;
-  zelvar_status status = zelvar_scene_read_text(text, length, origin, 1, &scene);
-  if (status == ZELVAR_OK) {
-    status = zelvar_rig_open(scene, plugin, frames, rig);
-  }
-  zelvar_scene_free(scene);
-  return status;
+  const zelvar_status read = zelvar_scene_read_text(text, length, origin, 1, &scene);
+  return OpenOnReadScene(read, scene, plugin, frames, rig);
 }
 
 void zelvar_rig_close(zelvar_rig* rig) {

@@ -2,6 +2,7 @@
 // that an edit changed nothing (or nothing beyond a tolerance) and for a studio's tests of its
 // rigs. Exit 0: they agree; 1: they differ; 2: they cannot be compared.
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -9,7 +10,7 @@
 #include "runner/compare/command_line_values.h"
 #include "runner/compare/comparison_text.h"
 #include "runner/compare/file_comparison.h"
-#include "runner/compare/help_text.h"
+#include "runner/help_format.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       "Compares two JSON reports of zelvar-rig (--json): every vertebra's percentage, position, "
       "quaternion, rotationDegrees, scaling and written flag in every frame.",
       "zelvar-compare"};
+  app.formatter(std::make_shared<runner::WrappedHelpFormatter>());
   app.footer(kHelpFooter);
   app.set_version_flag("-V,--version", "zelvar-compare " ZELVAR_VERSION,
                        "Print the version and exit");
@@ -69,9 +71,6 @@ int main(int argc, char** argv) {
       ->type_name("A:B");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << runner::WrapHelp(app.help());
-    return kExitAgree;
   } catch (const CLI::Success& done) {
     return app.exit(done);
   } catch (const CLI::ParseError& error) {

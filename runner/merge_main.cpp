@@ -10,7 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "runner/compare/help_text.h"
+#include "runner/help_format.h"
 #include "runner/merge/csv_merge.h"
 #include "runner/merge/report_merge.h"
 #include "runner/outputs/output_file.h"
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       "Joins the chunk reports of one run of zelvar-rig (each written with --frames A:B, as a "
       "farm splits a long run) into the report of the whole run.",
       "zelvar-merge"};
+  app.formatter(std::make_shared<runner::WrappedHelpFormatter>());
   app.footer(kHelpFooter);
   app.set_version_flag("-V,--version", "zelvar-merge " ZELVAR_VERSION,
                        "Print the version and exit");
@@ -75,9 +76,6 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << runner::WrapHelp(app.help());
-    return kExitMerged;
   } catch (const CLI::Success& done) {
     return app.exit(done);
   } catch (const CLI::ParseError& error) {

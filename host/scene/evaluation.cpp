@@ -101,11 +101,9 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
       free.push(i);
     }
   }
-  std::vector<bool> done(count, false);
   while (!free.empty()) {
     const std::size_t next = free.top();
     free.pop();
-    done[next] = true;
     order_.push_back(pending[next]);
     for (const std::size_t r : readers[next]) {
       if (--waitsFor[r] == 0) {
@@ -114,9 +112,10 @@ const std::vector<Operator*>& Host::EvaluationOrder() {
     }
   }
   if (order_.size() != count) {
+    // Those still waiting for an operator are the ones on a cycle, or after one.
     std::string names;
     for (std::size_t i = 0; i < count; ++i) {
-      if (!done[i]) {
+      if (waitsFor[i] != 0) {
         cyclic_.push_back(pending[i]->Name());
         names += (names.empty() ? "" : ", ") + pending[i]->Name();
       }

@@ -306,10 +306,8 @@ MergeOutcome MergeCsvChunks(const std::vector<std::string>& paths, std::ostream&
           same = last.rows[r][1] == frame.rows[r][1];
         }
         if (!same) {
-          return MergeRefused(Kind::kImpossible,
-                              ReportName(plannedChunk.path) + ": frame " +
-                                  std::to_string(frame.frame) + " has other vertebrae than frame " +
-                                  std::to_string(written) + " of " + ReportName(reaching->path));
+          return OtherVertebraeRefused(ReportName(plannedChunk.path), frame.frame,
+                                       ReportName(reaching->path), written);
         }
       }
       if (!movesFound && columns.found && reaching != nullptr) {
@@ -342,12 +340,7 @@ MergeOutcome MergeCsvChunks(const std::vector<std::string>& paths, std::ostream&
       reaching = &plannedChunk;
     }
   }
-  MergeOutcome outcome;
-  outcome.kind = Kind::kMerged;
-  outcome.first = plan.front().first;
-  outcome.last = written;
-  outcome.chunks = plan.size();
-  return outcome;
+  return MergeDone(plan.front().first, written, plan.size());
 }
 
 }  // namespace runner

@@ -268,10 +268,8 @@ MergeOutcome MergeReportChunks(const std::vector<std::string>& paths, std::ostre
           same = names[k] == frame.vertebrae[k].name;
         }
         if (!same) {
-          return MergeRefused(Kind::kImpossible,
-                              ReportName(chunk.path) + ": frame " + std::to_string(frame.frame) +
-                                  " has other vertebrae than frame " + std::to_string(written) +
-                                  " of " + ReportName(reaching->path));
+          return OtherVertebraeRefused(ReportName(chunk.path), frame.frame,
+                                       ReportName(reaching->path), written);
         }
       } else {
         for (const VertebraPose& pose : frame.vertebrae) {
@@ -292,12 +290,7 @@ MergeOutcome MergeReportChunks(const std::vector<std::string>& paths, std::ostre
     }
   }
   writer.End(ending);
-  MergeOutcome outcome;
-  outcome.kind = Kind::kMerged;
-  outcome.first = plan.front().first;
-  outcome.last = written;
-  outcome.chunks = plan.size();
-  return outcome;
+  return MergeDone(plan.front().first, written, plan.size());
 }
 
 }  // namespace runner

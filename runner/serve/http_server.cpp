@@ -108,15 +108,14 @@ bool ReadHead(Connection& connection, const HttpLimits& limits, const HttpRespon
       connection.received.size() < 3 ? 0 : connection.received.size() - 3;
   connection.received.append(piece, static_cast<std::size_t>(got));
   const std::size_t end = HeadEnd(std::string_view(connection.received).substr(searchFrom));
-  if (end == std::string_view::npos) {
-    if (connection.received.size() > limits.maxHeadBytes) {
-      StartAnswer(connection, PlainAnswer(431, "the request's head is too long\n"), true, limits);
-    }
-    return true;
-  }
-  const std::size_t headBytes = searchFrom + end;
+  // A head not yet whole is as long as what has come of it.
+  const std::size_t headBytes =
+      end == std::string_view::npos ? connection.received.size() : searchFrom + end;
   if (headBytes > limits.maxHeadBytes) {
     StartAnswer(connection, PlainAnswer(431, "the request's head is too long\n"), true, limits);
+    return true;
+  }
+  if (end == std::string_view::npos) {
     return true;
   }
   const std::optional<RequestHead> request =

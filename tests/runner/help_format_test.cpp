@@ -54,5 +54,19 @@ TEST(HelpFormat, AnAppsHelpKeepsWithinTheWidth) {
   EXPECT_NE(help.find("onto the following lines"), std::string::npos) << help;
 }
 
+// An option's wrapped description goes on under its own column, not under the option's name.
+TEST(HelpFormat, AWrappedOptionDescriptionGoesOnUnderItself) {
+  CLI::App app{"A program.", "program"};
+  auto formatter = std::make_shared<WrappedHelpFormatter>();
+  app.formatter(formatter);
+  std::string value;
+  app.add_option("--frames", value,
+                 "Compare only the frames A to B of each report, passing the others by, and "
+                 "nothing else");
+  const std::string help = app.help();
+  const std::string column(formatter->get_column_width(), ' ');
+  EXPECT_NE(help.find("report,\n" + column + "passing the others"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace runner

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "host/curves/fcurve.h"
 #include "host/host.h"
+#include "host/plugins/shared_library.h"
 #include "sdk/scene/scene.h"
 #include "tests/host/test_curves.h"
 
@@ -101,6 +103,17 @@ TEST_F(FacadeTest, ACurveEvaluationGivesTheHostCurvesFrameBitForBit) {
     EXPECT_TRUE(same(binormal, frame.binormal)) << percentage;
     EXPECT_NEAR(normal.GetLength(), 1.0, 1e-12) << "the curve bends at " << percentage;
   }
+}
+
+// A plug-in built when the curve evaluation was out of line calls it in the library.
+TEST(SdkLibraryTest, KeepsAnOutOfLineCopyOfTheCurveEvaluation) {
+  host::SharedLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.Open(SICPPSDK_LIBRARY_PATH, error)) << error;
+  EXPECT_NE(
+      library.Symbol("_ZNK3XSI10NurbsCurve30EvaluatePositionFromPercentageEdRNS_4MATH8CVector3ES3_"
+                     "S3_S3_"),
+      nullptr);
 }
 
 TEST_F(FacadeTest, AFailedCurveCallLeavesZeroesInItsOutputs) {
