@@ -298,6 +298,15 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
 
 CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& direction, double hint,
                                     const std::function<double()>& intended) const {
+  auto intendedPercentage = [&] {
+    return intended ? intended() : std::numeric_limits<double>::quiet_NaN();
+  };
+  auto givenDirection = [&] { return direction; };
+  return NearestPlace(position, hint, PlaceTieBreaks{intendedPercentage, givenDirection});
+}
+
+CurvePlace WorldCurve::NearestPlace(const Vector3& position, double hint,
+                                    const PlaceTieBreaks& ties) const {
   if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
     return {std::numeric_limits<double>::quiet_NaN(), {}};
   }
@@ -305,12 +314,20 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
     return {};
   }
   const double tolerance = kEquallyNear * worldSize_;
-  const double directionLength = std::sqrt(Dot(direction, direction));
+  bool tiesAsked = false;
+  // The direction, asked for once and only where passes are as near and the intended percentage
+  // does not tell them apart.
+  std::optional<Vector3> direction;
+  double directionLength = 0.0;
   // How well a place's direction matches `direction`: the cosine of the angle between them.
   auto alignment = [&](const Place& place) {
+    if (!direction) {
+      direction = ties.direction();
+      directionLength = std::sqrt(Dot(*direction, *direction));
+    }
     const double speed = std::sqrt(Dot(place.velocity, place.velocity));
     return speed > 0.0 && directionLength > 0.0
-               ? Dot(place.velocity, direction) / (speed * directionLength)
+               ? Dot(place.velocity, *direction) / (speed * directionLength)
                : 0.0;
   };
   // The intended percentage, asked for once and only where passes are as near.
@@ -318,8 +335,7 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
   auto intendedPercentage = [&] {
     if (!meant) {
       // std::clamp keeps a NaN.
-      meant =
-          intended ? std::clamp(intended(), 0.0, 100.0) : std::numeric_limits<double>::quiet_NaN();
+      meant = std::clamp(ties.intended(), 0.0, 100.0);
     }
     return *meant;
   };
@@ -328,6 +344,7 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
     if (std::fabs(da - db) > tolerance || std::fabs(a.percentage - b.percentage) <= kSamePlace) {
       return da < db;
     }
+    tiesAsked = true;
     if (const double target = intendedPercentage(); std::isfinite(target)) {
       const double fromTargetA = std::fabs(a.percentage - target);
       const double fromTargetB = std::fabs(b.percentage - target);
@@ -455,7 +472,7 @@ CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& dire
                             ? Vector3{chosen.velocity[0] / speed, chosen.velocity[1] / speed,
                                       chosen.velocity[2] / speed}
                             : Vector3{};
-  return {chosen.percentage, along};
+  return {chosen.percentage, along, tiesAsked};
 }
 
 double NearestCurvePercentage(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix,

@@ -6,6 +6,7 @@
 #include "host/curves/nurbs_curve.h"
 #include "runner/rig_report.h"
 #include "sdk/math/matrix4.h"
+#include "spine/function_ref.h"
 
 namespace runner {
 
@@ -28,6 +29,17 @@ std::vector<Vector3> SampleCurve(const host::NurbsCurve& curve, const XSI::MATH:
 struct CurvePlace {
   double percentage = 0.0;
   Vector3 direction{};
+  // Whether passes as near as each other were told apart by the intended percentage, the
+  // direction or the hint. Otherwise the place depends on the position and the hint alone, and
+  // the same curve gives the same place for the same two again.
+  bool tiesAsked = false;
+};
+
+// What NearestPlace asks only where passes are as near, so that a caller works them out only then:
+// the intended percentage (not a number for none) and the direction.
+struct PlaceTieBreaks {
+  spine::FunctionRef<double()> intended;
+  spine::FunctionRef<Vector3()> direction;
 };
 
 class WorldCurve {
@@ -49,6 +61,8 @@ class WorldCurve {
   // As NearestPercentage, with the curve's direction at the place found.
   CurvePlace NearestPlace(const Vector3& position, const Vector3& direction = {}, double hint = 0.0,
                           const std::function<double()>& intended = nullptr) const;
+  // As NearestPlace, asking `ties` for the intended percentage and the direction where needed.
+  CurvePlace NearestPlace(const Vector3& position, double hint, const PlaceTieBreaks& ties) const;
 
  private:
   // A place on the curve in world space, with the derivatives of the world position by the arc

@@ -166,6 +166,12 @@ bool SameMatrixBits(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) 
   return true;
 }
 
+// Whether the two hold the same bits (a NaN is the same as itself, -0 not the same as 0).
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
@@ -382,6 +388,16 @@ struct Rig::CurveEntry {
   std::uint64_t revision;
   XSI::MATH::CMatrix4 matrix;
   WorldCurve world;
+  std::uint64_t id;  // new for each sampling built, kept while it is reused
+};
+
+// A vertebra's place as last measured: the same sampling, position and hint give it again, when
+// no tie between passes was asked about.
+struct Rig::PlaceMemo {
+  std::uint64_t curve = 0;  // the CurveEntry's id; 0 for none
+  Vector3 position{};
+  double hint = 0.0;
+  CurvePlace place;
 };
 
 // The runner tells writes apart by the states' write counts, so the host keeps no copy of them.
@@ -424,11 +440,12 @@ std::size_t Rig::WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH:
       return curves_.size() - 1;
     }
   }
-  curves_.push_back(CurveEntry{&curve, curve.Revision(), matrix, WorldCurve(curve, matrix)});
+  curves_.push_back(
+      CurveEntry{&curve, curve.Revision(), matrix, WorldCurve(curve, matrix), ++curvesBuilt_});
   return curves_.size() - 1;
 }
 
-const WorldCurve* Rig::FrameCurveOf(const host::Operator& op) {
+const Rig::CurveEntry* Rig::FrameCurveOf(const host::Operator& op) {
   // The vertebrae of a chain read one curve: an operator's inputs are looked up once per frame
   // for all operators that read the same ones. An item's serial names it without a lookup.
   auto serialOf = [&](int input) {
@@ -447,7 +464,7 @@ const WorldCurve* Rig::FrameCurveOf(const host::Operator& op) {
                                     inputs.object});
     read = curveReads_.end() - 1;
   }
-  return read->hasCurve ? &curves_[read->world].world : nullptr;
+  return read->hasCurve ? &curves_[read->world] : nullptr;
 }
 
 host::EvaluationReport Rig::Pose(int frame) {
@@ -588,12 +605,25 @@ void Rig::Measure(int frame, FrameReport& report, FrameFindings& findings) {
     // not written in this frame has no place.
     pose.percentage = std::numeric_limits<double>::quiet_NaN();
     pose.curveDirection = {};
-    const WorldCurve* world = pose.written ? FrameCurveOf(*op) : nullptr;
-    pose.onCurve = world != nullptr;
-    if (world != nullptr) {
-      const CurvePlace place = world->NearestPlace(
-          pose.position, YAxisOf(vertebra->GlobalTransform()), previousPercentage,
-          [op, release = release_] { return OperatorPercentage(*op, release); });
+    const CurveEntry* entry = pose.written ? FrameCurveOf(*op) : nullptr;
+    pose.onCurve = entry != nullptr;
+    if (entry != nullptr) {
+      if (placeMemos_.size() < vertebraCount) {
+        placeMemos_.resize(vertebraCount);
+      }
+      PlaceMemo& memo = placeMemos_[vertebraCount - 1];
+      if (memo.curve != entry->id || !SameBits(memo.position, pose.position) ||
+          !SameBits(memo.hint, previousPercentage)) {
+        auto intended = [op, release = release_] { return OperatorPercentage(*op, release); };
+        auto direction = [vertebra] { return YAxisOf(vertebra->GlobalTransform()); };
+        memo.place = entry->world.NearestPlace(pose.position, previousPercentage,
+                                               PlaceTieBreaks{intended, direction});
+        // A place that a tie decided may come out otherwise next time: it is measured again.
+        memo.curve = memo.place.tiesAsked ? 0 : entry->id;
+        memo.position = pose.position;
+        memo.hint = previousPercentage;
+      }
+      const CurvePlace& place = memo.place;
       pose.percentage = place.percentage;
       if (std::isfinite(place.percentage)) {
         pose.curveDirection = place.direction;

@@ -148,6 +148,7 @@ class Rig {
 
  private:
   struct CurveEntry;
+  struct PlaceMemo;
   // The full name of the blob an operator reads or writes, made when the blob is first seen.
   struct ChainName {
     host::ItemHandle blob;
@@ -163,7 +164,7 @@ class Rig {
   std::size_t WorldCurveIndex(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
   // The sampled world curve that operator `op` reads (a curve on input 0, the curve object's
   // global transform on input 1) in this frame, or null when it reads no curve.
-  const WorldCurve* FrameCurveOf(const host::Operator& op);
+  const CurveEntry* FrameCurveOf(const host::Operator& op);
   // Warns of each curve object read in this frame whose scaling is not uniform.
   void WarnUnevenCurveScaling(int frame, std::vector<RigWarning>& warnings) const;
   // The full name of `blob`, on an input or the output of operator `op` (its index in created_).
@@ -183,6 +184,9 @@ class Rig {
   std::vector<char> written_;
   std::vector<CurveEntry> curves_;          // the world curves of this frame
   std::vector<CurveEntry> previousCurves_;  // those of the frame before
+  std::uint64_t curvesBuilt_ = 0;           // the last CurveEntry id given
+  // Per vertebra of the report, its place as last measured.
+  std::vector<PlaceMemo> placeMemos_;
   // The inputs that this frame's operators read a curve on (the serials of their items, 0 for
   // none), and which of curves_ they give.
   struct CurveRead {

@@ -202,11 +202,11 @@ TEST(CurvePlace, TheIntentTheDirectionAndThenTheHintChooseBetweenEquallyNearPass
     const double expected =
         c.expected >= 0 ? c.expected : NearestCurvePercentage(*c.curve, identity, c.position);
     const std::function<double()> intended = [&c] { return c.intended; };
-    EXPECT_EQ(WorldCurve(*c.curve, identity)
-                  .NearestPlace(c.position, c.direction, c.hint, intended)
-                  .percentage,
-              expected)
-        << c.name;
+    const CurvePlace place =
+        WorldCurve(*c.curve, identity).NearestPlace(c.position, c.direction, c.hint, intended);
+    EXPECT_EQ(place.percentage, expected) << c.name;
+    // Only a choice between passes asks the tie-breaks, and says so.
+    EXPECT_EQ(place.tiesAsked, c.expected >= 0) << c.name;
   }
 }
 
