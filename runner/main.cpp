@@ -268,6 +268,7 @@ class StopOnFailedWrite : public runner::RigSink {
   void Begin(const runner::RigHeader&) override { Check(); }
   void Frame(const runner::FrameReport&) override { Check(); }
   void End(const runner::RigEnding&) override {}
+  bool ReadsRotationAngles() const override { return false; }
   const std::atomic<bool>& Stop() const { return stop_; }
   // The first output whose write failed, or null.
   runner::OutputFile* Failed() const { return failed_; }

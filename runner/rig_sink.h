@@ -15,6 +15,10 @@ class RigSink {
   // `frame` lives only for the call: a sink copies what it keeps.
   virtual void Frame(const FrameReport& frame) = 0;
   virtual void End(const RigEnding& ending) = 0;
+  // Whether the sink reads the vertebrae's rotation angles (VertebraPose::rotationDegrees). A run
+  // whose sinks read none works them out only where the checks could warn of them; elsewhere they
+  // are left zero.
+  virtual bool ReadsRotationAngles() const { return true; }
 };
 
 // Hands everything on to each of several sinks, in order.
@@ -35,6 +39,14 @@ class SinkList : public RigSink {
     for (RigSink* sink : sinks_) {
       sink->End(ending);
     }
+  }
+  bool ReadsRotationAngles() const override {
+    for (const RigSink* sink : sinks_) {
+      if (sink->ReadsRotationAngles()) {
+        return true;
+      }
+    }
+    return false;
   }
 
  private:
@@ -59,6 +71,7 @@ class WarningCollector : public RigSink {
   void Begin(const RigHeader&) override {}
   void Frame(const FrameReport&) override {}
   void End(const RigEnding& ending) override { warnings_ = ending.warnings; }
+  bool ReadsRotationAngles() const override { return false; }
   const std::vector<RigWarning>& List() const { return warnings_; }
 
  private:

@@ -126,16 +126,31 @@ Vector3 YAxisOf(const XSI::MATH::CTransformation& transform) {
   return {rotation.GetValue(1, 0), rotation.GetValue(1, 1), rotation.GetValue(1, 2)};
 }
 
-// Fills `pose` from the vertebra's global transform; its place is measured separately.
-void PoseOf(const host::Object3D& vertebra, bool written, VertebraPose& pose) {
+// Whether the Euler angles of `q` are surely finite and within a half turn either way: with no
+// component above 1e10 in magnitude (nor one not a number), no product, sum or square that
+// CQuaternion::GetXYZAnglesValues makes overflows into a NaN, and atan2 of numbers that are not
+// NaN lies within ±π. The checks then cannot warn of the angles.
+bool AnglesSurelyReportable(const Quaternion& q) {
+  constexpr double kLargest = 1e10;
+  return std::fabs(q[0]) <= kLargest && std::fabs(q[1]) <= kLargest &&
+         std::fabs(q[2]) <= kLargest && std::fabs(q[3]) <= kLargest;
+}
+
+// Fills `pose` from the vertebra's global transform; its place is measured separately. Without
+// `withAngles`, the rotation angles are worked out only where they might not be reportable.
+void PoseOf(const host::Object3D& vertebra, bool written, bool withAngles, VertebraPose& pose) {
   const XSI::MATH::CTransformation& transform = vertebra.GlobalTransform();
   AssignIfChanged(pose.name, vertebra.Name());
   pose.position = ToArray(transform.GetTranslation());
   const XSI::MATH::CQuaternion q = transform.GetRotationQuaternion();
   pose.rotation = {q.GetX(), q.GetY(), q.GetZ(), q.GetW()};
-  const XSI::MATH::CVector3 angles = transform.GetRotationXYZAngles();
-  pose.rotationDegrees = {angles.GetX() * kDegreesPerRadian, angles.GetY() * kDegreesPerRadian,
-                          angles.GetZ() * kDegreesPerRadian};
+  if (withAngles || !AnglesSurelyReportable(pose.rotation)) {
+    const XSI::MATH::CVector3 angles = transform.GetRotationXYZAngles();
+    pose.rotationDegrees = {angles.GetX() * kDegreesPerRadian, angles.GetY() * kDegreesPerRadian,
+                            angles.GetZ() * kDegreesPerRadian};
+  } else {
+    pose.rotationDegrees = {};
+  }
   pose.scaling = ToArray(transform.GetScaling());
   pose.written = written;
 }
@@ -592,7 +607,7 @@ void Rig::Measure(int frame, FrameReport& report, FrameFindings& findings) {
       report.vertebrae.emplace_back();
     }
     VertebraPose& pose = report.vertebrae[vertebraCount++];
-    PoseOf(*vertebra, written_[i] != 0, pose);
+    PoseOf(*vertebra, written_[i] != 0, rotationAnglesReported_, pose);
     if (const host::Item* blob = op->InputTarget(2)) {
       AssignIfChanged(pose.chain, NameOfBlob(i, *blob));
     } else {
@@ -758,6 +773,7 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   if (options.prepareRig) {
     options.prepareRig(*rig);
   }
+  rig->SetRotationAnglesReported(sink.ReadsRotationAngles());
   const RigHeader& header = rig->Header();
   sink.Begin(header);
   FrameReport report;

@@ -142,6 +142,11 @@ class Rig {
     built_.animation.push_back(std::move(setter));
   }
 
+  // Whether the reports hold every vertebra's rotation angles (true unless set otherwise). Without,
+  // they are worked out only where the checks could warn of them, and are zero elsewhere: for a
+  // run whose outputs read none of them.
+  void SetRotationAnglesReported(bool reported) { rotationAnglesReported_ = reported; }
+
   // So that a run's memory stays bounded however many frames warn, the ending lists this many
   // warnings of the evaluations, and as many of the checks, at most.
   static constexpr std::size_t kMaxListedWarnings = InOrderChecks::kMaxListedWarnings;
@@ -204,6 +209,7 @@ class Rig {
   std::size_t missingReadsReported_ = 0;  // missing parameter reads already warned of
   std::optional<int> lastFrame_;
   bool lastWhole_ = true;
+  bool rotationAnglesReported_ = true;
   // The checks in frame order of a rig whose frames are all its own (Evaluate).
   InOrderChecks checks_;
   FrameFindings findings_;

@@ -508,6 +508,9 @@ TEST(ZelvarRig, NumbersAtTheEndsOfDoublePrecision) {
        "--frames 1:2 --warnings-as-errors", 6, "frame 2: the curve cannot take"},
       {"blob of huge doubles: Euler angles", preloaded, "", 0,
        "warning: vertebra vertebra0, frame 1: its rotation angles became NaN"},
+      // A quiet run reads no angles, but still warns of those it cannot report.
+      {"blob of huge doubles: Euler angles, quiet", preloaded, "--quiet", 0,
+       "warning: vertebra vertebra0, frame 1: its rotation angles became NaN"},
       {"blob of huge doubles: scaling", preloaded, "", 0,
        "warning: vertebra vertebra0, frame 1: its scaling is larger than 1e15 in magnitude"},
   };
