@@ -123,6 +123,12 @@ WorldCurve::WorldCurve(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4&
   }
   const int initial =
       std::clamp(kSamplesPerSpan * KnotSpanCount(curve), kFewestSamples, kMostInitialSamples);
+  // Room for a split of every second stretch, so that a curve rebuilt on every frame mostly
+  // allocates each list once.
+  const std::size_t room = static_cast<std::size_t>(initial) * 3 / 2 + 1;
+  samples_.reserve(room);
+  strays_.reserve(room);
+  runs_.reserve(room / kSegmentsPerRun + 1);
   samples_.push_back(PlaceAt(0.0));
   for (int k = 1; k <= initial; ++k) {
     // The last sample is at exactly 100, the curve's exact end.
