@@ -108,6 +108,12 @@ bool Comparable(const VertebraPose& pose) {
 // The directions are the curve's directions as Normalised gives them.
 double UnexplainedTurnHalfCosine(const Quaternion& before, const Vector3& beforeDirection,
                                  const Quaternion& now, const Vector3& nowDirection) {
+  // Equal directions give the bend (0, 0, 0, 1) exactly (their cross product is zero and
+  // sqrt(x * x) is x), whose product leaves `before` as it is, up to the signs of zeros, which the
+  // half cosine does not see: a curve that stands still costs one comparison.
+  if (beforeDirection == nowDirection) {
+    return OrientationChangeHalfCosine(before, now);
+  }
   const Quaternion bend = RotationBetweenNormalised(beforeDirection, nowDirection);
   return OrientationChangeHalfCosine(Multiply(bend, before), now);
 }
@@ -162,6 +168,8 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   static const double neighbourWithin = SurelyWithinHalfCosine(kFlipDegrees);
   comparable_.resize(frame.vertebrae.size());
   directions_.resize(frame.vertebrae.size());
+  namesKept_.resize(frame.vertebrae.size());
+  chainOf_.assign(frame.vertebrae.size(), kNoChain);
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     if (pose.written) {
@@ -170,8 +178,16 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
     comparable_[i] = Comparable(pose);
     // Each direction is compared up to four times: it is scaled once.
     directions_[i] = comparable_[i] ? Normalised(pose.curveDirection) : Vector3{};
+    // The names are compared once, for the frame-to-frame checks and for keeping them.
+    namesKept_[i] =
+        i < previous_.size() && previous_[i].name == pose.name && previous_[i].chain == pose.chain;
   }
-  for (const std::vector<std::size_t>& chain : chains_.Of(frame.vertebrae)) {
+  const std::vector<std::vector<std::size_t>>& chains = chains_.Of(frame.vertebrae);
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    const std::vector<std::size_t>& chain = chains[c];
+    for (std::size_t index : chain) {
+      chainOf_[index] = c;
+    }
     for (std::size_t index : chain) {
       const VertebraPose& pose = frame.vertebrae[index];
       const double off =
@@ -208,7 +224,8 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
     }
   }
   // A chain's vertebrae follow each other, so its drivers' turn is found once for all of them.
-  const std::string* driversChain = nullptr;
+  // The chain, by its index in `chains`, whose drivers' turn `drivers` is.
+  std::size_t driversChain = kNoChain;
   double drivers = 0.0;
   double driversWithin = SurelyWithinHalfCosine(kFlipDegrees);
   // Only the frame just before is compared: after a jump (a scrub, or the same frame again) the
@@ -219,14 +236,14 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
        ++i) {
     const PreviousPose& before = previous_[i];
     const VertebraPose& pose = frame.vertebrae[i];
-    if (!before.comparable || !comparable_[i] || before.name != pose.name ||
-        before.chain != pose.chain) {
+    if (!before.comparable || !comparable_[i] || !namesKept_[i]) {
       continue;
     }
-    if (driversChain == nullptr || *driversChain != pose.chain) {
+    // A comparable vertebra is written, so in the chain of its blob's name.
+    if (driversChain != chainOf_[i]) {
       drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
       driversWithin = SurelyWithinHalfCosine(kFlipDegrees + drivers);
-      driversChain = &pose.chain;
+      driversChain = chainOf_[i];
     }
     const double halfCosine =
         UnexplainedTurnHalfCosine(before.rotation, before.direction, pose.rotation, directions_[i]);
@@ -253,8 +270,10 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     PreviousPose& kept = previous_[i];
-    AssignIfChanged(kept.name, pose.name);
-    AssignIfChanged(kept.chain, pose.chain);
+    if (!namesKept_[i]) {
+      AssignIfChanged(kept.name, pose.name);
+      AssignIfChanged(kept.chain, pose.chain);
+    }
     kept.rotation = pose.rotation;
     kept.direction = directions_[i];
     kept.comparable = comparable_[i];

@@ -49,6 +49,11 @@ class SpineChecker {
   // curve direction Normalised (zero when it is not comparable).
   std::vector<char> comparable_;
   std::vector<Vector3> directions_;
+  // Per vertebra of the frame: whether its name and chain are those of the same vertebra in the
+  // previous frame, and the index of its chain in the frame's chains (kNoChain for none).
+  static constexpr std::size_t kNoChain = static_cast<std::size_t>(-1);
+  std::vector<char> namesKept_;
+  std::vector<std::size_t> chainOf_;
   std::vector<PreviousPose> previous_;
   std::vector<ChainDrivers> previousDrivers_;
   int previousFrame_ = 0;
