@@ -118,6 +118,29 @@ double UnexplainedTurnHalfCosine(const Quaternion& before, const Vector3& before
   return OrientationChangeHalfCosine(Multiply(bend, before), now);
 }
 
+// Whether the turn UnexplainedTurnHalfCosine measures is surely below 74 degrees, far from any
+// flip, without working it out. Angles between orientations obey the triangle inequality, so that
+// turn is at most the bend's angle plus the turn from `before` to `now`: with the directions'
+// cosine at least 0.8, and the squared half cosine from `before` to `now` at least 0.9, each is
+// below 37 degrees, and the half cosine is above 0.8, beyond any rounding of it. The quaternions'
+// squared lengths are kept away from overflow and underflow, where the half cosine's arithmetic
+// is not that of the angles.
+bool SurelyNoFlip(const Quaternion& before, const Vector3& beforeDirection, const Quaternion& now,
+                  const Vector3& nowDirection) {
+  if (!(Dot(beforeDirection, nowDirection) >= 0.8)) {
+    return false;
+  }
+  const double beforeSquared =
+      before[0] * before[0] + before[1] * before[1] + before[2] * before[2] + before[3] * before[3];
+  const double nowSquared = now[0] * now[0] + now[1] * now[1] + now[2] * now[2] + now[3] * now[3];
+  const double dot =
+      before[0] * now[0] + before[1] * now[1] + before[2] * now[2] + before[3] * now[3];
+  constexpr double kSmallest = 1e-100;
+  constexpr double kLargest = 1e100;
+  return beforeSquared >= kSmallest && beforeSquared <= kLargest && nowSquared >= kSmallest &&
+         nowSquared <= kLargest && dot * dot >= 0.9 * beforeSquared * nowSquared;
+}
+
 double HalfCosineToDegrees(double halfCosine) {
   return 2.0 * std::acos(halfCosine) * kDegreesPerRadian;
 }
@@ -207,6 +230,10 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       }
       const VertebraPose& before = frame.vertebrae[chain[k - 1]];
       const VertebraPose& pose = frame.vertebrae[chain[k]];
+      if (SurelyNoFlip(before.rotation, directions_[chain[k - 1]], pose.rotation,
+                       directions_[chain[k]])) {
+        continue;
+      }
       const double halfCosine = UnexplainedTurnHalfCosine(
           before.rotation, directions_[chain[k - 1]], pose.rotation, directions_[chain[k]]);
       if (halfCosine > neighbourWithin) {
@@ -244,6 +271,10 @@ void SpineChecker::Check(const FrameReport& frame, std::vector<RigWarning>& warn
       drivers = DriversTurn(previousDrivers_, frame.drivers, pose.chain);
       driversWithin = SurelyWithinHalfCosine(kFlipDegrees + drivers);
       driversChain = chainOf_[i];
+    }
+    // Whatever the drivers did, the threshold is a turn of more than kFlipDegrees.
+    if (SurelyNoFlip(before.rotation, before.direction, pose.rotation, directions_[i])) {
+      continue;
     }
     const double halfCosine =
         UnexplainedTurnHalfCosine(before.rotation, before.direction, pose.rotation, directions_[i]);

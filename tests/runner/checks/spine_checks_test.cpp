@@ -104,6 +104,17 @@ TEST(SpineChecks, ReportsTurnsThatTheCurveAndItsDriversDoNotMake) {
        {Frame(7, {Pose("v0", AboutY(0), 0), Pose("v1", AboutY(91), 50)})},
        {"flip: vertebra v1, frame 7: turned by 91.0 degrees from its neighbour v0 beyond the "
         "curve's own turn of 0.0 degrees between them"}},
+      // Beside a bend of 30 degrees, a twist of 100 turns the vertebra by more than a quarter turn
+      // beyond the bend (103.2 degrees); a twist of 70 stays within (75.4).
+      {"twisted by 100 beside a bend the curve makes",
+       {Frame(1, {Pose("v0", AboutY(0), 0),
+                  WithDirection(Pose("v1", AboutY(100), 10), {-0.5, 0.8660254037844386, 0})})},
+       {"flip: vertebra v1, frame 1: turned by 103.2 degrees from its neighbour v0 beyond the "
+        "curve's own turn of 30.0 degrees between them"}},
+      {"twisted by 70 beside a bend the curve makes",
+       {Frame(1, {Pose("v0", AboutY(0), 0),
+                  WithDirection(Pose("v1", AboutY(70), 10), {-0.5, 0.8660254037844386, 0})})},
+       {}},
       {"two chains: the last of one and the first of the next are no neighbours",
        {Frame(1, {Pose("a0", AboutY(0), 0, "a.Blob"), Pose("a1", AboutY(10), 100, "a.Blob"),
                   Pose("b0", AboutY(170), 0, "b.Blob"), Pose("b1", AboutY(180), 100, "b.Blob")})},
