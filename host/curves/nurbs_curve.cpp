@@ -66,6 +66,24 @@ constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
     PowerFormDerivatives<6>,
     PowerFormDerivatives<7>};
 
+// The value part alone of PowerFormDerivatives: the same operations on value[] in the same order.
+template <int Degree>
+void PowerFormValue(const double* coefficients, double x, double (&value)[4]) {
+  for (int c = 0; c < 4; ++c) {
+    value[c] = coefficients[4 * Degree + c];
+  }
+  for (int k = Degree - 1; k >= 0; --k) {
+    for (int c = 0; c < 4; ++c) {
+      value[c] = value[c] * x + coefficients[4 * k + c];
+    }
+  }
+}
+
+using PowerFormValueEvaluation = void (*)(const double*, double, double (&)[4]);
+constexpr PowerFormValueEvaluation kPowerFormValue[kPowerFormDegree + 1] = {
+    nullptr,           PowerFormValue<1>, PowerFormValue<2>, PowerFormValue<3>,
+    PowerFormValue<4>, PowerFormValue<5>, PowerFormValue<6>, PowerFormValue<7>};
+
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
@@ -398,6 +416,27 @@ CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
   return {out[0], out[1], out[2]};
 }
 
+Point3 NurbsCurve::PositionOnSpan(double u, int span) const {
+  // A clamped curve passes through its end control points, as in EvaluateOnSpan.
+  if (u == StartParameter()) {
+    return controlPoints_.front().position;
+  }
+  if (u == EndParameter()) {
+    return controlPoints_.back().position;
+  }
+  if (powerForm_.empty()) {
+    Point3 out[3];
+    EvaluateDerivatives(u, span, 2, out);
+    return out[0];
+  }
+  // The value part of PowerFormDerivatives and of the quotient in EvaluateDerivatives.
+  double value[4];
+  kPowerFormValue[degree_](powerForm_.data() + 4 * (degree_ + 1) * span,
+                           u - knots_[static_cast<std::size_t>(span)], value);
+  const double inverseWeight = 1.0 / value[3];
+  return inverseWeight * Point3{value[0], value[1], value[2]};
+}
+
 Point3 NurbsCurve::FirstDerivative(double u) const {
   u = ClampParameter(u);
   return FirstDerivativeOnSpan(
@@ -450,14 +489,16 @@ CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
   const CurveDerivatives d = DerivativesFromPercentage(percentage);
   const double first[3] = {d.firstDerivative.x, d.firstDerivative.y, d.firstDerivative.z};
   const double second[3] = {d.secondDerivative.x, d.secondDerivative.y, d.secondDerivative.z};
-  double tangent[3], normal[3], binormal[3];
-  XSI::MATH::detail::FrenetFrame(first, second, vanishingSpeed_, vanishingBend_, tangent, normal,
-                                 binormal);
+  const XSI::MATH::detail::FrenetVectors vectors =
+      XSI::MATH::detail::FrenetFrame(first, second, vanishingSpeed_, vanishingBend_);
+  const double* t = vectors.tangent;
+  const double* n = vectors.normal;
+  const double* b = vectors.binormal;
   CurveFrame frame;
   frame.position = d.position;
-  frame.tangent = {tangent[0], tangent[1], tangent[2]};
-  frame.normal = {normal[0], normal[1], normal[2]};
-  frame.binormal = {binormal[0], binormal[1], binormal[2]};
+  frame.tangent = {t[0], t[1], t[2]};
+  frame.normal = {n[0], n[1], n[2]};
+  frame.binormal = {b[0], b[1], b[2]};
   return frame;
 }
 

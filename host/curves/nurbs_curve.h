@@ -119,6 +119,8 @@ class NurbsCurve {
   // As Evaluate, on the polynomial piece of knot span `span` (knots[span] <= u <= knots[span + 1],
   // degree <= span < control point count), which gives the one-sided derivatives at knots.
   CurveDerivatives EvaluateOnSpan(double u, int span) const;
+  // The position alone of EvaluateOnSpan(u, span), bit for bit.
+  Point3 PositionOnSpan(double u, int span) const;
 
   // The speed |dC/du| below which the curve counts as standing still (and has no tangent): well
   // above the rounding of the derivative for control points of this size, far below real motion.
@@ -145,13 +147,15 @@ class NurbsCurve {
   // Position and derivatives at `percentage` (clamped as in ParameterFromPercentage), from which
   // EvaluatePositionFromPercentage makes its frame.
   CurveDerivatives DerivativesFromPercentage(double percentage) const;
+  // The parameter and knot span at `percentage` (clamped as in ParameterFromPercentage), for
+  // EvaluateOnSpan or PositionOnSpan.
+  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
 
  private:
   NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);
   // Fills the homogeneous points, the power form and the vanishing thresholds from the geometry.
   void PrepareEvaluation();
   double ClampParameter(double u) const;
-  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
   void StorePowerForm();
   // a[k] = k-th derivative of the homogeneous curve at u on knot span `span`, k <= derivativeCount,
   // by the basis functions; scratch holds (derivativeCount + 1) × (degree + 1) +
