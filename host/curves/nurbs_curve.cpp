@@ -29,11 +29,14 @@ constexpr int kPowerFormDegree = 7;
 constexpr std::size_t kStackScratch =
     (kPowerFormDegree + 1) * (kPowerFormDegree + 1) + BasisScratchSize(kPowerFormDegree);
 
-// Horner's scheme for the value and the first two derivatives at once of a polynomial of
-// `Degree` in power form, the four homogeneous components side by side: a[k][c] is the k-th
-// derivative of component c at x. A fixed degree lets the compiler unroll it.
-template <int Degree>
+// Horner's scheme for the value and the first `Count` (0 to 2) derivatives at once of a
+// polynomial of `Degree` in power form, the four homogeneous components side by side: a[k][c] is
+// the k-th derivative of component c at x, k <= Count. Each derivative's sums are the same
+// whatever Count is: a lower Count only leaves the higher ones out. A fixed degree lets the
+// compiler unroll it.
+template <int Degree, int Count>
 void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) {
+  static_assert(Count >= 0 && Count <= 2, "up to the second derivative");
   // Locals, not `a`, so that the compiler need not fear that the stores change the coefficients.
   double value[4];
   double first[4] = {};
@@ -43,46 +46,40 @@ void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) 
   }
   for (int k = Degree - 1; k >= 0; --k) {
     for (int c = 0; c < 4; ++c) {
-      second[c] = second[c] * x + first[c];
-      first[c] = first[c] * x + value[c];
+      if constexpr (Count >= 2) {
+        second[c] = second[c] * x + first[c];
+      }
+      if constexpr (Count >= 1) {
+        first[c] = first[c] * x + value[c];
+      }
       value[c] = value[c] * x + coefficients[4 * k + c];
     }
   }
   for (int c = 0; c < 4; ++c) {
     a[0][c] = value[c];
-    a[1][c] = first[c];
-    a[2][c] = 2.0 * second[c];
-  }
-}
-
-using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
-constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
-    nullptr,
-    PowerFormDerivatives<1>,
-    PowerFormDerivatives<2>,
-    PowerFormDerivatives<3>,
-    PowerFormDerivatives<4>,
-    PowerFormDerivatives<5>,
-    PowerFormDerivatives<6>,
-    PowerFormDerivatives<7>};
-
-// The value part alone of PowerFormDerivatives: the same operations on value[] in the same order.
-template <int Degree>
-void PowerFormValue(const double* coefficients, double x, double (&value)[4]) {
-  for (int c = 0; c < 4; ++c) {
-    value[c] = coefficients[4 * Degree + c];
-  }
-  for (int k = Degree - 1; k >= 0; --k) {
-    for (int c = 0; c < 4; ++c) {
-      value[c] = value[c] * x + coefficients[4 * k + c];
+    if constexpr (Count >= 1) {
+      a[1][c] = first[c];
+    }
+    if constexpr (Count >= 2) {
+      a[2][c] = 2.0 * second[c];
     }
   }
 }
 
-using PowerFormValueEvaluation = void (*)(const double*, double, double (&)[4]);
-constexpr PowerFormValueEvaluation kPowerFormValue[kPowerFormDegree + 1] = {
-    nullptr,           PowerFormValue<1>, PowerFormValue<2>, PowerFormValue<3>,
-    PowerFormValue<4>, PowerFormValue<5>, PowerFormValue<6>, PowerFormValue<7>};
+using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
+template <int Count>
+constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
+    nullptr,
+    PowerFormDerivatives<1, Count>,
+    PowerFormDerivatives<2, Count>,
+    PowerFormDerivatives<3, Count>,
+    PowerFormDerivatives<4, Count>,
+    PowerFormDerivatives<5, Count>,
+    PowerFormDerivatives<6, Count>,
+    PowerFormDerivatives<7, Count>};
+// By the number of derivatives asked for, 0 to 2.
+constexpr const PowerFormEvaluation* kPowerFormByCount[3] = {
+    kPowerFormDerivatives<0>, kPowerFormDerivatives<1>, kPowerFormDerivatives<2>};
 
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -378,7 +375,7 @@ void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Po
   double a[3][4];
   if (!powerForm_.empty()) {
     const double x = u - knots_[static_cast<std::size_t>(span)];
-    kPowerFormDerivatives[degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+    kPowerFormByCount[derivativeCount][degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
   } else {
     std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
                                 BasisScratchSize(degree_));
@@ -425,16 +422,21 @@ Point3 NurbsCurve::PositionOnSpan(double u, int span) const {
     return controlPoints_.back().position;
   }
   if (powerForm_.empty()) {
-    Point3 out[3];
-    EvaluateDerivatives(u, span, 2, out);
+    Point3 out[1];
+    EvaluateDerivatives(u, span, 0, out);
     return out[0];
   }
-  // The value part of PowerFormDerivatives and of the quotient in EvaluateDerivatives.
-  double value[4];
-  kPowerFormValue[degree_](powerForm_.data() + 4 * (degree_ + 1) * span,
-                           u - knots_[static_cast<std::size_t>(span)], value);
-  const double inverseWeight = 1.0 / value[3];
-  return inverseWeight * Point3{value[0], value[1], value[2]};
+  // As EvaluateDerivatives with no derivative, the call of the power form of degree 3 inlined.
+  double a[1][4];
+  const double* coefficients = powerForm_.data() + 4 * (degree_ + 1) * span;
+  const double x = u - knots_[static_cast<std::size_t>(span)];
+  if (degree_ == 3) {
+    PowerFormDerivatives<3, 0>(coefficients, x, a);
+  } else {
+    kPowerFormByCount[0][degree_](coefficients, x, a);
+  }
+  const double inverseWeight = 1.0 / a[0][3];
+  return inverseWeight * Point3{a[0][0], a[0][1], a[0][2]};
 }
 
 Point3 NurbsCurve::FirstDerivative(double u) const {

@@ -65,16 +65,22 @@ NurbsCurve::Point NurbsCurve::PointAt(const Place& place) {
   return {{p.x, p.y, p.z}};
 }
 
-NurbsCurve::Slopes NurbsCurve::SlopesAt(const Place& place) {
+NurbsCurve::Speed NurbsCurve::SpeedAt(const Place& place) {
   const auto* curve = static_cast<const host::NurbsCurve*>(place.curve);
   if (curve == nullptr) {
     return {};
   }
-  const host::CurveDerivatives d = curve->EvaluateOnSpan(place.parameter, place.span);
-  return {{d.firstDerivative.x, d.firstDerivative.y, d.firstDerivative.z},
-          {d.secondDerivative.x, d.secondDerivative.y, d.secondDerivative.z},
-          curve->VanishingSpeed(),
-          curve->VanishingBend()};
+  const host::Point3 d = curve->FirstDerivativeOnSpan(place.parameter, place.span);
+  return {{d.x, d.y, d.z}, curve->VanishingSpeed()};
+}
+
+NurbsCurve::Bend NurbsCurve::BendAt(const Place& place) {
+  const auto* curve = static_cast<const host::NurbsCurve*>(place.curve);
+  if (curve == nullptr) {
+    return {};
+  }
+  const host::Point3 d = curve->EvaluateOnSpan(place.parameter, place.span).secondDerivative;
+  return {{d.x, d.y, d.z}, curve->VanishingBend()};
 }
 
 // The curve evaluation is inline in the header; this library keeps a copy of it too, so that a

@@ -27,9 +27,10 @@ class NurbsCurve : public SIObject {
                                          MATH::CVector3& binormal) const {
     const Place place = PlaceFromPercentage(percentage);
     const Point at = PointAt(place);
-    const Slopes slopes = SlopesAt(place);
+    const Speed speed = SpeedAt(place);
+    const Bend bend = BendAt(place);
     const MATH::detail::FrenetVectors frame = MATH::detail::FrenetFrame(
-        slopes.first, slopes.second, slopes.vanishingSpeed, slopes.vanishingBend);
+        speed.first, bend.second, speed.vanishingSpeed, bend.vanishingBend);
     const double* t = frame.tangent;
     const double* n = frame.normal;
     const double* b = frame.binormal;
@@ -52,19 +53,23 @@ class NurbsCurve : public SIObject {
   struct Point {
     double position[3];
   };
-  // The first two derivatives with respect to the curve's parameter at a place, with the curve's
-  // thresholds of MATH::detail::FrenetFrame; all zero for a place of no curve.
-  struct Slopes {
+  // The first derivative with respect to the curve's parameter at a place, with the curve's
+  // threshold of the speed in MATH::detail::FrenetFrame; all zero for a place of no curve.
+  struct Speed {
     double first[3];
-    double second[3];
     double vanishingSpeed;
+  };
+  // As Speed, for the second derivative and the threshold of the bend.
+  struct Bend {
+    double second[3];
     double vanishingBend;
   };
   Place PlaceFromPercentage(double percentage) const;
   // Free of effects (they read the curve, which no one changes during the caller's evaluation),
   // so that a compiler drops the call whose result goes unused.
   [[gnu::pure]] static Point PointAt(const Place& place);
-  [[gnu::pure]] static Slopes SlopesAt(const Place& place);
+  [[gnu::pure]] static Speed SpeedAt(const Place& place);
+  [[gnu::pure]] static Bend BendAt(const Place& place);
 
   // The point and its first two derivatives with respect to the curve's parameter, with the
   // curve's thresholds of MATH::detail::FrenetFrame; all zero on failure. What an earlier header's
