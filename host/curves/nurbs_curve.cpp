@@ -35,7 +35,8 @@ constexpr std::size_t kStackScratch =
 // whatever Count is: a lower Count only leaves the higher ones out. A fixed degree lets the
 // compiler unroll it.
 template <int Degree, int Count>
-void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) {
+[[gnu::always_inline]] inline void PowerFormDerivatives(const double* coefficients, double x,
+                                                        double (*a)[4]) {
   static_assert(Count >= 0 && Count <= 2, "up to the second derivative");
   // Locals, not `a`, so that the compiler need not fear that the stores change the coefficients.
   double value[4];
@@ -77,9 +78,6 @@ constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
     PowerFormDerivatives<5, Count>,
     PowerFormDerivatives<6, Count>,
     PowerFormDerivatives<7, Count>};
-// By the number of derivatives asked for, 0 to 2.
-constexpr const PowerFormEvaluation* kPowerFormByCount[3] = {
-    kPowerFormDerivatives<0>, kPowerFormDerivatives<1>, kPowerFormDerivatives<2>};
 
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -370,20 +368,29 @@ void NurbsCurve::HomogeneousDerivativesByBasis(double u, int span, int derivativ
   }
 }
 
-void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const {
+// Inlined into each of its few callers, where Count is known.
+template <int Count>
+[[gnu::always_inline]] inline void NurbsCurve::EvaluateDerivativesUpTo(double u, int span,
+                                                                       Point3* out) const {
   // Derivatives of the homogeneous curve A = (weight × position, weight), up to the second.
   double a[3][4];
   if (!powerForm_.empty()) {
     const double x = u - knots_[static_cast<std::size_t>(span)];
-    kPowerFormByCount[derivativeCount][degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+    const double* coefficients = powerForm_.data() + 4 * (degree_ + 1) * span;
+    // The cubic, the usual degree, is called directly.
+    if (degree_ == 3) {
+      PowerFormDerivatives<3, Count>(coefficients, x, a);
+    } else {
+      kPowerFormDerivatives<Count>[degree_](coefficients, x, a);
+    }
   } else {
     std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
                                 BasisScratchSize(degree_));
-    HomogeneousDerivativesByBasis(u, span, derivativeCount, a, scratch.data());
+    HomogeneousDerivativesByBasis(u, span, Count, a, scratch.data());
   }
   // Quotient rule: C = A / w, C' = (A' - w' C) / w, C'' = (A'' - 2 w' C' - w'' C) / w.
   const double inverseWeight = 1.0 / a[0][3];
-  for (int k = 0; k <= derivativeCount; ++k) {
+  for (int k = 0; k <= Count; ++k) {
     Point3 numerator{a[k][0], a[k][1], a[k][2]};
     if (k >= 1) {
       numerator = numerator - (k * a[1][3]) * out[k - 1];
@@ -403,7 +410,7 @@ CurveDerivatives NurbsCurve::Evaluate(double u) const {
 
 CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
   Point3 out[3];
-  EvaluateDerivatives(u, span, 2, out);
+  EvaluateDerivativesUpTo<2>(u, span, out);
   // A clamped curve passes through its end control points; the quotient can miss them by a bit.
   if (u == StartParameter()) {
     out[0] = controlPoints_.front().position;
@@ -421,22 +428,9 @@ Point3 NurbsCurve::PositionOnSpan(double u, int span) const {
   if (u == EndParameter()) {
     return controlPoints_.back().position;
   }
-  if (powerForm_.empty()) {
-    Point3 out[1];
-    EvaluateDerivatives(u, span, 0, out);
-    return out[0];
-  }
-  // As EvaluateDerivatives with no derivative, the call of the power form of degree 3 inlined.
-  double a[1][4];
-  const double* coefficients = powerForm_.data() + 4 * (degree_ + 1) * span;
-  const double x = u - knots_[static_cast<std::size_t>(span)];
-  if (degree_ == 3) {
-    PowerFormDerivatives<3, 0>(coefficients, x, a);
-  } else {
-    kPowerFormByCount[0][degree_](coefficients, x, a);
-  }
-  const double inverseWeight = 1.0 / a[0][3];
-  return inverseWeight * Point3{a[0][0], a[0][1], a[0][2]};
+  Point3 out[1];
+  EvaluateDerivativesUpTo<0>(u, span, out);
+  return out[0];
 }
 
 Point3 NurbsCurve::FirstDerivative(double u) const {
@@ -447,13 +441,13 @@ Point3 NurbsCurve::FirstDerivative(double u) const {
 
 Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
   Point3 out[2];
-  EvaluateDerivatives(u, span, 1, out);
+  EvaluateDerivativesUpTo<1>(u, span, out);
   return out[1];
 }
 
 Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span, Point3& position) const {
   Point3 out[2];
-  EvaluateDerivatives(u, span, 1, out);
+  EvaluateDerivativesUpTo<1>(u, span, out);
   position = out[0];
   return out[1];
 }

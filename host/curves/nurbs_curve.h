@@ -162,7 +162,9 @@ class NurbsCurve {
   // BasisScratchSize(degree) doubles.
   void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
                                      double* scratch) const;
-  void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
+  // out[k] = k-th derivative of the curve at u on knot span `span`, k <= Count (0 to 2).
+  template <int Count>
+  void EvaluateDerivativesUpTo(double u, int span, Point3* out) const;
   const ArcLengthInverse& Table() const;
 
   std::uint64_t revision_ = 0;
