@@ -98,8 +98,23 @@ CQuaternion& CQuaternion::Slerp(const CQuaternion& a, const CQuaternion& b, doub
   }
   const double bx = arc.sign * b.x_, by = arc.sign * b.y_, bz = arc.sign * b.z_,
                bw = arc.sign * b.w_;
-  const double weightA = std::sin((1.0 - t) * arc.theta) / arc.sinTheta;
-  const double weightB = std::sin(t * arc.theta) / arc.sinTheta;
+  const double angleA = (1.0 - t) * arc.theta;
+  const double angleB = t * arc.theta;
+  // At t = 0 or 1 (a vertebra on a sample) one angle is theta, whose sine the arc holds, and the
+  // other is +-0, whose sine is itself exactly; theta not a number takes the calls.
+  double sineA, sineB;
+  if (t == 0.0 && angleA == arc.theta) {
+    sineA = arc.sinTheta;
+    sineB = angleB;
+  } else if (t == 1.0 && angleB == arc.theta) {
+    sineA = angleA;
+    sineB = arc.sinTheta;
+  } else {
+    sineA = std::sin(angleA);
+    sineB = std::sin(angleB);
+  }
+  const double weightA = sineA / arc.sinTheta;
+  const double weightB = sineB / arc.sinTheta;
   return Set(weightA * a.x_ + weightB * bx, weightA * a.y_ + weightB * by,
              weightA * a.z_ + weightB * bz, weightA * a.w_ + weightB * bw);
 }

@@ -126,6 +126,38 @@ TEST(CQuaternion, SlerpGivesTheSameBitsWhateverPairCameBefore) {
   }
 }
 
+// At t = 0 and t = 1 Slerp takes the sines it knows (of theta, and of +-0) instead of calling
+// for them: the bits must be those of the formula with every sine called.
+TEST(CQuaternion, SlerpAtItsEndsGivesTheBitsOfTheCalledSines) {
+  const CQuaternion a(0.1, -0.0, 0.1, std::sqrt(1.0 - 0.02));
+  const CQuaternion b(-0.3, 0.2, -0.6, -std::sqrt(1.0 - 0.49));  // a . b < 0: towards -b
+  const CQuaternion c(0.0, 0.6, 0.0, 0.8);
+  const CQuaternion pairs[][2] = {{a, b}, {b, a}, {a, c}, {c, b}};
+  auto formula = [](const CQuaternion& p, const CQuaternion& q, double t) {
+    const double dot =
+        p.GetX() * q.GetX() + p.GetY() * q.GetY() + p.GetZ() * q.GetZ() + p.GetW() * q.GetW();
+    const double sign = dot < 0.0 ? -1.0 : 1.0;
+    const double qx = sign * q.GetX(), qy = sign * q.GetY(), qz = sign * q.GetZ(),
+                 qw = sign * q.GetW();
+    const double dx = p.GetX() - qx, dy = p.GetY() - qy, dz = p.GetZ() - qz, dw = p.GetW() - qw;
+    const double sx = p.GetX() + qx, sy = p.GetY() + qy, sz = p.GetZ() + qz, sw = p.GetW() + qw;
+    const double theta = 2.0 * std::atan2(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw),
+                                          std::sqrt(sx * sx + sy * sy + sz * sz + sw * sw));
+    const double weightA = std::sin((1.0 - t) * theta) / std::sin(theta);
+    const double weightB = std::sin(t * theta) / std::sin(theta);
+    return CQuaternion(weightA * p.GetX() + weightB * qx, weightA * p.GetY() + weightB * qy,
+                       weightA * p.GetZ() + weightB * qz, weightA * p.GetW() + weightB * qw);
+  };
+  for (const auto& pair : pairs) {
+    for (double t : {0.0, -0.0, 1.0, 0.5}) {
+      CQuaternion q;
+      q.Slerp(pair[0], pair[1], t);
+      const CQuaternion expected = formula(pair[0], pair[1], t);
+      EXPECT_EQ(std::memcmp(&q, &expected, sizeof q), 0) << "t " << t;
+    }
+  }
+}
+
 // A rotation about Y alone gives its own angle in y, over the whole turn (-pi, pi].
 TEST(CQuaternion, EulerYOfARotationAboutYIsItsAngle) {
   for (double degrees : {0.0, 2.0, -9.25, 64.0, 90.0, -90.0, 150.0, -150.0, 179.0, 180.0}) {
