@@ -31,11 +31,15 @@ using XSI::MATH::CVector3;
 XSI_PLUGIN_CALLBACK CStatus ZelvarVertebra_Update(CRef& in_ctxt) {
   const OperatorContext ctxt(in_ctxt);
   spine::VertebraSettings vertebra;
-  vertebra.Percentage = static_cast<float>(ctxt.GetParameterValue("Percentage"));
-  vertebra.ID = static_cast<int>(ctxt.GetParameterValue("ID"));
-
   const CustomProperty settings = CRef(ctxt.GetInputValue(3, 0, 0));
   vertebra.IDControled = static_cast<bool>(settings.GetParameterValue("IDControled", kCurrentTime));
+  // The ID mode places the vertebra by its ID alone, the direct mode by its Percentage alone: only
+  // the one the mode uses is read.
+  if (vertebra.IDControled) {
+    vertebra.ID = static_cast<int>(ctxt.GetParameterValue("ID"));
+  } else {
+    vertebra.Percentage = static_cast<float>(ctxt.GetParameterValue("Percentage"));
+  }
   vertebra.DoScaleAlongCurve =
       static_cast<bool>(settings.GetParameterValue("DoScaleAlongCurve", kCurrentTime));
   vertebra.VertebraScale =

@@ -29,11 +29,15 @@ constexpr int kPowerFormDegree = 7;
 constexpr std::size_t kStackScratch =
     (kPowerFormDegree + 1) * (kPowerFormDegree + 1) + BasisScratchSize(kPowerFormDegree);
 
-// Horner's scheme for the value and the first two derivatives at once of a polynomial of
-// `Degree` in power form, the four homogeneous components side by side: a[k][c] is the k-th
-// derivative of component c at x. A fixed degree lets the compiler unroll it.
-template <int Degree>
-void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) {
+// Horner's scheme for the value and the first `Count` (0 to 2) derivatives at once of a
+// polynomial of `Degree` in power form, the four homogeneous components side by side: a[k][c] is
+// the k-th derivative of component c at x, k <= Count. Each derivative's sums are the same
+// whatever Count is: a lower Count only leaves the higher ones out. A fixed degree lets the
+// compiler unroll it.
+template <int Degree, int Count>
+[[gnu::always_inline]] inline void PowerFormDerivatives(const double* coefficients, double x,
+                                                        double (*a)[4]) {
+  static_assert(Count >= 0 && Count <= 2, "up to the second derivative");
   // Locals, not `a`, so that the compiler need not fear that the stores change the coefficients.
   double value[4];
   double first[4] = {};
@@ -43,28 +47,37 @@ void PowerFormDerivatives(const double* coefficients, double x, double (*a)[4]) 
   }
   for (int k = Degree - 1; k >= 0; --k) {
     for (int c = 0; c < 4; ++c) {
-      second[c] = second[c] * x + first[c];
-      first[c] = first[c] * x + value[c];
+      if constexpr (Count >= 2) {
+        second[c] = second[c] * x + first[c];
+      }
+      if constexpr (Count >= 1) {
+        first[c] = first[c] * x + value[c];
+      }
       value[c] = value[c] * x + coefficients[4 * k + c];
     }
   }
   for (int c = 0; c < 4; ++c) {
     a[0][c] = value[c];
-    a[1][c] = first[c];
-    a[2][c] = 2.0 * second[c];
+    if constexpr (Count >= 1) {
+      a[1][c] = first[c];
+    }
+    if constexpr (Count >= 2) {
+      a[2][c] = 2.0 * second[c];
+    }
   }
 }
 
 using PowerFormEvaluation = void (*)(const double*, double, double (*)[4]);
+template <int Count>
 constexpr PowerFormEvaluation kPowerFormDerivatives[kPowerFormDegree + 1] = {
     nullptr,
-    PowerFormDerivatives<1>,
-    PowerFormDerivatives<2>,
-    PowerFormDerivatives<3>,
-    PowerFormDerivatives<4>,
-    PowerFormDerivatives<5>,
-    PowerFormDerivatives<6>,
-    PowerFormDerivatives<7>};
+    PowerFormDerivatives<1, Count>,
+    PowerFormDerivatives<2, Count>,
+    PowerFormDerivatives<3, Count>,
+    PowerFormDerivatives<4, Count>,
+    PowerFormDerivatives<5, Count>,
+    PowerFormDerivatives<6, Count>,
+    PowerFormDerivatives<7, Count>};
 
 bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -355,20 +368,29 @@ void NurbsCurve::HomogeneousDerivativesByBasis(double u, int span, int derivativ
   }
 }
 
-void NurbsCurve::EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const {
+// Inlined into each of its few callers, where Count is known.
+template <int Count>
+[[gnu::always_inline]] inline void NurbsCurve::EvaluateDerivativesUpTo(double u, int span,
+                                                                       Point3* out) const {
   // Derivatives of the homogeneous curve A = (weight × position, weight), up to the second.
   double a[3][4];
   if (!powerForm_.empty()) {
     const double x = u - knots_[static_cast<std::size_t>(span)];
-    kPowerFormDerivatives[degree_](powerForm_.data() + 4 * (degree_ + 1) * span, x, a);
+    const double* coefficients = powerForm_.data() + 4 * (degree_ + 1) * span;
+    // The cubic, the usual degree, is called directly.
+    if (degree_ == 3) {
+      PowerFormDerivatives<3, Count>(coefficients, x, a);
+    } else {
+      kPowerFormDerivatives<Count>[degree_](coefficients, x, a);
+    }
   } else {
     std::vector<double> scratch(3 * static_cast<std::size_t>(degree_ + 1) +
                                 BasisScratchSize(degree_));
-    HomogeneousDerivativesByBasis(u, span, derivativeCount, a, scratch.data());
+    HomogeneousDerivativesByBasis(u, span, Count, a, scratch.data());
   }
   // Quotient rule: C = A / w, C' = (A' - w' C) / w, C'' = (A'' - 2 w' C' - w'' C) / w.
   const double inverseWeight = 1.0 / a[0][3];
-  for (int k = 0; k <= derivativeCount; ++k) {
+  for (int k = 0; k <= Count; ++k) {
     Point3 numerator{a[k][0], a[k][1], a[k][2]};
     if (k >= 1) {
       numerator = numerator - (k * a[1][3]) * out[k - 1];
@@ -388,7 +410,7 @@ CurveDerivatives NurbsCurve::Evaluate(double u) const {
 
 CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
   Point3 out[3];
-  EvaluateDerivatives(u, span, 2, out);
+  EvaluateDerivativesUpTo<2>(u, span, out);
   // A clamped curve passes through its end control points; the quotient can miss them by a bit.
   if (u == StartParameter()) {
     out[0] = controlPoints_.front().position;
@@ -396,6 +418,19 @@ CurveDerivatives NurbsCurve::EvaluateOnSpan(double u, int span) const {
     out[0] = controlPoints_.back().position;
   }
   return {out[0], out[1], out[2]};
+}
+
+Point3 NurbsCurve::PositionOnSpan(double u, int span) const {
+  // A clamped curve passes through its end control points, as in EvaluateOnSpan.
+  if (u == StartParameter()) {
+    return controlPoints_.front().position;
+  }
+  if (u == EndParameter()) {
+    return controlPoints_.back().position;
+  }
+  Point3 out[1];
+  EvaluateDerivativesUpTo<0>(u, span, out);
+  return out[0];
 }
 
 Point3 NurbsCurve::FirstDerivative(double u) const {
@@ -406,13 +441,13 @@ Point3 NurbsCurve::FirstDerivative(double u) const {
 
 Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span) const {
   Point3 out[2];
-  EvaluateDerivatives(u, span, 1, out);
+  EvaluateDerivativesUpTo<1>(u, span, out);
   return out[1];
 }
 
 Point3 NurbsCurve::FirstDerivativeOnSpan(double u, int span, Point3& position) const {
   Point3 out[2];
-  EvaluateDerivatives(u, span, 1, out);
+  EvaluateDerivativesUpTo<1>(u, span, out);
   position = out[0];
   return out[1];
 }
@@ -450,14 +485,16 @@ CurveFrame NurbsCurve::EvaluatePositionFromPercentage(double percentage) const {
   const CurveDerivatives d = DerivativesFromPercentage(percentage);
   const double first[3] = {d.firstDerivative.x, d.firstDerivative.y, d.firstDerivative.z};
   const double second[3] = {d.secondDerivative.x, d.secondDerivative.y, d.secondDerivative.z};
-  double tangent[3], normal[3], binormal[3];
-  XSI::MATH::detail::FrenetFrame(first, second, vanishingSpeed_, vanishingBend_, tangent, normal,
-                                 binormal);
+  const XSI::MATH::detail::FrenetVectors vectors =
+      XSI::MATH::detail::FrenetFrame(first, second, vanishingSpeed_, vanishingBend_);
+  const double* t = vectors.tangent;
+  const double* n = vectors.normal;
+  const double* b = vectors.binormal;
   CurveFrame frame;
   frame.position = d.position;
-  frame.tangent = {tangent[0], tangent[1], tangent[2]};
-  frame.normal = {normal[0], normal[1], normal[2]};
-  frame.binormal = {binormal[0], binormal[1], binormal[2]};
+  frame.tangent = {t[0], t[1], t[2]};
+  frame.normal = {n[0], n[1], n[2]};
+  frame.binormal = {b[0], b[1], b[2]};
   return frame;
 }
 

@@ -119,6 +119,8 @@ class NurbsCurve {
   // As Evaluate, on the polynomial piece of knot span `span` (knots[span] <= u <= knots[span + 1],
   // degree <= span < control point count), which gives the one-sided derivatives at knots.
   CurveDerivatives EvaluateOnSpan(double u, int span) const;
+  // The position alone of EvaluateOnSpan(u, span), bit for bit.
+  Point3 PositionOnSpan(double u, int span) const;
 
   // The speed |dC/du| below which the curve counts as standing still (and has no tangent): well
   // above the rounding of the derivative for control points of this size, far below real motion.
@@ -145,20 +147,24 @@ class NurbsCurve {
   // Position and derivatives at `percentage` (clamped as in ParameterFromPercentage), from which
   // EvaluatePositionFromPercentage makes its frame.
   CurveDerivatives DerivativesFromPercentage(double percentage) const;
+  // The parameter and knot span at `percentage` (clamped as in ParameterFromPercentage), for
+  // EvaluateOnSpan or PositionOnSpan.
+  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
 
  private:
   NurbsCurve(std::vector<ControlPoint> controlPoints, int degree, std::vector<double> knots);
   // Fills the homogeneous points, the power form and the vanishing thresholds from the geometry.
   void PrepareEvaluation();
   double ClampParameter(double u) const;
-  ArcLengthTable::Place PlaceFromPercentage(double percentage) const;
   void StorePowerForm();
   // a[k] = k-th derivative of the homogeneous curve at u on knot span `span`, k <= derivativeCount,
   // by the basis functions; scratch holds (derivativeCount + 1) × (degree + 1) +
   // BasisScratchSize(degree) doubles.
   void HomogeneousDerivativesByBasis(double u, int span, int derivativeCount, double (*a)[4],
                                      double* scratch) const;
-  void EvaluateDerivatives(double u, int span, int derivativeCount, Point3* out) const;
+  // out[k] = k-th derivative of the curve at u on knot span `span`, k <= Count (0 to 2).
+  template <int Count>
+  void EvaluateDerivativesUpTo(double u, int span, Point3* out) const;
   const ArcLengthInverse& Table() const;
 
   std::uint64_t revision_ = 0;

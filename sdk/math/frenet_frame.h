@@ -19,26 +19,31 @@ inline double PureSquareRoot(double x) {
 #endif
 }
 
+/// A curve's unit tangent, normal and binormal at a point, each x, y, z.
+struct FrenetVectors {
+  double tangent[3];   ///< dC/ds, of unit length, or zero
+  double normal[3];    ///< towards the centre of curvature, of unit length, or zero
+  double binormal[3];  ///< tangent x normal
+};
+
 // From the first and second derivatives d1 and d2 of a curve with respect to its parameter: the
 // unit tangent dC/ds, zero where the speed |d1| is not above `vanishingSpeed`; the unit normal,
 // towards the centre of curvature, and the binormal tangent x normal, both zero where the part of
 // d2 across the tangent (times speed squared) is not above `vanishingBend` times speed squared.
-// Vectors are x, y, z. Inline and free of effects, so that a caller who reads only the tangent
-// (or nothing) pays for no more.
-inline void FrenetFrame(const double d1[3], const double d2[3], double vanishingSpeed,
-                        double vanishingBend, double tangent[3], double normal[3],
-                        double binormal[3]) {
-  for (int i = 0; i < 3; ++i) {
-    tangent[i] = normal[i] = binormal[i] = 0.0;
-  }
+// Inline and free of effects, and returned as a value (which the compiler keeps in registers, not
+// in memory it must write), so that a caller who reads only the tangent (or nothing) pays for no
+// more, and the calls that made d1 and d2 can be dropped with it.
+inline FrenetVectors FrenetFrame(const double d1[3], const double d2[3], double vanishingSpeed,
+                                 double vanishingBend) {
+  FrenetVectors frame{};
   const double speedSquared = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
   const double speed = PureSquareRoot(speedSquared);
   if (!(speed > vanishingSpeed)) {
-    return;
+    return frame;
   }
   const double inverseSpeed = 1.0 / speed;
   for (int i = 0; i < 3; ++i) {
-    tangent[i] = inverseSpeed * d1[i];
+    frame.tangent[i] = inverseSpeed * d1[i];
   }
   // The part of the acceleration across the tangent, times speed squared.
   const double along = d2[0] * d1[0] + d2[1] * d1[1] + d2[2] * d1[2];
@@ -49,15 +54,18 @@ inline void FrenetFrame(const double d1[3], const double d2[3], double vanishing
   const double bendLength =
       PureSquareRoot(bend[0] * bend[0] + bend[1] * bend[1] + bend[2] * bend[2]);
   if (!(bendLength > vanishingBend * speedSquared)) {
-    return;
+    return frame;
   }
   const double inverseBend = 1.0 / bendLength;
   for (int i = 0; i < 3; ++i) {
-    normal[i] = inverseBend * bend[i];
+    frame.normal[i] = inverseBend * bend[i];
   }
-  binormal[0] = tangent[1] * normal[2] - tangent[2] * normal[1];
-  binormal[1] = tangent[2] * normal[0] - tangent[0] * normal[2];
-  binormal[2] = tangent[0] * normal[1] - tangent[1] * normal[0];
+  const double* t = frame.tangent;
+  const double* n = frame.normal;
+  frame.binormal[0] = t[1] * n[2] - t[2] * n[1];
+  frame.binormal[1] = t[2] * n[0] - t[0] * n[2];
+  frame.binormal[2] = t[0] * n[1] - t[1] * n[0];
+  return frame;
 }
 
 }  // namespace detail

@@ -47,6 +47,42 @@ NurbsCurve::Derivatives NurbsCurve::DerivativesFromPercentage(double percentage)
   return at;
 }
 
+NurbsCurve::Place NurbsCurve::PlaceFromPercentage(double percentage) const {
+  const host::NurbsCurve* curve = CurveOf(ref_);
+  if (curve == nullptr || host::IsRefused("NurbsCurve::EvaluatePositionFromPercentage")) {
+    return {nullptr, 0.0, 0, CStatus::Fail};
+  }
+  const host::ArcLengthTable::Place place = curve->PlaceFromPercentage(percentage);
+  return {curve, place.parameter, place.span, CStatus::OK};
+}
+
+NurbsCurve::Point NurbsCurve::PointAt(const Place& place) {
+  const auto* curve = static_cast<const host::NurbsCurve*>(place.curve);
+  if (curve == nullptr) {
+    return {};
+  }
+  const host::Point3 p = curve->PositionOnSpan(place.parameter, place.span);
+  return {{p.x, p.y, p.z}};
+}
+
+NurbsCurve::Speed NurbsCurve::SpeedAt(const Place& place) {
+  const auto* curve = static_cast<const host::NurbsCurve*>(place.curve);
+  if (curve == nullptr) {
+    return {};
+  }
+  const host::Point3 d = curve->FirstDerivativeOnSpan(place.parameter, place.span);
+  return {{d.x, d.y, d.z}, curve->VanishingSpeed()};
+}
+
+NurbsCurve::Bend NurbsCurve::BendAt(const Place& place) {
+  const auto* curve = static_cast<const host::NurbsCurve*>(place.curve);
+  if (curve == nullptr) {
+    return {};
+  }
+  const host::Point3 d = curve->EvaluateOnSpan(place.parameter, place.span).secondDerivative;
+  return {{d.x, d.y, d.z}, curve->VanishingBend()};
+}
+
 // The curve evaluation is inline in the header; this library keeps a copy of it too, so that a
 // plug-in built against an earlier header, where it was out of line, still finds it here.
 [[gnu::used]] constexpr auto kOutOfLineEvaluation = &NurbsCurve::EvaluatePositionFromPercentage;

@@ -19,24 +19,61 @@ class NurbsCurve : public SIObject {
   /// Evaluates the curve at `percentage` of its length (clamped to 0..100): the position, the unit
   /// tangent, the normal and the binormal, all in the curve object's own space. On failure all four
   /// are zero.
-  /// Inline: the host gives the point and its derivatives, and the frame is made here, so that a
-  /// caller who reads only the position or the tangent does not wait for the rest.
+  /// Inline: the host finds the place and gives the point and the derivatives there by separate
+  /// calls free of effects, and the frame is made here, so that a caller who reads only the
+  /// position or the tangent pays for no more.
   CStatus EvaluatePositionFromPercentage(double percentage, MATH::CVector3& position,
                                          MATH::CVector3& tangent, MATH::CVector3& normal,
                                          MATH::CVector3& binormal) const {
-    const Derivatives at = DerivativesFromPercentage(percentage);
-    double t[3], n[3], b[3];
-    MATH::detail::FrenetFrame(at.first, at.second, at.vanishingSpeed, at.vanishingBend, t, n, b);
+    const Place place = PlaceFromPercentage(percentage);
+    const Point at = PointAt(place);
+    const Speed speed = SpeedAt(place);
+    const Bend bend = BendAt(place);
+    const MATH::detail::FrenetVectors frame = MATH::detail::FrenetFrame(
+        speed.first, bend.second, speed.vanishingSpeed, bend.vanishingBend);
+    const double* t = frame.tangent;
+    const double* n = frame.normal;
+    const double* b = frame.binormal;
     position.Set(at.position[0], at.position[1], at.position[2]);
     tangent.Set(t[0], t[1], t[2]);
     normal.Set(n[0], n[1], n[2]);
     binormal.Set(b[0], b[1], b[2]);
-    return at.status;
+    return place.status;
   }
 
  private:
+  // A place along the curve: the host's curve (null on failure), its parameter and knot span.
+  struct Place {
+    const void* curve;
+    double parameter;
+    int span;
+    CStatus status;
+  };
+  // The point at a place; zero for a place of no curve.
+  struct Point {
+    double position[3];
+  };
+  // The first derivative with respect to the curve's parameter at a place, with the curve's
+  // threshold of the speed in MATH::detail::FrenetFrame; all zero for a place of no curve.
+  struct Speed {
+    double first[3];
+    double vanishingSpeed;
+  };
+  // As Speed, for the second derivative and the threshold of the bend.
+  struct Bend {
+    double second[3];
+    double vanishingBend;
+  };
+  Place PlaceFromPercentage(double percentage) const;
+  // Free of effects (they read the curve, which no one changes during the caller's evaluation),
+  // so that a compiler drops the call whose result goes unused.
+  [[gnu::pure]] static Point PointAt(const Place& place);
+  [[gnu::pure]] static Speed SpeedAt(const Place& place);
+  [[gnu::pure]] static Bend BendAt(const Place& place);
+
   // The point and its first two derivatives with respect to the curve's parameter, with the
-  // curve's thresholds of MATH::detail::FrenetFrame; all zero on failure.
+  // curve's thresholds of MATH::detail::FrenetFrame; all zero on failure. What an earlier header's
+  // EvaluatePositionFromPercentage calls; kept for plug-ins built against it.
   struct Derivatives {
     double position[3];
     double first[3];

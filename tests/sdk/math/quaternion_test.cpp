@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "sdk/math/rotation.h"
 
@@ -78,6 +80,81 @@ TEST(CQuaternion, SlerpOfEqualRotationsGivesTheFirstExactly) {
     CQuaternion q;
     EXPECT_EQ(q.Slerp(a, a, t), a) << t;
     EXPECT_EQ(q.Slerp(a, negated, t), a) << t;
+  }
+}
+
+// Slerp keeps the arc of the last pair it was given: a pair that differs from the last by one bit
+// (a last digit, the sign of a zero, b negated) must not be answered from it. Each call must give
+// the bits that a thread which has slerped nothing before gets for it.
+TEST(CQuaternion, SlerpGivesTheSameBitsWhateverPairCameBefore) {
+  const CQuaternion a(0.1, -0.7, 0.1, std::sqrt(1.0 - 0.51));
+  const CQuaternion b(0.3, 0.2, -0.6, std::sqrt(1.0 - 0.49));
+  const CQuaternion bNudged(0.3, 0.2, -0.6, std::nextafter(b.GetW(), 1.0));
+  const CQuaternion negatedB(-b.GetX(), -b.GetY(), -b.GetZ(), -b.GetW());
+  const CQuaternion zAxis(0.0, 0.0, 1.0, 0.0);
+  const CQuaternion zAxisNegativeZero(-0.0, 0.0, 1.0, 0.0);
+  const CQuaternion zero(0.0, 0.0, 0.0, 0.0);
+  struct Row {
+    const char* name;
+    CQuaternion a, b;
+    double t;
+  };
+  // Each row follows one that shares a quaternion with it, and most appear twice in a row.
+  const Row rows[] = {
+      {"a to b", a, b, 0.25},
+      {"a to b again", a, b, 0.75},
+      {"a to b nudged", a, bNudged, 0.75},
+      {"a to -b", a, negatedB, 0.75},
+      {"a to b once more", a, b, 0.5},
+      {"z to a", zAxis, a, 0.5},
+      {"-0 z to a", zAxisNegativeZero, a, 0.5},
+      {"zeros", zero, zero, 0.5},
+      {"zero to a", zero, a, 0.5},
+      {"a to a", a, a, 0.5},
+  };
+  auto bitsOf = [](const CQuaternion& q) {
+    unsigned char bytes[sizeof q];
+    std::memcpy(bytes, &q, sizeof q);
+    return std::vector<unsigned char>(bytes, bytes + sizeof bytes);
+  };
+  for (const Row& row : rows) {
+    CQuaternion fresh;
+    std::thread([&] { fresh.Slerp(row.a, row.b, row.t); }).join();
+    CQuaternion q;
+    q.Slerp(row.a, row.b, row.t);
+    EXPECT_EQ(bitsOf(q), bitsOf(fresh)) << row.name;
+  }
+}
+
+// At t = 0 and t = 1 Slerp takes the sines it knows (of theta, and of +-0) instead of calling
+// for them: the bits must be those of the formula with every sine called.
+TEST(CQuaternion, SlerpAtItsEndsGivesTheBitsOfTheCalledSines) {
+  const CQuaternion a(0.1, -0.0, 0.1, std::sqrt(1.0 - 0.02));
+  const CQuaternion b(-0.3, 0.2, -0.6, -std::sqrt(1.0 - 0.49));  // a . b < 0: towards -b
+  const CQuaternion c(0.0, 0.6, 0.0, 0.8);
+  const CQuaternion pairs[][2] = {{a, b}, {b, a}, {a, c}, {c, b}};
+  auto formula = [](const CQuaternion& p, const CQuaternion& q, double t) {
+    const double dot =
+        p.GetX() * q.GetX() + p.GetY() * q.GetY() + p.GetZ() * q.GetZ() + p.GetW() * q.GetW();
+    const double sign = dot < 0.0 ? -1.0 : 1.0;
+    const double qx = sign * q.GetX(), qy = sign * q.GetY(), qz = sign * q.GetZ(),
+                 qw = sign * q.GetW();
+    const double dx = p.GetX() - qx, dy = p.GetY() - qy, dz = p.GetZ() - qz, dw = p.GetW() - qw;
+    const double sx = p.GetX() + qx, sy = p.GetY() + qy, sz = p.GetZ() + qz, sw = p.GetW() + qw;
+    const double theta = 2.0 * std::atan2(std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw),
+                                          std::sqrt(sx * sx + sy * sy + sz * sz + sw * sw));
+    const double weightA = std::sin((1.0 - t) * theta) / std::sin(theta);
+    const double weightB = std::sin(t * theta) / std::sin(theta);
+    return CQuaternion(weightA * p.GetX() + weightB * qx, weightA * p.GetY() + weightB * qy,
+                       weightA * p.GetZ() + weightB * qz, weightA * p.GetW() + weightB * qw);
+  };
+  for (const auto& pair : pairs) {
+    for (double t : {0.0, -0.0, 1.0, 0.5}) {
+      CQuaternion q;
+      q.Slerp(pair[0], pair[1], t);
+      const CQuaternion expected = formula(pair[0], pair[1], t);
+      EXPECT_EQ(std::memcmp(&q, &expected, sizeof q), 0) << "t " << t;
+    }
   }
 }
 
