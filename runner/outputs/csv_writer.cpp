@@ -111,16 +111,15 @@ void CsvWriter::Frame(const FrameReport& frame) {
   Out() << text_;
 }
 
-void CsvWriter::Follow(FrameReport& frame) {
+void CsvWriter::Follow(const FrameReport& frame, FrameCarry& carried) {
   const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
-  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-    frame.vertebrae[i].rotationDegrees = rotations[i];
-  }
+  carried.filteredDegrees.assign(rotations.begin(), rotations.end());
 }
 
-void CsvWriter::Format(const FrameReport& frame, bool, std::string& text) const {
+void CsvWriter::Format(const FrameReport& frame, const FrameCarry& carried, bool,
+                       std::string& text) const {
   AppendRows(
-      frame, [&](std::size_t i) { return frame.vertebrae[i].rotationDegrees; }, text);
+      frame, [&](std::size_t i) { return carried.filteredDegrees[i]; }, text);
 }
 
 void CsvWriter::End(const RigEnding&) {}

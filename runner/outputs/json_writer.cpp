@@ -195,15 +195,16 @@ void JsonWriter::Begin(const RigHeader& header) {
 
 void JsonWriter::Frame(const FrameReport& frame) {
   text_.clear();
-  Format(frame, frames_++ == 0, text_);
+  Format(frame, FrameCarry{}, frames_++ == 0, text_);
   Out() << text_;
 }
 
-void JsonWriter::Follow(FrameReport&) {
+void JsonWriter::Follow(const FrameReport&, FrameCarry&) {
   ++frames_;
 }
 
-void JsonWriter::Format(const FrameReport& frame, bool first, std::string& text) const {
+void JsonWriter::Format(const FrameReport& frame, const FrameCarry&, bool first,
+                        std::string& text) const {
   text += first ? "\n    " : ",\n    ";
   FrameText(text).Write(frame);
 }
