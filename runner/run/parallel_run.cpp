@@ -16,11 +16,11 @@
 namespace runner {
 namespace {
 
-// One text writer's text of a chunk's frames.
+// One text writer's texts of a chunk's frames, per frame.
 struct ChunkText {
-  std::vector<FrameCarry> carried;  // per frame, taken in frame order
-  std::string text;                 // once made
-  bool made = false;                // made and not yet written
+  std::vector<FrameCarry> carried;  // taken in frame order
+  std::vector<std::string> text;    // once made
+  std::vector<char> made;           // whether made and not yet written
 };
 
 // The frames of one chunk, measured by one rig, waiting to be taken in order; with text writers,
@@ -49,7 +49,9 @@ class ParallelRun {
         sceneName_(sceneName),
         options_(options),
         writers_(options.frameTexts.begin(), options.frameTexts.end()),
-        textsAhead_(jobs + 1),
+        textThreads_((jobs + 1) * static_cast<int>(writers_.size())),
+        textsAhead_(textThreads_ + jobs),
+        frameCount_(frameCount),
         chunkCount_((frameCount + kFramesPerChunk - 1) / kFramesPerChunk),
         window_(static_cast<long long>(jobs) * kChunksPerJob),
         slots_(static_cast<std::size_t>(window_)),
@@ -59,17 +61,18 @@ class ParallelRun {
       chunk.texts.resize(writers_.size());
       for (ChunkText& text : chunk.texts) {
         text.carried.resize(kFramesPerChunk);
+        text.text.resize(kFramesPerChunk);
+        text.made.resize(kFramesPerChunk);
       }
     }
     for (int job = 0; job < jobs; ++job) {
       threads_.emplace_back([this, job] { Work(job); });
     }
-    // Text threads beside the rigs' threads, which make texts too: a frame's JSON and CSV text
-    // costs more than its evaluation (a choice: as many as there are jobs).
-    if (!writers_.empty()) {
-      for (int i = 0; i < jobs; ++i) {
-        threads_.emplace_back([this] { MakeTexts(); });
-      }
+    // Text threads beside the rigs' threads, which make texts too when they wait: one more for
+    // each writer than there are jobs (a choice: a frame's JSON text alone costs more than its
+    // evaluation).
+    for (int i = 0; i < textThreads_; ++i) {
+      threads_.emplace_back([this] { MakeTexts(); });
     }
   }
   ~ParallelRun() { Stop(); }
@@ -239,12 +242,12 @@ class ParallelRun {
   }
 
   // What a text thread does next for one writer: take a chunk through Follow (which must go in
-  // frame order, one chunk at a time), or make the text of a chunk followed.
+  // frame order, one chunk at a time), or make the text of a frame followed.
   struct TextStep {
     std::size_t writer = 0;
     bool follow = false;
   };
-  // The next step waiting: a Follow first, else the text of the earliest chunk. A writer's texts
+  // The next step waiting: a Follow first, else the text of the earliest frame. A writer's texts
   // made ahead of those written are at most textsAhead_, so that their memory stays bounded.
   std::optional<TextStep> NextText() const {
     std::optional<TextStep> next;
@@ -253,7 +256,9 @@ class ParallelRun {
       if (!texts.following && texts.followed < checked_) {
         return TextStep{writer, true};
       }
-      if (texts.taken < texts.followed && texts.taken < texts.written + textsAhead_ &&
+      const long long followedFrames =
+          std::min(frameCount_, texts.followed * static_cast<long long>(kFramesPerChunk));
+      if (texts.taken < followedFrames && texts.taken < texts.written + textsAhead_ &&
           (!next || texts.taken < writers_[next->writer].taken)) {
         next = TextStep{writer, false};
       }
@@ -263,7 +268,14 @@ class ParallelRun {
   bool TextWaiting() const { return NextText().has_value(); }
   bool TextsAllTaken() const {
     return std::all_of(writers_.begin(), writers_.end(),
-                       [&](const WriterTexts& texts) { return texts.taken == chunkCount_; });
+                       [&](const WriterTexts& texts) { return texts.taken == frameCount_; });
+  }
+  // The slot of the chunk that holds the run's frame `frame` (counted from 0), and its place in it.
+  Chunk& ChunkOf(long long frame) {
+    return slots_[static_cast<std::size_t>(frame / kFramesPerChunk % window_)];
+  }
+  static std::size_t InChunk(long long frame) {
+    return static_cast<std::size_t>(frame % kFramesPerChunk);
   }
 
   // Takes the next step waiting (`lock` held on entry and on return, not while working), then
@@ -283,26 +295,23 @@ class ParallelRun {
       lock.lock();
       texts.following = false;
       ++texts.followed;
-      free_.notify_all();  // its text may be made
+      free_.notify_all();  // its texts may be made
       return;
     }
-    const long long index = texts.taken++;
-    Chunk& chunk = slots_[static_cast<std::size_t>(index % window_)];
+    const long long frame = texts.taken++;
+    ChunkText& chunkText = ChunkOf(frame).texts[step.writer];
+    const FrameReport& report = ChunkOf(frame).reports[InChunk(frame)];
     std::string text;
     if (!texts.spare.empty()) {
       text = std::move(texts.spare.back());
       texts.spare.pop_back();
     }
     lock.unlock();
-    const std::vector<FrameCarry>& carried = chunk.texts[step.writer].carried;
     text.clear();
-    for (int i = 0; i < chunk.count; ++i) {
-      const std::size_t frame = static_cast<std::size_t>(i);
-      texts.writer->Format(chunk.reports[frame], carried[frame], index == 0 && i == 0, text);
-    }
+    texts.writer->Format(report, chunkText.carried[InChunk(frame)], frame == 0, text);
     lock.lock();
-    chunk.texts[step.writer].text = std::move(text);
-    chunk.texts[step.writer].made = true;
+    chunkText.text[InChunk(frame)] = std::move(text);
+    chunkText.made[InChunk(frame)] = true;
     WriteMade(step.writer, lock);
   }
 
@@ -315,12 +324,13 @@ class ParallelRun {
     }
     texts.writing = true;
     for (;;) {
-      ChunkText& next = slots_[static_cast<std::size_t>(texts.written % window_)].texts[writer];
-      if (texts.written >= texts.taken || !next.made) {
+      const long long frame = texts.written;
+      ChunkText& next = ChunkOf(frame).texts[writer];
+      if (frame >= texts.taken || !next.made[InChunk(frame)]) {
         break;
       }
-      std::string text = std::move(next.text);
-      next.made = false;
+      std::string text = std::move(next.text[InChunk(frame)]);
+      next.made[InChunk(frame)] = false;
       lock.unlock();
       texts.writer->Out().write(text.data(), static_cast<std::streamsize>(text.size()));
       lock.lock();
@@ -333,14 +343,15 @@ class ParallelRun {
 
   // Hands back, in order, the room of each chunk whose texts are all written.
   void ReleaseWritten() {
-    long long written = checked_;
+    long long written = frameCount_;
     for (const WriterTexts& texts : writers_) {
       written = std::min(written, texts.written);
     }
-    if (written == released_) {
+    const long long whole = written == frameCount_ ? chunkCount_ : written / kFramesPerChunk;
+    if (whole <= released_) {
       return;
     }
-    while (released_ < written) {
+    while (released_ < whole) {
       slots_[static_cast<std::size_t>(released_ % window_)].ready = false;
       ++released_;
     }
@@ -364,7 +375,9 @@ class ParallelRun {
   const std::string& sceneName_;
   const RunOptions& options_;
   std::vector<WriterTexts> writers_;
+  const int textThreads_;
   const long long textsAhead_;
+  const long long frameCount_;
   const long long chunkCount_;
   const long long window_;
   std::vector<Chunk> slots_;
