@@ -9,8 +9,9 @@ The scene is runner_bench's keyed spine made long: 1000 vertebrae (--vertebrae) 
 whose five inner points swing on cubic keys, repeated every 200 frames, with the target turning
 over the whole run. Each round runs every job count (and the baseline program's, when given) one
 after the other, under `taskset -c CPUS`. With --outputs FOLDER each run writes --json and --csv
-there (a tmpfs such as /dev/shm, or a folder on a disc), removed after each run; without, the
-runs are quiet and write nothing. --check compares every run's files with the first run's, byte
+there (a tmpfs such as /dev/shm, or a folder on a disc), removed after each run, or to a device
+such as /dev/null, which takes the text without storing it; without, the runs are quiet and
+write nothing. --check compares every run's files with the first run's, byte
 for byte. The load average before and after is printed, as other work on the machine skews the
 figures.
 """
@@ -89,7 +90,9 @@ def run_once(program, scene, jobs, cpus, outputs):
     """Seconds of wall clock, the exit code and the digests of the files written."""
     command = ["taskset", "-c", cpus, program, scene, "--quiet", "--jobs", str(jobs)]
     files = []
-    if outputs:
+    if outputs and not os.path.isdir(outputs):
+        command += ["--json", outputs, "--csv", outputs]  # a device such as /dev/null
+    elif outputs:
         files = [os.path.join(outputs, f"jobs_ratio.{os.getpid()}.{name}")
                  for name in ("json", "csv")]
         command += ["--json", files[0], "--csv", files[1]]
@@ -111,7 +114,7 @@ def main():
     parser.add_argument("--cpus", default="0-7", help="the cores every run is pinned to")
     parser.add_argument("--frames", type=int, default=2000)
     parser.add_argument("--vertebrae", type=int, default=1000)
-    parser.add_argument("--outputs", help="the folder --json and --csv write to")
+    parser.add_argument("--outputs", help="the folder (or device) --json and --csv write to")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
