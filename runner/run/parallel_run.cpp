@@ -49,7 +49,7 @@ class ParallelRun {
         sceneName_(sceneName),
         options_(options),
         writers_(options.frameTexts.begin(), options.frameTexts.end()),
-        textThreads_(writers_.empty() ? 0 : jobs + 2),
+        textThreads_((jobs + 1) * static_cast<int>(writers_.size())),
         textsAhead_(textThreads_ + jobs),
         frameCount_(frameCount),
         chunkCount_((frameCount + kFramesPerChunk - 1) / kFramesPerChunk),
@@ -68,10 +68,10 @@ class ParallelRun {
     for (int job = 0; job < jobs; ++job) {
       threads_.emplace_back([this, job] { Work(job); });
     }
-    // Text threads beside the rigs' threads, which make texts too when they wait: two more than
-    // there are jobs (a choice: on a 1000-vertebra rig the JSON's and the CSV's texts cost twice
-    // the evaluation, and this count ran within 15% of the fastest at 2, 4 and 8 jobs on 14
-    // cores, where more threads only contended for them).
+    // Text threads beside the rigs' threads, which make texts too when they wait: one more for
+    // each writer than there are jobs (a choice: on a 1000-vertebra rig the JSON's and the CSV's
+    // texts cost twice the evaluation; fewer threads held 2 jobs back, at 8 jobs this many ran
+    // within a few percent of the fastest count).
     for (int i = 0; i < textThreads_; ++i) {
       threads_.emplace_back([this] { MakeTexts(); });
     }
