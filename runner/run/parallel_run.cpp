@@ -366,8 +366,8 @@ class ParallelRun {
     FrameTextWriter* writer;
     long long followed = 0;          // chunks taken through Follow, in order
     bool following = false;          // a thread is taking a chunk through Follow
-    long long taken = 0;             // chunks whose text a thread has taken to make
-    long long written = 0;           // chunks whose text is written, in order
+    long long taken = 0;             // frames whose text a thread has taken to make
+    long long written = 0;           // frames whose text is written, in order
     bool writing = false;            // a thread is writing texts
     std::vector<std::string> spare;  // texts written, kept for their room
   };
