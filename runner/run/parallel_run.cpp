@@ -69,9 +69,8 @@ class ParallelRun {
       threads_.emplace_back([this, job] { Work(job); });
     }
     // Text threads beside the rigs' threads, which make texts too when they wait: one more for
-    // each writer than there are jobs (a choice: on a 1000-vertebra rig the JSON's and the CSV's
-    // texts cost twice the evaluation; fewer threads held 2 jobs back, at 8 jobs this many ran
-    // within a few percent of the fastest count).
+    // each writer than there are jobs (a choice, as zelvar-rig's text sinks had: on a
+    // 1000-vertebra rig the JSON's and the CSV's texts cost about twice the evaluation).
     for (int i = 0; i < textThreads_; ++i) {
       threads_.emplace_back([this] { MakeTexts(); });
     }
