@@ -41,6 +41,13 @@ struct Chunk {
   std::vector<ChunkText> texts;  // one per text writer of the run
 };
 
+int TextThreads(int jobs, int writers) {
+  if (writers == 0) {
+    return 0;
+  }
+  return std::clamp(AvailableCores() - jobs, 2, std::max(2, (jobs + 1) * writers));
+}
+
 class ParallelRun {
  public:
   ParallelRun(const SceneDescription& scene, const std::string& sceneName,
@@ -49,7 +56,7 @@ class ParallelRun {
         sceneName_(sceneName),
         options_(options),
         writers_(options.frameTexts.begin(), options.frameTexts.end()),
-        textThreads_((jobs + 1) * static_cast<int>(writers_.size())),
+        textThreads_(TextThreads(jobs, static_cast<int>(writers_.size()))),
         textsAhead_(textThreads_ + jobs),
         frameCount_(frameCount),
         chunkCount_((frameCount + kFramesPerChunk - 1) / kFramesPerChunk),
@@ -68,9 +75,10 @@ class ParallelRun {
     for (int job = 0; job < jobs; ++job) {
       threads_.emplace_back([this, job] { Work(job); });
     }
-    // Text threads beside the rigs' threads, which make texts too when they wait: one more for
-    // each writer than there are jobs (a choice, as zelvar-rig's text sinks had: on a
-    // 1000-vertebra rig the JSON's and the CSV's texts cost about twice the evaluation).
+    // Text threads beside the rigs' threads, which make texts too when they wait: as many as
+    // there are cores the rigs leave, at least 2 and at most one more than the jobs for each
+    // writer (a choice: on a 1000-vertebra rig the JSON's and the CSV's texts cost about twice
+    // the evaluation, and threads beyond the cores only contend for them and for the writes).
     for (int i = 0; i < textThreads_; ++i) {
       threads_.emplace_back([this] { MakeTexts(); });
     }
@@ -316,26 +324,38 @@ class ParallelRun {
   }
 
   // Writes the writer's texts made that are next in order, unless another thread is writing
-  // them, and hands back the room of each chunk whose texts are all written.
+  // them, and hands back the room of each chunk whose texts are all written. The texts ready are
+  // taken at once and written without the lock, which the other threads take for every frame.
   void WriteMade(std::size_t writer, std::unique_lock<std::mutex>& lock) {
     WriterTexts& texts = writers_[writer];
     if (texts.writing) {
       return;  // the thread writing takes this text too, when its turn comes
     }
     texts.writing = true;
+    std::vector<std::string> ready;
     for (;;) {
-      const long long frame = texts.written;
-      ChunkText& next = ChunkOf(frame).texts[writer];
-      if (frame >= texts.taken || !next.made[InChunk(frame)]) {
+      for (long long frame = texts.written + static_cast<long long>(ready.size());
+           frame < texts.taken; ++frame) {
+        ChunkText& next = ChunkOf(frame).texts[writer];
+        if (!next.made[InChunk(frame)]) {
+          break;
+        }
+        ready.push_back(std::move(next.text[InChunk(frame)]));
+        next.made[InChunk(frame)] = false;
+      }
+      if (ready.empty()) {
         break;
       }
-      std::string text = std::move(next.text[InChunk(frame)]);
-      next.made[InChunk(frame)] = false;
       lock.unlock();
-      texts.writer->Out().write(text.data(), static_cast<std::streamsize>(text.size()));
+      for (const std::string& text : ready) {
+        texts.writer->Out().write(text.data(), static_cast<std::streamsize>(text.size()));
+      }
       lock.lock();
-      texts.spare.push_back(std::move(text));
-      ++texts.written;
+      texts.written += static_cast<long long>(ready.size());
+      for (std::string& text : ready) {
+        texts.spare.push_back(std::move(text));
+      }
+      ready.clear();
       ReleaseWritten();
     }
     texts.writing = false;
