@@ -94,10 +94,10 @@ struct BenchScene {
   runner::RunOptions options;
 };
 
-void CountFrames(benchmark::State& state) {
-  state.counters["frames"] = kFrames;
+void CountFrames(benchmark::State& state, int frames = kFrames) {
+  state.counters["frames"] = frames;
   state.counters["per_frame"] = benchmark::Counter(
-      kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The host and the plug-in alone: each frame posed (keys set, curve points moved when the second
@@ -163,10 +163,14 @@ void BM_RunnerRun(benchmark::State& state) {
 // A run of the same spine with its frames on several threads (third argument), each with a rig
 // of its own, against the wall clock: quiet (texts 0), or with the JSON report and the CSV
 // written to streams that discard them (texts 1), their texts made as zelvar-rig has them made
-// (on two threads each with one job, else on the run's threads).
+// (on two threads each with one job, else on the run's threads). A run with texts goes on to
+// frame 1000 (its keys held after frame 200), so that starting and ending 8 rigs do not make most
+// of its time.
 void BM_RunnerJobs(benchmark::State& state) {
   BenchScene bench(state);
   bench.options.jobs = static_cast<int>(state.range(2));
+  const int frames = state.range(3) != 0 ? 1000 : kFrames;
+  bench.options.frames = runner::FrameRange{1, frames};
   DiscardingBuffer discard;
   std::ostream jsonOut(&discard);
   std::ostream csvOut(&discard);
@@ -191,7 +195,7 @@ void BM_RunnerJobs(benchmark::State& state) {
       return;
     }
   }
-  CountFrames(state);
+  CountFrames(state, frames);
 }
 
 BENCHMARK(BM_EvaluationAlone)
