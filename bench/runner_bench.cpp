@@ -94,10 +94,10 @@ struct BenchScene {
   runner::RunOptions options;
 };
 
-void CountFrames(benchmark::State& state) {
-  state.counters["frames"] = kFrames;
+void CountFrames(benchmark::State& state, int frames = kFrames) {
+  state.counters["frames"] = frames;
   state.counters["per_frame"] = benchmark::Counter(
-      kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The host and the plug-in alone: each frame posed (keys set, curve points moved when the second
@@ -160,21 +160,42 @@ void BM_RunnerRun(benchmark::State& state) {
   CountFrames(state);
 }
 
-// A quiet run of the same spine with its frames on several threads (second argument), each with
-// a rig of its own, against the wall clock.
+// A run of the same spine with its frames on several threads (third argument), each with a rig
+// of its own, against the wall clock: quiet (texts 0), or with the JSON report and the CSV
+// written to streams that discard them (texts 1), their texts made as zelvar-rig has them made
+// (on two threads each with one job, else on the run's threads). A run with texts goes on to
+// frame 1000 (its keys held after frame 200), so that starting and ending 8 rigs do not make most
+// of its time.
 void BM_RunnerJobs(benchmark::State& state) {
   BenchScene bench(state);
   bench.options.jobs = static_cast<int>(state.range(2));
+  const int frames = state.range(3) != 0 ? 1000 : kFrames;
+  bench.options.frames = runner::FrameRange{1, frames};
+  DiscardingBuffer discard;
+  std::ostream jsonOut(&discard);
+  std::ostream csvOut(&discard);
   for (auto _ : state) {
+    runner::SinkList sinks;
     runner::WarningCollector warnings;
-    const runner::RunOutcome outcome =
-        runner::RunRig(bench.scene, "keyed spine", bench.options, warnings);
+    sinks.Add(warnings);
+    runner::JsonWriter json(jsonOut);
+    runner::CsvWriter csv(csvOut);
+    runner::FrameTextSink jsonThreads(json, 2);
+    runner::FrameTextSink csvThreads(csv, 2);
+    runner::RunOptions options = bench.options;
+    if (state.range(3) != 0 && options.jobs == 1) {
+      sinks.Add(jsonThreads);
+      sinks.Add(csvThreads);
+    } else if (state.range(3) != 0) {
+      options.frameTexts = {&json, &csv};
+    }
+    const runner::RunOutcome outcome = runner::RunRig(bench.scene, "keyed spine", options, sinks);
     if (outcome.exitCode != runner::kExitSuccess) {
       state.SkipWithError(outcome.error.c_str());
       return;
     }
   }
-  CountFrames(state);
+  CountFrames(state, frames);
 }
 
 BENCHMARK(BM_EvaluationAlone)
@@ -185,10 +206,13 @@ BENCHMARK(BM_EvaluationAlone)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerJobs)
-    ->ArgNames({"vertebrae", "moving", "jobs"})
-    ->Args({128, 1, 1})
-    ->Args({128, 1, 2})
-    ->Args({128, 1, 4})
+    ->ArgNames({"vertebrae", "moving", "jobs", "texts"})
+    ->Args({128, 1, 1, 0})
+    ->Args({128, 1, 2, 0})
+    ->Args({128, 1, 4, 0})
+    ->Args({1000, 1, 1, 1})
+    ->Args({1000, 1, 2, 1})
+    ->Args({1000, 1, 8, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerRun)

@@ -152,6 +152,14 @@ bool OpenOutput(const std::string& path, const char* what,
   return true;
 }
 
+// `ending` with `first` before its own warnings.
+runner::RigEnding WarningsFirst(const runner::RigEnding& ending,
+                                const std::vector<runner::RigWarning>& first) {
+  runner::RigEnding posed = ending;
+  posed.warnings.insert(posed.warnings.begin(), first.begin(), first.end());
+  return posed;
+}
+
 // Hands a run on to `sink`, with `first` before the ending's own warnings.
 class PoseWarningsFirst : public runner::RigSink {
  public:
@@ -159,14 +167,32 @@ class PoseWarningsFirst : public runner::RigSink {
       : sink_(sink), first_(first) {}
   void Begin(const runner::RigHeader& header) override { sink_.Begin(header); }
   void Frame(const runner::FrameReport& frame) override { sink_.Frame(frame); }
-  void End(const runner::RigEnding& ending) override {
-    runner::RigEnding posed = ending;
-    posed.warnings.insert(posed.warnings.begin(), first_.begin(), first_.end());
-    sink_.End(posed);
-  }
+  void End(const runner::RigEnding& ending) override { sink_.End(WarningsFirst(ending, first_)); }
 
  private:
   runner::RigSink& sink_;
+  const std::vector<runner::RigWarning>& first_;
+};
+
+// Hands a run on to the text writer `writer`, with `first` before the ending's own warnings.
+class PoseWarningsFirstInText : public runner::FrameTextWriter {
+ public:
+  PoseWarningsFirstInText(runner::FrameTextWriter& writer,
+                          const std::vector<runner::RigWarning>& first)
+      : FrameTextWriter(writer.Out()), writer_(writer), first_(first) {}
+  void Begin(const runner::RigHeader& header) override { writer_.Begin(header); }
+  void Frame(const runner::FrameReport& frame) override { writer_.Frame(frame); }
+  void End(const runner::RigEnding& ending) override { writer_.End(WarningsFirst(ending, first_)); }
+  void Follow(const runner::FrameReport& frame, runner::FrameCarry& carried) override {
+    writer_.Follow(frame, carried);
+  }
+  void Format(const runner::FrameReport& frame, const runner::FrameCarry& carried, bool first,
+              std::string& text) const override {
+    writer_.Format(frame, carried, first, text);
+  }
+
+ private:
+  runner::FrameTextWriter& writer_;
   const std::vector<runner::RigWarning>& first_;
 };
 
@@ -205,16 +231,25 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
     HoldPoses(rig);
   };
 
+  // The warnings of the values the poses kept within their range, as the runner's of the scene's.
+  std::vector<runner::RigWarning> poseWarnings;
+  for (const Pose& pose : poses_) {
+    if (!pose.warning.empty()) {
+      poseWarnings.push_back({pose.warning});
+    }
+  }
   runner::SinkList sinks;
+  // The JSON's and the CSV's texts are made by the run: on its threads, with several jobs.
   std::optional<runner::JsonWriter> json;
+  std::optional<PoseWarningsFirstInText> posedJson;
   if (jsonFile != nullptr) {
-    json.emplace(jsonFile->Stream());
-    sinks.Add(*json);
+    options.frameTexts.push_back(
+        &posedJson.emplace(json.emplace(jsonFile->Stream()), poseWarnings));
   }
   std::optional<runner::CsvWriter> csv;
+  std::optional<PoseWarningsFirstInText> posedCsv;
   if (csvFile != nullptr) {
-    csv.emplace(csvFile->Stream());
-    sinks.Add(*csv);
+    options.frameTexts.push_back(&posedCsv.emplace(csv.emplace(csvFile->Stream()), poseWarnings));
   }
   runner::PictureWriter picture(targets.picture);
   if (svgFile != nullptr) {
@@ -227,13 +262,6 @@ WriteError PosedRig::Write(runner::FrameRange frames, const WriteTargets& target
   runner::GltfWriter gltf(targets.gltf);
   if (exports) {
     sinks.Add(gltf);
-  }
-  // The warnings of the values the poses kept within their range, as the runner's of the scene's.
-  std::vector<runner::RigWarning> poseWarnings;
-  for (const Pose& pose : poses_) {
-    if (!pose.warning.empty()) {
-      poseWarnings.push_back({pose.warning});
-    }
   }
   PoseWarningsFirst posed(sinks, poseWarnings);
   const runner::RunOutcome outcome = runner::RunRig(scene_, sceneName_, options, posed);

@@ -561,21 +561,24 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (!quiet) {
     sinks.Add(table);
   }
-  // The JSON's and the CSV's texts are made on threads of their own, off the evaluation's path:
-  // one more for each than there are jobs (a choice: a frame's JSON text costs more than its
-  // evaluation, so one thread alone would hold the run back).
-  const int textThreads = options.jobs + 1;
+  // The JSON's and the CSV's texts are made off the evaluation's path. With several jobs the run
+  // makes them from its chunks of frames on its own threads; with one, each has two threads of its
+  // own (a choice: a frame's JSON text costs more than its evaluation, so one thread alone would
+  // hold the run back).
   std::optional<runner::JsonWriter> json;
-  std::optional<runner::FrameTextSink> jsonThreads;
-  if (jsonFile != nullptr) {
-    json.emplace(jsonFile->Stream());
-    sinks.Add(jsonThreads.emplace(*json, textThreads));
-  }
   std::optional<runner::CsvWriter> csv;
-  std::optional<runner::FrameTextSink> csvThreads;
+  if (jsonFile != nullptr) {
+    options.frameTexts.push_back(&json.emplace(jsonFile->Stream()));
+  }
   if (csvFile != nullptr) {
-    csv.emplace(csvFile->Stream());
-    sinks.Add(csvThreads.emplace(*csv, textThreads));
+    options.frameTexts.push_back(&csv.emplace(csvFile->Stream()));
+  }
+  std::vector<std::unique_ptr<runner::FrameTextSink>> textThreads;
+  if (options.jobs == 1) {
+    for (runner::FrameTextWriter* writer : options.frameTexts) {
+      sinks.Add(*textThreads.emplace_back(std::make_unique<runner::FrameTextSink>(*writer, 2)));
+    }
+    options.frameTexts.clear();
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace runner {
 namespace {
@@ -70,34 +71,41 @@ void CsvWriter::Begin(const RigHeader&) {
 
 namespace {
 
-// The rows of `frame`, with `rotationOf(i)` the Euler angles written for its vertebra i.
+// The rows of `frame`, with `rotationOf(i)` the Euler angles written for its vertebra i. A row's
+// numbers are put together in one buffer and appended at once.
 template <typename RotationOf>
 void AppendRows(const FrameReport& frame, RotationOf rotationOf, std::string& text) {
-  NumberText number;
   std::array<char, 12> frameText;  // "-2147483648"
   const std::string_view frameField(
       frameText.data(),
       static_cast<std::size_t>(
           std::to_chars(frameText.data(), frameText.data() + frameText.size(), frame.frame).ptr -
           frameText.data()));
+  // 14 numbers, each after a comma, and the line's end.
+  constexpr std::size_t kNumbers = 14;
+  std::array<char, kNumbers*(1 + sizeof(NumberText)) + 1> row;
   for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
     const VertebraPose& pose = frame.vertebrae[i];
     text += frameField;
     text += ',';
     AppendField(text, pose.name);
-    text += ',';
-    text += FormatNumber(pose.percentage, number);
+    char* end = row.data();
     auto numbers = [&](const auto& values) {
       for (double value : values) {
-        text += ',';
-        text += FormatNumber(value, number);
+        *end++ = ',';
+        NumberText number;
+        const std::string_view written = FormatNumber(value, number);
+        std::memcpy(end, written.data(), written.size());
+        end += written.size();
       }
     };
+    numbers(std::array<double, 1>{pose.percentage});
     numbers(pose.position);
     numbers(pose.rotation);
     numbers(rotationOf(i));
     numbers(pose.scaling);
-    text += '\n';
+    *end++ = '\n';
+    text.append(row.data(), static_cast<std::size_t>(end - row.data()));
   }
 }
 
@@ -111,16 +119,15 @@ void CsvWriter::Frame(const FrameReport& frame) {
   Out() << text_;
 }
 
-void CsvWriter::Follow(FrameReport& frame) {
+void CsvWriter::Follow(const FrameReport& frame, FrameCarry& carried) {
   const std::vector<Vector3>& rotations = eulerFilter_.Filter(frame);
-  for (std::size_t i = 0; i < frame.vertebrae.size(); ++i) {
-    frame.vertebrae[i].rotationDegrees = rotations[i];
-  }
+  carried.filteredDegrees.assign(rotations.begin(), rotations.end());
 }
 
-void CsvWriter::Format(const FrameReport& frame, bool, std::string& text) const {
+void CsvWriter::Format(const FrameReport& frame, const FrameCarry& carried, bool,
+                       std::string& text) const {
   AppendRows(
-      frame, [&](std::size_t i) { return frame.vertebrae[i].rotationDegrees; }, text);
+      frame, [&](std::size_t i) { return carried.filteredDegrees[i]; }, text);
 }
 
 void CsvWriter::End(const RigEnding&) {}

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/frame_text_writer.h"
 #include "runner/outputs/euler_filter.h"
-#include "runner/outputs/frame_text_sink.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -31,10 +31,10 @@ class CsvWriter : public FrameTextWriter {
   void Begin(const RigHeader& header) override;
   void Frame(const FrameReport& frame) override;
   void End(const RigEnding& ending) override;
-  // The Euler filter runs in frame order: it puts the filtered angles in the frame's
-  // rotationDegrees, which Format writes.
-  void Follow(FrameReport& frame) override;
-  void Format(const FrameReport& frame, bool first, std::string& text) const override;
+  // The Euler filter runs in frame order: it carries the filtered angles, which Format writes.
+  void Follow(const FrameReport& frame, FrameCarry& carried) override;
+  void Format(const FrameReport& frame, const FrameCarry& carried, bool first,
+              std::string& text) const override;
 
  private:
   EulerFilter eulerFilter_;

@@ -41,7 +41,7 @@ void FrameTextSink::Frame(const FrameReport& frame) {
   // The slot is this thread's until it is counted in: the others read only slots below queued_.
   slot.frame = frame;
   slot.first = first;
-  writer_.Follow(slot.frame);
+  writer_.Follow(slot.frame, slot.carried);
   lock.lock();
   ++queued_;
   // Waking a thread costs more than a small frame's text: a thread is woken once a batch waits,
@@ -77,7 +77,7 @@ void FrameTextSink::MakeTexts() {
     Slot& slot = slots_[taken_++ % slots_.size()];
     lock.unlock();
     slot.text.clear();
-    writer_.Format(slot.frame, slot.first, slot.text);
+    writer_.Format(slot.frame, slot.carried, slot.first, slot.text);
     lock.lock();
     slot.made = true;
     WriteMade(lock);

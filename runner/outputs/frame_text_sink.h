@@ -10,27 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "runner/frame_text_writer.h"
 #include "runner/rig_sink.h"
 
 namespace runner {
-
-// A writer whose text of a frame is made from that frame alone, once what it carries from frame
-// to frame (an Euler filter) has been taken in frame order: such texts can be made at once.
-class FrameTextWriter : public RigSink {
- public:
-  explicit FrameTextWriter(std::ostream& out) : out_(out) {}
-  // Takes what the text carries from the frames before, in frame order, into `frame` (a copy of
-  // the run's frame, kept for Format).
-  virtual void Follow(FrameReport& frame) { (void)frame; }
-  // Appends the text of `frame` after Follow to `text`; `first` for the run's first frame. Runs
-  // on any thread, for frames in any order: it keeps nothing.
-  virtual void Format(const FrameReport& frame, bool first, std::string& text) const = 0;
-  // The stream Begin, End and the frames' texts are written to.
-  std::ostream& Out() { return out_; }
-
- private:
-  std::ostream& out_;
-};
 
 class FrameTextSink : public RigSink {
  public:
@@ -54,6 +37,7 @@ class FrameTextSink : public RigSink {
  private:
   struct Slot {
     FrameReport frame;
+    FrameCarry carried;
     bool first = false;
     bool made = false;  // its text is made and not yet written
     std::string text;

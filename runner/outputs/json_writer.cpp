@@ -1,5 +1,6 @@
 #include "runner/outputs/json_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -57,7 +58,7 @@ class FrameText {
     List(frame.log, kMargin + 2, [&](const LogLine& line, int indent) {
       text_ += '{';
       Key("message", indent + 2);
-      Scalar(json(line.message));
+      String(line.message);
       text_ += ',';
       Key("severity", indent + 2);
       Scalar(json(line.severity));
@@ -70,7 +71,7 @@ class FrameText {
       const int inner = indent + 2;
       text_ += '{';
       Key("name", inner);
-      Scalar(json(pose.name));
+      String(pose.name);
       // The rest of the vertebra is numbers and a boolean: it is put together in one buffer.
       Buffer rest;
       rest.Text(",");
@@ -155,6 +156,21 @@ class FrameText {
   };
   static_assert(kMargin + 8 <= kDeepest, "a vertebra's numbers sit 8 columns in from the margin");
   void Scalar(const json& value) { serializer_.dump(value, false, false, 0); }
+  // A text as the serializer writes it. One of printable ASCII without a quote or a backslash,
+  // as a rig's names are, needs no escape and is copied as it is; another goes through the
+  // serializer.
+  void String(const std::string& value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
+    });
+    if (!plain) {
+      Scalar(json(value));
+      return;
+    }
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+  }
   // An array whose elements sit at `indent` + 2, each written by `element`; empty, "[]".
   template <typename Items, typename Element>
   void List(const Items& items, int indent, Element element) {
@@ -195,15 +211,16 @@ void JsonWriter::Begin(const RigHeader& header) {
 
 void JsonWriter::Frame(const FrameReport& frame) {
   text_.clear();
-  Format(frame, frames_++ == 0, text_);
+  Format(frame, FrameCarry{}, frames_++ == 0, text_);
   Out() << text_;
 }
 
-void JsonWriter::Follow(FrameReport&) {
+void JsonWriter::Follow(const FrameReport&, FrameCarry&) {
   ++frames_;
 }
 
-void JsonWriter::Format(const FrameReport& frame, bool first, std::string& text) const {
+void JsonWriter::Format(const FrameReport& frame, const FrameCarry&, bool first,
+                        std::string& text) const {
   text += first ? "\n    " : ",\n    ";
   FrameText(text).Write(frame);
 }

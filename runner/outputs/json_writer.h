@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "runner/outputs/frame_text_sink.h"
+#include "runner/frame_text_writer.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 
@@ -19,8 +19,9 @@ class JsonWriter : public FrameTextWriter {
   void Frame(const FrameReport& frame) override;
   void End(const RigEnding& ending) override;
   // A frame's text depends on the frame alone; Follow only counts the frames.
-  void Follow(FrameReport& frame) override;
-  void Format(const FrameReport& frame, bool first, std::string& text) const override;
+  void Follow(const FrameReport& frame, FrameCarry& carried) override;
+  void Format(const FrameReport& frame, const FrameCarry& carried, bool first,
+              std::string& text) const override;
 
  private:
   std::string head_;  // the keys after "frames", known from the start

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -62,6 +63,9 @@ class DescriptorBuffer : public std::streambuf {
 
  private:
   static constexpr std::size_t kSize = 1 << 16;
+  // A large text goes to the file in writes of at most this many bytes: from 2 MiB a write has
+  // ext4's page cache take huge pages, which made writing a file several times slower (measured).
+  static constexpr std::size_t kMostPerWrite = std::size_t{1} << 20;
 
   bool Drain() {
     const bool written = WriteAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
@@ -70,7 +74,7 @@ class DescriptorBuffer : public std::streambuf {
   }
   bool WriteAll(const char* text, std::size_t count) {
     while (error_ == 0 && count > 0) {
-      const ssize_t written = ::write(descriptor_, text, count);
+      const ssize_t written = ::write(descriptor_, text, std::min(count, kMostPerWrite));
       if (written < 0) {
         if (errno != EINTR) {
           error_ = errno;
@@ -85,7 +89,8 @@ class DescriptorBuffer : public std::streambuf {
 
   std::vector<char> data_;
   int descriptor_ = -1;
-  int error_ = 0;
+  // Written by the thread writing, read by any (OutputFile::Failed while texts are written).
+  std::atomic<int> error_{0};
 };
 
 // The temporary files that exist now, for a signal handler to remove: a slot holds a name or

@@ -16,7 +16,15 @@
 namespace runner {
 namespace {
 
-// The frames of one chunk, measured by one rig, waiting to be taken in order.
+// One text writer's texts of a chunk's frames, per frame.
+struct ChunkText {
+  std::vector<FrameCarry> carried;  // taken in frame order
+  std::vector<std::string> text;    // once made
+  std::vector<char> made;           // whether made and not yet written
+};
+
+// The frames of one chunk, measured by one rig, waiting to be taken in order; with text writers,
+// it is kept until their texts of it are written.
 struct Chunk {
   long long index = -1;  // the chunk of the run it holds, once ready
   bool ready = false;
@@ -30,7 +38,15 @@ struct Chunk {
   std::string fault;
   std::vector<FrameReport> reports;
   std::vector<FrameFindings> findings;
+  std::vector<ChunkText> texts;  // one per text writer of the run
 };
+
+int TextThreads(int jobs, int writers) {
+  if (writers == 0) {
+    return 0;
+  }
+  return std::clamp(AvailableCores() - jobs, 2, std::max(2, (jobs + 1) * writers));
+}
 
 class ParallelRun {
  public:
@@ -39,13 +55,32 @@ class ParallelRun {
       : scene_(scene),
         sceneName_(sceneName),
         options_(options),
+        writers_(options.frameTexts.begin(), options.frameTexts.end()),
+        textThreads_(TextThreads(jobs, static_cast<int>(writers_.size()))),
+        textsAhead_(textThreads_ + jobs),
+        frameCount_(frameCount),
         chunkCount_((frameCount + kFramesPerChunk - 1) / kFramesPerChunk),
         window_(static_cast<long long>(jobs) * kChunksPerJob),
         slots_(static_cast<std::size_t>(window_)),
         rigs_(static_cast<std::size_t>(jobs)),
         starts_(static_cast<std::size_t>(jobs)) {
+    for (Chunk& chunk : slots_) {
+      chunk.texts.resize(writers_.size());
+      for (ChunkText& text : chunk.texts) {
+        text.carried.resize(kFramesPerChunk);
+        text.text.resize(kFramesPerChunk);
+        text.made.resize(kFramesPerChunk);
+      }
+    }
     for (int job = 0; job < jobs; ++job) {
       threads_.emplace_back([this, job] { Work(job); });
+    }
+    // Text threads beside the rigs' threads, which make texts too when they wait: as many as
+    // there are cores the rigs leave, at least 2 and at most one more than the jobs for each
+    // writer (a choice: on a 1000-vertebra rig the JSON's and the CSV's texts cost about twice
+    // the evaluation, and threads beyond the cores only contend for them and for the writes).
+    for (int i = 0; i < textThreads_; ++i) {
+      threads_.emplace_back([this] { MakeTexts(); });
     }
   }
   ~ParallelRun() { Stop(); }
@@ -71,13 +106,23 @@ class ParallelRun {
     WaitFor(taken_, lock, [&] { return chunk.ready && chunk.index == index; });
     return chunk;
   }
-  void Release(Chunk& chunk) {
+  // The chunk has been taken in order: without text writers its room is handed back; with, its
+  // texts may be made, and its room is handed back once they are written.
+  void Checked(Chunk& chunk) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      chunk.ready = false;
-      ++released_;
+      ++checked_;
+      if (writers_.empty()) {
+        chunk.ready = false;
+        ++released_;
+      }
     }
     free_.notify_all();
+  }
+  // Waits until the texts of every chunk taken in order are written.
+  void WaitForTexts() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitFor(taken_, lock, [&] { return released_ == checked_; });
   }
 
   // Ends the threads; the rigs stay, for Finish.
@@ -132,10 +177,22 @@ class ParallelRun {
       long long index = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        // The frames the run waits for go first; while the window is full, a text waiting to be
+        // made hands a chunk's room back.
+        const auto room = [&] { return next_ < chunkCount_ && next_ < released_ + window_; };
         WaitFor(free_, lock,
-                [&] { return stopping_ || next_ >= chunkCount_ || next_ < released_ + window_; });
-        if (stopping_ || next_ >= chunkCount_) {
+                [&] { return stopping_ || next_ >= chunkCount_ || room() || TextWaiting(); });
+        if (stopping_) {
           return;
+        }
+        if (!room()) {
+          if (next_ >= chunkCount_) {
+            lock.unlock();
+            MakeTexts();
+            return;
+          }
+          MakeText(lock);
+          continue;
         }
         index = next_++;
       }
@@ -179,9 +236,168 @@ class ParallelRun {
     }
   }
 
+  // A text thread: takes the chunks taken in order through the writers' Follow and makes their
+  // texts, until the run stops or every chunk's texts are made.
+  void MakeTexts() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      WaitFor(free_, lock, [&] { return stopping_ || TextWaiting() || TextsAllTaken(); });
+      if (stopping_ || !TextWaiting()) {
+        return;
+      }
+      MakeText(lock);
+    }
+  }
+
+  // What a text thread does next for one writer: take a chunk through Follow (which must go in
+  // frame order, one chunk at a time), or make the text of a frame followed.
+  struct TextStep {
+    std::size_t writer = 0;
+    bool follow = false;
+  };
+  // The next step waiting: a Follow first, else the text of the earliest frame. A writer's texts
+  // made ahead of those written are at most textsAhead_, so that their memory stays bounded.
+  std::optional<TextStep> NextText() const {
+    std::optional<TextStep> next;
+    for (std::size_t writer = 0; writer < writers_.size(); ++writer) {
+      const WriterTexts& texts = writers_[writer];
+      if (!texts.following && texts.followed < checked_) {
+        return TextStep{writer, true};
+      }
+      const long long followedFrames =
+          std::min(frameCount_, texts.followed * static_cast<long long>(kFramesPerChunk));
+      if (texts.taken < followedFrames && texts.taken < texts.written + textsAhead_ &&
+          (!next || texts.taken < writers_[next->writer].taken)) {
+        next = TextStep{writer, false};
+      }
+    }
+    return next;
+  }
+  bool TextWaiting() const { return NextText().has_value(); }
+  bool TextsAllTaken() const {
+    return std::all_of(writers_.begin(), writers_.end(),
+                       [&](const WriterTexts& texts) { return texts.taken == frameCount_; });
+  }
+  // The slot of the chunk that holds the run's frame `frame` (counted from 0), and its place in it.
+  Chunk& ChunkOf(long long frame) {
+    return slots_[static_cast<std::size_t>(frame / kFramesPerChunk % window_)];
+  }
+  static std::size_t InChunk(long long frame) {
+    return static_cast<std::size_t>(frame % kFramesPerChunk);
+  }
+
+  // Takes the next step waiting (`lock` held on entry and on return, not while working), then
+  // writes the texts made that are next in order.
+  void MakeText(std::unique_lock<std::mutex>& lock) {
+    const TextStep step = *NextText();
+    WriterTexts& texts = writers_[step.writer];
+    if (step.follow) {
+      texts.following = true;
+      Chunk& chunk = slots_[static_cast<std::size_t>(texts.followed % window_)];
+      lock.unlock();
+      std::vector<FrameCarry>& carried = chunk.texts[step.writer].carried;
+      for (int i = 0; i < chunk.count; ++i) {
+        const std::size_t frame = static_cast<std::size_t>(i);
+        texts.writer->Follow(chunk.reports[frame], carried[frame]);
+      }
+      lock.lock();
+      texts.following = false;
+      ++texts.followed;
+      free_.notify_all();  // its texts may be made
+      return;
+    }
+    const long long frame = texts.taken++;
+    ChunkText& chunkText = ChunkOf(frame).texts[step.writer];
+    const FrameReport& report = ChunkOf(frame).reports[InChunk(frame)];
+    std::string text;
+    if (!texts.spare.empty()) {
+      text = std::move(texts.spare.back());
+      texts.spare.pop_back();
+    }
+    lock.unlock();
+    text.clear();
+    texts.writer->Format(report, chunkText.carried[InChunk(frame)], frame == 0, text);
+    lock.lock();
+    chunkText.text[InChunk(frame)] = std::move(text);
+    chunkText.made[InChunk(frame)] = true;
+    WriteMade(step.writer, lock);
+  }
+
+  // Writes the writer's texts made that are next in order, unless another thread is writing
+  // them, and hands back the room of each chunk whose texts are all written. The texts ready are
+  // taken at once and written without the lock, which the other threads take for every frame.
+  void WriteMade(std::size_t writer, std::unique_lock<std::mutex>& lock) {
+    WriterTexts& texts = writers_[writer];
+    if (texts.writing) {
+      return;  // the thread writing takes this text too, when its turn comes
+    }
+    texts.writing = true;
+    std::vector<std::string> ready;
+    for (;;) {
+      for (long long frame = texts.written + static_cast<long long>(ready.size());
+           frame < texts.taken; ++frame) {
+        ChunkText& next = ChunkOf(frame).texts[writer];
+        if (!next.made[InChunk(frame)]) {
+          break;
+        }
+        ready.push_back(std::move(next.text[InChunk(frame)]));
+        next.made[InChunk(frame)] = false;
+      }
+      if (ready.empty()) {
+        break;
+      }
+      lock.unlock();
+      for (const std::string& text : ready) {
+        texts.writer->Out().write(text.data(), static_cast<std::streamsize>(text.size()));
+      }
+      lock.lock();
+      texts.written += static_cast<long long>(ready.size());
+      for (std::string& text : ready) {
+        texts.spare.push_back(std::move(text));
+      }
+      ready.clear();
+      ReleaseWritten();
+    }
+    texts.writing = false;
+  }
+
+  // Hands back, in order, the room of each chunk whose texts are all written.
+  void ReleaseWritten() {
+    long long written = frameCount_;
+    for (const WriterTexts& texts : writers_) {
+      written = std::min(written, texts.written);
+    }
+    const long long whole = written == frameCount_ ? chunkCount_ : written / kFramesPerChunk;
+    if (whole <= released_) {
+      return;
+    }
+    while (released_ < whole) {
+      slots_[static_cast<std::size_t>(released_ % window_)].ready = false;
+      ++released_;
+    }
+    free_.notify_all();
+    taken_.notify_all();
+  }
+
+  // One text writer of the run and the progress of its texts, under the mutex.
+  struct WriterTexts {
+    explicit WriterTexts(FrameTextWriter* textWriter) : writer(textWriter) {}
+    FrameTextWriter* writer;
+    long long followed = 0;          // chunks taken through Follow, in order
+    bool following = false;          // a thread is taking a chunk through Follow
+    long long taken = 0;             // frames whose text a thread has taken to make
+    long long written = 0;           // frames whose text is written, in order
+    bool writing = false;            // a thread is writing texts
+    std::vector<std::string> spare;  // texts written, kept for their room
+  };
+
   const SceneDescription& scene_;
   const std::string& sceneName_;
   const RunOptions& options_;
+  std::vector<WriterTexts> writers_;
+  const int textThreads_;
+  const long long textsAhead_;
+  const long long frameCount_;
   const long long chunkCount_;
   const long long window_;
   std::vector<Chunk> slots_;
@@ -194,7 +410,8 @@ class ParallelRun {
   std::condition_variable free_;   // a chunk's room was released, or the run stops
   std::size_t started_ = 0;
   long long next_ = 0;      // the next chunk no rig has taken
-  long long released_ = 0;  // chunks taken and released, in order
+  long long checked_ = 0;   // chunks taken in order by the run
+  long long released_ = 0;  // chunks taken in order and done with, whose room is handed back
   bool stopping_ = false;
 };
 
@@ -228,11 +445,15 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   std::unique_ptr<Rig> alone;  // the rig that goes on by itself, when one must
   const RigHeader& header = finisher->Header();
   sink.Begin(header);
+  for (FrameTextWriter* writer : options.frameTexts) {
+    writer->Begin(header);
+  }
   for (long long index = 0; index < run.ChunkCount() && alone == nullptr; ++index) {
     Chunk& chunk = run.Wait(index);
     if (!chunk.exact) {
       // A rig starting here could not know its state: one rig evaluates the frames before from
-      // the first, and goes on alone in frame order.
+      // the first, and goes on alone in frame order, writing the texts itself.
+      run.WaitForTexts();
       run.Stop();
       const int frame = static_cast<int>(header.firstFrame + index * kFramesPerChunk);
       alone = Rig::Start(scene, sceneName, options, outcome);
@@ -266,7 +487,7 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       sink.Frame(report);
     }
     finisher = &run.RigOf(chunk.job);
-    run.Release(chunk);
+    run.Checked(chunk);
   }
   if (alone != nullptr) {
     FrameReport report;
@@ -283,9 +504,13 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
       }
       checks.Check(report, findings);
       sink.Frame(report);
+      for (FrameTextWriter* writer : options.frameTexts) {
+        writer->Frame(report);
+      }
     }
     finisher = alone.get();
   }
+  run.WaitForTexts();
   run.Stop();
   const RigEnding ending = finisher->Finish(checks, run.OtherRigs(finisher));
   if (!finisher->PluginFault().empty()) {
@@ -294,6 +519,9 @@ RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sc
   }
   outcome.warningCount = finisher->WarningCount(checks);
   sink.End(ending);
+  for (FrameTextWriter* writer : options.frameTexts) {
+    writer->End(ending);
+  }
   return outcome;
 }
 

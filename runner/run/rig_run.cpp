@@ -765,6 +765,17 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
   if (options.jobs > 1) {
     return RunRigInParallel(scene, sceneName, options, sink);
   }
+  if (!options.frameTexts.empty()) {
+    // On one thread the text writers are sinks after the others.
+    SinkList sinks;
+    sinks.Add(sink);
+    for (FrameTextWriter* writer : options.frameTexts) {
+      sinks.Add(*writer);
+    }
+    RunOptions alone = options;
+    alone.frameTexts.clear();
+    return RunRig(scene, sceneName, alone, sinks);
+  }
   RunOutcome outcome;
   std::unique_ptr<Rig> rig = Rig::Start(scene, sceneName, options, outcome);
   if (rig == nullptr) {

@@ -17,6 +17,7 @@
 #include "runner/scene/scene_builder.h"
 #include "spine/release.h"
 
+#include "runner/frame_text_writer.h"
 #include "runner/rig_report.h"
 #include "runner/rig_sink.h"
 #include "runner/scene/scene_description.h"
@@ -48,6 +49,10 @@ struct RunOptions {
   // When given, run on each rig of the run once it has started and before its first frame, on
   // the thread that evaluates it: what a caller poses on the scene (Rig::AddFrameSetter).
   std::function<void(Rig&)> prepareRig;
+  // Writers that hear the run as sinks do, after the run's sink, each frame's text made from the
+  // frame alone: with several jobs their texts are made on the run's threads, from the frames as
+  // the rigs measured them, and written in frame order. They write nothing the sink sees.
+  std::vector<FrameTextWriter*> frameTexts;
 };
 
 struct RunOutcome {

@@ -198,9 +198,12 @@ def test_an_operator_parameter_set_outside_its_range_warns_and_keeps_its_type(va
     assert frame.warnings == [message]
     assert frame_bytes(frame) == frame_bytes(expected.evaluate(1))
     assert rig.evaluate(2).warnings == []
-    # A write of the posed rig lists it among the run's warnings, as the runner lists its own.
+    # A write of the posed rig lists it among the run's warnings, as the runner lists its own,
+    # also when the run's threads make the text.
     rig.write_json(tmp_path / "posed.json")
     assert message in json.loads((tmp_path / "posed.json").read_text())["warnings"]
+    rig.write_json(tmp_path / "posed_jobs.json", jobs=3)
+    assert (tmp_path / "posed_jobs.json").read_bytes() == (tmp_path / "posed.json").read_bytes()
     # The parameter still takes any number.
     rig.set("ZelvarSpline1.InitLength", 12.5)
     expected.set("ZelvarSpline1.InitLength", 12.5)

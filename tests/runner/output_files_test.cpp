@@ -127,8 +127,9 @@ const Staging kStagings[] = {
 
 // A run stopped by a signal part way leaves the earlier file as it was and nothing else, its
 // temporary files included: for every signal that ends a process and can be caught, and with
-// unnamed files for SIGKILL too. The run is held by the table on a pipe that is not read, so
-// that it is stopped part way for certain.
+// unnamed files for SIGKILL too, with one job and with several (whose threads make the texts).
+// The run is held by the table on a pipe that is not read, so that it is stopped part way for
+// certain.
 TEST(OutputFiles, ARunStoppedByASignalLeavesNoFile) {
   const std::string scene = SceneFile("outputs_long.json", kRig);
   // SIGQUIT would leave a core file where the test runs.
@@ -136,27 +137,31 @@ TEST(OutputFiles, ARunStoppedByASignalLeavesNoFile) {
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
   for (const Staging& staging : kStagings) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGKILL}) {
-      if (signal == SIGKILL && !staging.unnamed) {
-        continue;  // a hidden temporary file cannot be removed by a killed process
+      for (const char* jobs : {"1", "3"}) {
+        if (signal == SIGKILL && !staging.unnamed) {
+          continue;  // a hidden temporary file cannot be removed by a killed process
+        }
+        const std::string what =
+            std::string(staging.name) + ", " + strsignal(signal) + ", --jobs " + jobs;
+        const fs::path folder = EmptyFolder("stopped");
+        std::ofstream(folder / "report.json") << "earlier";
+        const std::map<std::string, std::string> before = Contents(folder);
+        rigtest::HeldRun run(
+            {scene, "--frames", "1:10000", "--jobs", jobs, "--json",
+             (folder / "report.json").string(), "--csv", (folder / "report.csv").string()},
+            staging.environment);
+        ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
+        // The outputs are open: unseen when unnamed, else two hidden files beside the earlier one.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  staging.unnamed ? 1 : 3)
+            << what;
+        ::kill(run.Pid(), signal);
+        const int status = run.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
+        EXPECT_EQ(Contents(folder), before) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << what;
       }
-      const std::string what = std::string(staging.name) + ", " + strsignal(signal);
-      const fs::path folder = EmptyFolder("stopped");
-      std::ofstream(folder / "report.json") << "earlier";
-      const std::map<std::string, std::string> before = Contents(folder);
-      rigtest::HeldRun run(
-          {scene, "--frames", "1:10000", "--json", (folder / "report.json").string(), "--csv",
-           (folder / "report.csv").string()},
-          staging.environment);
-      ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
-      // The outputs are open: unseen when unnamed, else two hidden files beside the earlier one.
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-                staging.unnamed ? 1 : 3)
-          << what;
-      ::kill(run.Pid(), signal);
-      const int status = run.Wait();
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
-      EXPECT_EQ(Contents(folder), before) << what;
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << what;
     }
   }
 }
@@ -197,7 +202,8 @@ TEST(OutputFiles, ASignalDuringServeLeavesNoTemporaryFile) {
 }
 
 // A closed pipe on standard output ends the run as a failed write does: exit code 5 naming
-// standard output, and no file put in place or left behind, as `| head -c 100` gives it.
+// standard output, and no file put in place or left behind, as `| head -c 100` gives it; with
+// several jobs too, where a thread of the run writes the JSON or the CSV.
 TEST(OutputFiles, AClosedPipeEndsTheRunWith5NamingStandardOutput) {
   const std::string scene = SceneFile("outputs_long.json", kRig);
   const struct {
@@ -211,33 +217,37 @@ TEST(OutputFiles, AClosedPipeEndsTheRunWith5NamingStandardOutput) {
   };
   for (const Staging& staging : kStagings) {
     for (const auto& c : cases) {
-      const fs::path folder = EmptyFolder("closed_pipe");
-      std::ofstream(folder / "report.json") << "earlier";
-      const std::map<std::string, std::string> before = Contents(folder);
-      std::vector<std::string> arguments = {scene, "--frames", "1:10000", "--gltf",
-                                            (folder / "rig.glb").string()};
-      for (const std::string& argument : c.arguments) {
-        arguments.push_back(argument == "report.json" ? (folder / argument).string() : argument);
+      for (const char* jobs : {"1", "3"}) {
+        const fs::path folder = EmptyFolder("closed_pipe");
+        std::ofstream(folder / "report.json") << "earlier";
+        const std::map<std::string, std::string> before = Contents(folder);
+        std::vector<std::string> arguments = {
+            scene, "--frames", "1:10000", "--jobs", jobs, "--gltf", (folder / "rig.glb").string()};
+        for (const std::string& argument : c.arguments) {
+          arguments.push_back(argument == "report.json" ? (folder / argument).string() : argument);
+        }
+        const std::string what = std::string(staging.name) + ", " + c.message + ", --jobs " + jobs;
+        rigtest::HeldRun run(arguments, staging.environment);
+        ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
+        run.CloseReader();
+        const int status = run.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << what << ": " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 5) << what;
+        // The last line: with --csv -, the table went to the error stream before it.
+        const std::string err = "\n" + run.Err();
+        const std::string line = std::string("\nzelvar-rig: error: ") + c.message + "\n";
+        EXPECT_EQ(err.substr(err.size() - std::min(err.size(), line.size())), line)
+            << what << ": ..." << err.substr(err.size() - std::min<std::size_t>(err.size(), 300));
+        EXPECT_EQ(Contents(folder), before) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << what;
       }
-      const std::string what = std::string(staging.name) + ", " + c.message;
-      rigtest::HeldRun run(arguments, staging.environment);
-      ASSERT_TRUE(run.WaitUntilWriting()) << what << ": " << run.Err();
-      run.CloseReader();
-      const int status = run.Wait();
-      ASSERT_TRUE(WIFEXITED(status)) << what << ": " << status;
-      EXPECT_EQ(WEXITSTATUS(status), 5) << what;
-      // The last line: with --csv -, the table went to the error stream before it.
-      const std::string err = "\n" + run.Err();
-      const std::string line = std::string("\nzelvar-rig: error: ") + c.message + "\n";
-      EXPECT_EQ(err.substr(err.size() - std::min(err.size(), line.size())), line)
-          << what << ": ..." << err.substr(err.size() - std::min<std::size_t>(err.size(), 300));
-      EXPECT_EQ(Contents(folder), before) << what;
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << what;
     }
   }
 }
 
-// A write that fails, standard output included, exits with 5 and names the output.
+// A write that fails, standard output included, exits with 5 and names the output, with one job
+// and with several.
 TEST(OutputFiles, AFailedWriteExitsWith5NamingTheOutput) {
   const struct {
     const char* arguments;
@@ -251,11 +261,13 @@ TEST(OutputFiles, AFailedWriteExitsWith5NamingTheOutput) {
       {" --quiet --html /dev/full", "cannot write the viewer page to /dev/full"},
   };
   for (const auto& c : cases) {
-    const RigRun run =
-        RunRig(std::string("examples/tail_by_index.json") + c.arguments, "/dev/full");
-    EXPECT_EQ(run.exitCode, 5) << c.arguments;
-    EXPECT_NE(run.err.find(std::string("zelvar-rig: error: ") + c.message), std::string::npos)
-        << c.arguments << ": " << run.err;
+    for (const std::string jobs : {"", " --jobs 3"}) {
+      const RigRun run =
+          RunRig(std::string("examples/tail_by_index.json") + c.arguments + jobs, "/dev/full");
+      EXPECT_EQ(run.exitCode, 5) << c.arguments << jobs;
+      EXPECT_NE(run.err.find(std::string("zelvar-rig: error: ") + c.message), std::string::npos)
+          << c.arguments << jobs << ": " << run.err;
+    }
   }
 }
 

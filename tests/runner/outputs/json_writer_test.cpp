@@ -75,6 +75,12 @@ TEST(JsonWriter, StreamsWhatTheWholeDocumentDumps) {
   first.vertebrae = {pose, pose};
   first.vertebrae[1].name = "vertebra1";
   first.vertebrae[1].written = false;
+  // Names at the edges of those copied without escapes: the first and last printable characters,
+  // a quote, a backslash, a control character, DEL.
+  for (const char* name : {" ~", "a\"b", "back\\slash", "ctl\x01", "del\x7f", ""}) {
+    first.vertebrae.push_back(pose);
+    first.vertebrae.back().name = name;
+  }
   first.log = {{16, "NOT LINKED!"}, {2, "bad \xff byte"}};
   FrameReport second;
   second.frame = 2147483647;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "runner/outputs/csv_writer.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/rig_sink.h"
 #include "runner/run/rig_run.h"
@@ -34,17 +36,33 @@ SceneDescription ReadScene(const std::string& text) {
 struct Ran {
   RunOutcome outcome;
   RigReport report;
+  std::string json;  // written by the run's text writers, as zelvar-rig has them written
+  std::string csv;
 };
 
 Ran RunWithJobs(const SceneDescription& scene, int jobs) {
   RunOptions options;
   options.pluginPath = rigtest::FirstPluginPath();
   options.jobs = jobs;
+  std::ostringstream json, csv;
+  JsonWriter jsonWriter(json);
+  CsvWriter csvWriter(csv);
+  options.frameTexts = {&jsonWriter, &csvWriter};
   Ran ran;
   ReportCollector collector;
   ran.outcome = RunRig(scene, "test scene", options, collector);
   ran.report = collector.Report();
+  ran.json = json.str();
+  ran.csv = csv.str();
   return ran;
+}
+
+// The CSV that a writer handed the kept report's frames writes.
+std::string ReportCsv(const RigReport& report) {
+  std::ostringstream out;
+  CsvWriter writer(out);
+  Replay(report, writer);
+  return out.str();
 }
 
 // The scene of tests/runner/fixtures/chunk_boundaries.json without the keyed quaternion that the
@@ -72,7 +90,9 @@ SceneDescription ManyWarnings() {
 
 // Each scene's report with 2, 3 and 8 jobs is the one job's: every frame's vertebrae, log and
 // warnings (the JSON report holds them all, at full precision), its curve, marks and drivers, the
-// ending's warnings and teardown log, and the count of warnings.
+// ending's warnings and teardown log, and the count of warnings. The JSON and the CSV that the
+// run's threads make from its chunks (their Euler filter carried from chunk to chunk, also into
+// a rig going on alone) are those of the one job's report.
 TEST(ParallelRun, EveryNumberOfJobsGivesTheOneJobsReport) {
   struct Case {
     const char* name;
@@ -95,11 +115,16 @@ TEST(ParallelRun, EveryNumberOfJobsGivesTheOneJobsReport) {
     ASSERT_EQ(one.outcome.exitCode, kExitSuccess) << c.name << ": " << one.outcome.error;
     ASSERT_FALSE(one.report.frames.empty()) << c.name;
     const std::string oneJson = RigReportJson(one.report);
+    const std::string oneCsv = ReportCsv(one.report);
+    EXPECT_EQ(one.json, oneJson) << c.name;
+    EXPECT_EQ(one.csv, oneCsv) << c.name;
     for (int jobs : {2, 3, 8}) {
       const Ran many = RunWithJobs(c.scene, jobs);
       const std::string what = std::string(c.name) + ", " + std::to_string(jobs) + " jobs";
       ASSERT_EQ(many.outcome.exitCode, kExitSuccess) << what << ": " << many.outcome.error;
       EXPECT_EQ(RigReportJson(many.report), oneJson) << what;
+      EXPECT_TRUE(many.json == oneJson) << what << ": the run's JSON differs";
+      EXPECT_TRUE(many.csv == oneCsv) << what << ": the run's CSV differs";
       EXPECT_EQ(many.outcome.warningCount, one.outcome.warningCount) << what;
       ASSERT_EQ(many.report.frames.size(), one.report.frames.size()) << what;
       for (std::size_t i = 0; i < one.report.frames.size(); ++i) {
