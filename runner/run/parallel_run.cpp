@@ -427,7 +427,20 @@ int AvailableCores() {
 }
 
 RunOutcome RunRigInParallel(const SceneDescription& scene, const std::string& sceneName,
-                            const RunOptions& options, RigSink& sink) {
+                            const RunOptions& given, RigSink& sink) {
+  // Each rig works out the rotation angles only where the sink or a text reads them, as one job's
+  // rig does.
+  bool anglesRead = sink.ReadsRotationAngles();
+  for (const FrameTextWriter* writer : given.frameTexts) {
+    anglesRead = anglesRead || writer->ReadsRotationAngles();
+  }
+  RunOptions options = given;
+  options.prepareRig = [&given, anglesRead](Rig& rig) {
+    if (given.prepareRig) {
+      given.prepareRig(rig);
+    }
+    rig.SetRotationAnglesReported(anglesRead);
+  };
   const FrameRange frames = options.frames.value_or(scene.frames);
   const long long frameCount = static_cast<long long>(frames.last) - frames.first + 1;
   const long long chunkCount = (frameCount + kFramesPerChunk - 1) / kFramesPerChunk;

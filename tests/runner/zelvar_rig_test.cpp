@@ -511,6 +511,9 @@ TEST(ZelvarRig, NumbersAtTheEndsOfDoublePrecision) {
       // A quiet run reads no angles, but still warns of those it cannot report.
       {"blob of huge doubles: Euler angles, quiet", preloaded, "--quiet", 0,
        "warning: vertebra vertebra0, frame 1: its rotation angles became NaN"},
+      {"blob of huge doubles: Euler angles, quiet, two jobs", preloaded,
+       "--quiet --frames 1:16 --jobs 2", 0,
+       "warning: vertebra vertebra0, frames 1 to 16: its rotation angles became NaN"},
       {"blob of huge doubles: scaling", preloaded, "", 0,
        "warning: vertebra vertebra0, frame 1: its scaling is larger than 1e15 in magnitude"},
   };
