@@ -22,11 +22,13 @@ import os
 import statistics
 import sys
 import tempfile
-import time
 import types
 import zipfile
 
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from blender_spline_ik import spline_ik_chain, timed  # noqa: E402  (beside this script)
 
 
 def arguments():
@@ -55,33 +57,6 @@ def moving_curve(name):
     obj = bpy.data.objects.new(name, data)
     bpy.context.scene.collection.objects.link(obj)
     return obj
-
-
-def spline_ik_chain(curve, count):
-    """An armature of `count` bones in a chain along +Y, the last with Spline IK on `curve`."""
-    armature = bpy.data.armatures.new("ik")
-    obj = bpy.data.objects.new("ik", armature)
-    bpy.context.scene.collection.objects.link(obj)
-    bpy.context.view_layer.objects.active = obj
-    bpy.ops.object.mode_set(mode="EDIT")
-    parent, step = None, 14.0 / count
-    for i in range(count):
-        bone = armature.edit_bones.new(f"ik{i}")
-        bone.head, bone.tail = (0, i * step, 0), (0, (i + 1) * step, 0)
-        bone.parent, bone.use_connect = parent, parent is not None
-        parent = bone
-    bpy.ops.object.mode_set(mode="OBJECT")
-    constraint = obj.pose.bones[f"ik{count - 1}"].constraints.new("SPLINE_IK")
-    constraint.target, constraint.chain_count = curve, count
-    return constraint
-
-
-def timed(scene, frames):
-    """Seconds per frame change over `frames` changes."""
-    start = time.perf_counter()
-    for i in range(frames):
-        scene.frame_set(1 + (i % 99))
-    return (time.perf_counter() - start) / frames
 
 
 def load_baseline(folder):
@@ -113,7 +88,7 @@ def measure(args, count, lives, as_bones):
     curve = moving_curve("spine")
     bpy.context.view_layer.objects.active = curve
     assert bpy.ops.zelvar.add_spine(count=count, as_bones=as_bones) == {"FINISHED"}
-    constraint = spline_ik_chain(curve, count)
+    constraint = spline_ik_chain(curve, count, 14.0)
 
     def set_up(live_on, ik_on):
         for live in lives.values():

@@ -13,13 +13,14 @@ share of that round, at 32 and 128 vertebrae; then the median and the range of e
 the rounds.
 """
 import argparse
-import json
 import os
 import statistics
 import subprocess
 import sys
 
-LIBRARIES = ("ZelvarSpline", "Zelvar")
+import plugin_bench_ratios
+from plugin_bench_ratios import LIBRARIES
+
 COUNTS = (32, 128)
 SHARE_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "spline_ik_share.py")
 
@@ -28,17 +29,10 @@ def plugin_times(program, cpu, min_time):
     """{(library, count): microseconds of CPU time per whole evaluation}."""
     names = "|".join(f"BM_{library}Evaluation/{count}$" for library in LIBRARIES
                      for count in COUNTS)
-    command = ["taskset", "-c", str(cpu), program, "--benchmark_format=json",
-               f"--benchmark_filter={names}", f"--benchmark_min_time={min_time}"]
-    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     times = {}
-    for entry in json.loads(output)["benchmarks"]:
-        if entry.get("run_type", "iteration") != "iteration" or "error_occurred" in entry:
-            continue
-        base, _, count = entry["name"].partition("/")
-        library = base[len("BM_"):-len("Evaluation")]
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[entry["time_unit"]]
-        times[(library, int(count))] = entry["cpu_time"] * scale
+    for name, microseconds in plugin_bench_ratios.run(program, cpu, names, min_time).items():
+        library, _, count = plugin_bench_ratios.parse(name)
+        times[(library, count)] = microseconds
     return times
 
 

@@ -15,11 +15,14 @@ Prints one line per count: "spline_ik N SECONDS".
 
 import argparse
 import math
+import os
 import statistics
 import sys
-import time
 
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from blender_spline_ik import spline_ik_chain, timed  # noqa: E402  (beside this script)
 
 
 def arguments():
@@ -51,43 +54,12 @@ def helix_curve(turns=2.0, radius=3.0, height=12.0):
     return obj
 
 
-def spline_ik_chain(curve, count, length):
-    """An armature of `count` bones in a chain along +Y, `length` long, the last with Spline IK on
-    `curve`; the first bone's location keyed, so that the pose is evaluated on every frame."""
-    armature = bpy.data.armatures.new("ik")
-    obj = bpy.data.objects.new("ik", armature)
-    bpy.context.scene.collection.objects.link(obj)
-    bpy.context.view_layer.objects.active = obj
-    bpy.ops.object.mode_set(mode="EDIT")
-    parent, step = None, length / count
-    for i in range(count):
-        bone = armature.edit_bones.new(f"ik{i}")
-        bone.head, bone.tail = (0, i * step, 0), (0, (i + 1) * step, 0)
-        bone.parent, bone.use_connect = parent, parent is not None
-        parent = bone
-    bpy.ops.object.mode_set(mode="OBJECT")
-    root = obj.pose.bones["ik0"]
-    for frame in (1, 100):
-        root.keyframe_insert("location", frame=frame)
-    constraint = obj.pose.bones[f"ik{count - 1}"].constraints.new("SPLINE_IK")
-    constraint.target, constraint.chain_count = curve, count
-    return constraint
-
-
-def timed(scene, frames):
-    """Seconds per frame change over `frames` changes."""
-    start = time.perf_counter()
-    for i in range(frames):
-        scene.frame_set(1 + (i % 99))
-    return (time.perf_counter() - start) / frames
-
-
 def share(count, args):
     bpy.ops.wm.read_homefile(use_empty=True)
     scene = bpy.context.scene
     scene.frame_start, scene.frame_end = 1, 100
     curve = helix_curve()
-    constraint = spline_ik_chain(curve, count, 14.5)
+    constraint = spline_ik_chain(curve, count, 14.5, keyed_root=True)
     times = {True: [], False: []}
     for _ in range(args.repeats):
         for on in (True, False):
