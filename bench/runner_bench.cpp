@@ -9,7 +9,6 @@
 #include <string>
 
 #include "runner/outputs/csv_writer.h"
-#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/json_writer.h"
 #include "runner/outputs/table_writer.h"
 #include "runner/rig_sink.h"
@@ -124,8 +123,7 @@ void BM_EvaluationAlone(benchmark::State& state) {
 // The whole run, as `zelvar-rig --frames 1:200` does it, on the same spine: with the table
 // written (output 0), quiet (1), with the table and the JSON report (2), or with the table and
 // the CSV (3), each to a stream of its own that discards it. The JSON's and the CSV's texts are
-// made on two threads of their own, as zelvar-rig makes them with one job, so the time is the
-// wall clock's.
+// made by the run on two threads of their own, as with one job, so the time is the wall clock's.
 void BM_RunnerRun(benchmark::State& state) {
   BenchScene bench(state);
   DiscardingBuffer discard;
@@ -137,21 +135,19 @@ void BM_RunnerRun(benchmark::State& state) {
     runner::TableWriter table(out);
     runner::JsonWriter json(jsonOut);
     runner::CsvWriter csv(csvOut);
-    runner::FrameTextSink jsonThread(json, 2);
-    runner::FrameTextSink csvThread(csv, 2);
+    runner::RunOptions options = bench.options;
     if (state.range(2) != 1) {
       sinks.Add(table);
     }
     if (state.range(2) == 2) {
-      sinks.Add(jsonThread);
+      options.frameTexts = {&json};
     }
     if (state.range(2) == 3) {
-      sinks.Add(csvThread);
+      options.frameTexts = {&csv};
     }
     runner::WarningCollector warnings;
     sinks.Add(warnings);
-    const runner::RunOutcome outcome =
-        runner::RunRig(bench.scene, "keyed spine", bench.options, sinks);
+    const runner::RunOutcome outcome = runner::RunRig(bench.scene, "keyed spine", options, sinks);
     if (outcome.exitCode != runner::kExitSuccess) {
       state.SkipWithError(outcome.error.c_str());
       return;
@@ -162,10 +158,9 @@ void BM_RunnerRun(benchmark::State& state) {
 
 // A run of the same spine with its frames on several threads (third argument), each with a rig
 // of its own, against the wall clock: quiet (texts 0), or with the JSON report and the CSV
-// written to streams that discard them (texts 1), their texts made as zelvar-rig has them made
-// (on two threads each with one job, else on the run's threads). A run with texts goes on to
-// frame 1000 (its keys held after frame 200), so that starting and ending 8 rigs do not make most
-// of its time.
+// written to streams that discard them (texts 1), their texts made by the run. A run with texts
+// goes on to frame 1000 (its keys held after frame 200), so that starting and ending 8 rigs do not
+// make most of its time.
 void BM_RunnerJobs(benchmark::State& state) {
   BenchScene bench(state);
   bench.options.jobs = static_cast<int>(state.range(2));
@@ -180,13 +175,8 @@ void BM_RunnerJobs(benchmark::State& state) {
     sinks.Add(warnings);
     runner::JsonWriter json(jsonOut);
     runner::CsvWriter csv(csvOut);
-    runner::FrameTextSink jsonThreads(json, 2);
-    runner::FrameTextSink csvThreads(csv, 2);
     runner::RunOptions options = bench.options;
-    if (state.range(3) != 0 && options.jobs == 1) {
-      sinks.Add(jsonThreads);
-      sinks.Add(csvThreads);
-    } else if (state.range(3) != 0) {
+    if (state.range(3) != 0) {
       options.frameTexts = {&json, &csv};
     }
     const runner::RunOutcome outcome = runner::RunRig(bench.scene, "keyed spine", options, sinks);

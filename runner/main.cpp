@@ -19,7 +19,6 @@
 
 #include "runner/help_format.h"
 #include "runner/outputs/csv_writer.h"
-#include "runner/outputs/frame_text_sink.h"
 #include "runner/outputs/gltf_writer.h"
 #include "runner/outputs/html_writer.h"
 #include "runner/outputs/json_writer.h"
@@ -561,10 +560,7 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   if (!quiet) {
     sinks.Add(table);
   }
-  // The JSON's and the CSV's texts are made off the evaluation's path. With several jobs the run
-  // makes them from its chunks of frames on its own threads; with one, each has two threads of its
-  // own (a choice: a frame's JSON text costs more than its evaluation, so one thread alone would
-  // hold the run back).
+  // The JSON's and the CSV's texts are made by the run, off the evaluation's path.
   std::optional<runner::JsonWriter> json;
   std::optional<runner::CsvWriter> csv;
   if (jsonFile != nullptr) {
@@ -572,13 +568,6 @@ int RunOnce(const RunRequest& request, runner::RigSink* page) {
   }
   if (csvFile != nullptr) {
     options.frameTexts.push_back(&csv.emplace(csvFile->Stream()));
-  }
-  std::vector<std::unique_ptr<runner::FrameTextSink>> textThreads;
-  if (options.jobs == 1) {
-    for (runner::FrameTextWriter* writer : options.frameTexts) {
-      sinks.Add(*textThreads.emplace_back(std::make_unique<runner::FrameTextSink>(*writer, 2)));
-    }
-    options.frameTexts.clear();
   }
   runner::PictureWriter pictureWriter(picture);
   if (!svgPath.empty()) {

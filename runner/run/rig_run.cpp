@@ -18,6 +18,7 @@
 #include "runner/checks/placement_checks.h"
 #include "runner/checks/rig_checks.h"
 #include "runner/checks/spine_checks.h"
+#include "runner/run/frame_text_sink.h"
 #include "runner/run/parallel_run.h"
 #include "runner/scene/animated_value.h"
 #include "runner/scene/scene_builder.h"
@@ -766,11 +767,14 @@ RunOutcome RunRig(const SceneDescription& scene, const std::string& sceneName,
     return RunRigInParallel(scene, sceneName, options, sink);
   }
   if (!options.frameTexts.empty()) {
-    // On one thread the text writers are sinks after the others.
+    // With one job each text writer is a sink after the others, its texts made on two threads of
+    // its own (a choice: a frame's JSON text costs more than its evaluation, so one thread alone
+    // would hold the run back).
     SinkList sinks;
     sinks.Add(sink);
+    std::vector<std::unique_ptr<FrameTextSink>> textThreads;
     for (FrameTextWriter* writer : options.frameTexts) {
-      sinks.Add(*writer);
+      sinks.Add(*textThreads.emplace_back(std::make_unique<FrameTextSink>(*writer, 2)));
     }
     RunOptions alone = options;
     alone.frameTexts.clear();

@@ -50,8 +50,9 @@ struct RunOptions {
   // the thread that evaluates it: what a caller poses on the scene (Rig::AddFrameSetter).
   std::function<void(Rig&)> prepareRig;
   // Writers that hear the run as sinks do, after the run's sink, each frame's text made from the
-  // frame alone: with several jobs their texts are made on the run's threads, from the frames as
-  // the rigs measured them, and written in frame order. They write nothing the sink sees.
+  // frame alone, off the evaluation's path: with one job on two threads of each writer's own, with
+  // several on the run's threads, from the frames as the rigs measured them; written in frame
+  // order. They write nothing the sink sees.
   std::vector<FrameTextWriter*> frameTexts;
 };
 

@@ -1,4 +1,4 @@
-#include "runner/outputs/frame_text_sink.h"
+#include "runner/run/frame_text_sink.h"
 
 #include <gtest/gtest.h>
 
