@@ -302,15 +302,6 @@ WorldCurve::Place WorldCurve::Refine(std::size_t segment, const Vector3& positio
   return place;
 }
 
-CurvePlace WorldCurve::NearestPlace(const Vector3& position, const Vector3& direction, double hint,
-                                    const std::function<double()>& intended) const {
-  auto intendedPercentage = [&] {
-    return intended ? intended() : std::numeric_limits<double>::quiet_NaN();
-  };
-  auto givenDirection = [&] { return direction; };
-  return NearestPlace(position, hint, PlaceTieBreaks{intendedPercentage, givenDirection});
-}
-
 CurvePlace WorldCurve::NearestPlace(const Vector3& position, double hint,
                                     const PlaceTieBreaks& ties) const {
   if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {

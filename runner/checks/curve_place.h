@@ -1,6 +1,6 @@
 #pragma once
 // Where things sit along a curve object's curve, in world space.
-#include <functional>
+#include <limits>
 #include <vector>
 
 #include "host/curves/nurbs_curve.h"
@@ -46,23 +46,23 @@ class WorldCurve {
  public:
   WorldCurve(const host::NurbsCurve& curve, const XSI::MATH::CMatrix4& matrix);
 
-  // The percentage (0 to 100) of the curve point nearest to the world-space `position`, within
-  // about 1e-10 percent: a position on the curve gives its own percentage, the curve's ends
-  // exactly 0 and 100; off the curve, the nearest point's. Where the curve passes as near more
-  // than once (the start and end of a closed curve, a crossing), the pass nearest the percentage
-  // that `intended` gives (where the vertebra's operator meant to put it; asked only then, and
-  // passed over when not a number) wins; then the pass whose direction is nearest `direction` (a
-  // vertebra's Y axis, which the rig turns along the curve; need not be of unit length); where
-  // the passes run alike, the one nearest the percentage `hint`, which also starts the search.
+  // The curve's place nearest to the world-space `position`: its percentage (0 to 100), within
+  // about 1e-10 percent, and the curve's direction there. A position on the curve gives its own
+  // percentage, the curve's ends exactly 0 and 100; off the curve, the nearest point's. Where the
+  // curve passes as near more than once (the start and end of a closed curve, a crossing), the
+  // pass nearest the percentage that `ties.intended` gives (where the vertebra's operator meant to
+  // put it; passed over when not a number) wins; then the pass whose direction is nearest
+  // `ties.direction` (a vertebra's Y axis, which the rig turns along the curve; need not be of unit
+  // length); where the passes run alike, the one nearest the percentage `hint`, which also starts
+  // the search. `ties` is asked only then.
+  CurvePlace NearestPlace(const Vector3& position, double hint, const PlaceTieBreaks& ties) const;
+  // The percentage of NearestPlace, with no intended percentage and the direction given.
   double NearestPercentage(const Vector3& position, const Vector3& direction = {},
                            double hint = 0.0) const {
-    return NearestPlace(position, direction, hint).percentage;
+    auto noIntent = [] { return std::numeric_limits<double>::quiet_NaN(); };
+    auto given = [&direction] { return direction; };
+    return NearestPlace(position, hint, PlaceTieBreaks{noIntent, given}).percentage;
   }
-  // As NearestPercentage, with the curve's direction at the place found.
-  CurvePlace NearestPlace(const Vector3& position, const Vector3& direction = {}, double hint = 0.0,
-                          const std::function<double()>& intended = nullptr) const;
-  // As NearestPlace, asking `ties` for the intended percentage and the direction where needed.
-  CurvePlace NearestPlace(const Vector3& position, double hint, const PlaceTieBreaks& ties) const;
 
  private:
   // A place on the curve in world space, with the derivatives of the world position by the arc

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <random>
 
@@ -201,9 +200,11 @@ TEST(CurvePlace, TheIntentTheDirectionAndThenTheHintChooseBetweenEquallyNearPass
   for (const Case& c : cases) {
     const double expected =
         c.expected >= 0 ? c.expected : NearestCurvePercentage(*c.curve, identity, c.position);
-    const std::function<double()> intended = [&c] { return c.intended; };
+    auto intended = [&c] { return c.intended; };
+    auto direction = [&c] { return c.direction; };
     const CurvePlace place =
-        WorldCurve(*c.curve, identity).NearestPlace(c.position, c.direction, c.hint, intended);
+        WorldCurve(*c.curve, identity)
+            .NearestPlace(c.position, c.hint, PlaceTieBreaks{intended, direction});
     EXPECT_EQ(place.percentage, expected) << c.name;
     // Only a choice between passes asks the tie-breaks, and says so.
     EXPECT_EQ(place.tiesAsked, c.expected >= 0) << c.name;
