@@ -167,25 +167,23 @@ bool SameMatrix(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
   return true;
 }
 
+// Whether the two hold the same bits (a NaN is the same as itself, -0 not the same as 0).
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // Whether the two matrices hold the same bits: equal values may still differ in the sign of a
 // zero, which can reach the results.
 bool SameMatrixBits(const XSI::MATH::CMatrix4& a, const XSI::MATH::CMatrix4& b) {
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
-      const double x = a.GetValue(row, column);
-      const double y = b.GetValue(row, column);
-      if (std::memcmp(&x, &y, sizeof x) != 0) {
+      if (!SameBits(a.GetValue(row, column), b.GetValue(row, column))) {
         return false;
       }
     }
   }
   return true;
-}
-
-// Whether the two hold the same bits (a NaN is the same as itself, -0 not the same as 0).
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 std::string Quoted(const std::string& text) {
