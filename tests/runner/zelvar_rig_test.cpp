@@ -162,14 +162,12 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
     std::string message;
   };
   const std::string bad = SceneFile("bad.json", "{\n  \"objects\": [\n    {\"name\": }\n");
+  const std::string misspelt =
+      SceneFile("key.json",
+                Replace(kRig, R"({"name": "base"})", R"({"name": "base", "rotaton": [0, 0, 0]})"));
   const Case cases[] = {
       {"malformed JSON", "'" + bad + "'", 2, bad + ":3:14: malformed JSON: syntax error"},
-      {"unknown key",
-       "'" +
-           SceneFile("key.json", Replace(kRig, R"({"name": "base"})",
-                                         R"({"name": "base", "rotaton": [0, 0, 0]})")) +
-           "'",
-       2, "objects[1]: unknown key \"rotaton\""},
+      {"unknown key", "'" + misspelt + "'", 2, "objects[1]: unknown key \"rotaton\""},
       {"wrong type",
        "'" + SceneFile("type.json", Replace(kRig, R"("count": 2)", R"("count": "2")")) + "'", 2,
        "vertebrae.count: expected an integer from 1 to 1000, got a string"},
@@ -211,12 +209,8 @@ TEST(ZelvarRig, BadInputGivesItsMessageAndExitCode) {
        "zelvar-rig: error: --svg-rows: 1 required INT:INT in [1 - 64] missing"},
       {"malformed JSON from standard input", "- < '" + bad + "'", 2,
        "zelvar-rig: error: <stdin>:3:14: malformed JSON: syntax error"},
-      {"unknown key from standard input",
-       "- < '" +
-           SceneFile("key.json", Replace(kRig, R"({"name": "base"})",
-                                         R"({"name": "base", "rotaton": [0, 0, 0]})")) +
-           "'",
-       2, "zelvar-rig: error: <stdin>:"},
+      {"unknown key from standard input", "- < '" + misspelt + "'", 2,
+       "zelvar-rig: error: <stdin>:"},
       {"standard input served", "- --serve < '" + SceneFile("rig.json", kRig) + "'", 1,
        "--serve cannot read the scene from standard input (-)"},
       {"jobs below 0", "'" + SceneFile("rig.json", kRig) + "' --jobs -1", 1,
